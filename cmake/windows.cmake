@@ -1,0 +1,69 @@
+# The Windows program, its integration tests and the resource script.
+set(WIN_AREAS winlib app frame login browser game controls)
+set(WIN_SOURCES)
+foreach(area ${WIN_AREAS})
+  file(GLOB area_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/${area}/*.cpp)
+  list(APPEND WIN_SOURCES ${area_sources})
+endforeach()
+set(ENTRY_SOURCE ${PROJECT_SOURCE_DIR}/src/app/EntryPoint.cpp)
+list(REMOVE_ITEM WIN_SOURCES ${ENTRY_SOURCE})
+
+add_compile_definitions(WINVER=0x0601 _WIN32_WINNT=0x0601 _WIN32_IE=0x0800 NOMINMAX STRICT)
+set(STATIC_LINK -static -static-libgcc -static-libstdc++)
+set(SIZE_FLAGS)
+if(CMAKE_BUILD_TYPE STREQUAL "Release" OR CMAKE_BUILD_TYPE STREQUAL "MinSizeRel")
+  add_compile_options(-Os -ffunction-sections -fdata-sections)
+  set(SIZE_FLAGS -Wl,--gc-sections -s)
+endif()
+
+add_library(launcher_win STATIC ${WIN_SOURCES})
+target_include_directories(launcher_win PUBLIC ${PROJECT_SOURCE_DIR}/src)
+target_link_libraries(launcher_win PUBLIC launcher_core
+  gdiplus comctl32 ole32 oleaut32 uuid wininet shell32 shlwapi user32 gdi32 msimg32)
+
+add_executable(launcher WIN32 ${ENTRY_SOURCE} ${PROJECT_SOURCE_DIR}/src/res/launcher.rc)
+target_link_libraries(launcher PRIVATE launcher_win)
+target_link_options(launcher PRIVATE ${STATIC_LINK} ${SIZE_FLAGS})
+set_source_files_properties(${PROJECT_SOURCE_DIR}/src/res/launcher.rc PROPERTIES
+  OBJECT_DEPENDS "${PROJECT_SOURCE_DIR}/src/res/launcher.manifest;${PROJECT_SOURCE_DIR}/src/res/resource.h")
+
+if(LAUNCHER_TESTS)
+  enable_testing()
+  set(gtest_disable_pthreads ON CACHE BOOL "" FORCE)
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+  add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+
+  # One executable for each file in tests/win: a test binary is one Wine process.
+  file(GLOB WIN_TESTS CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/win/test_*.cpp)
+  file(GLOB WIN_TEST_SUPPORT CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/win/support/*.cpp)
+  add_library(win_test_support STATIC ${WIN_TEST_SUPPORT} ${PROJECT_SOURCE_DIR}/tests/win/support/testres.rc)
+  target_link_libraries(win_test_support PUBLIC launcher_win gtest)
+  target_include_directories(win_test_support PUBLIC ${PROJECT_SOURCE_DIR}/tests/win ${PROJECT_SOURCE_DIR}/src/res)
+  foreach(test_source ${WIN_TESTS})
+    get_filename_component(name ${test_source} NAME_WE)
+    add_executable(${name} ${test_source})
+    # The resources are linked as an object so that the templates are in every test program.
+    target_link_libraries(${name} PRIVATE win_test_support gtest_main)
+    target_link_options(${name} PRIVATE ${STATIC_LINK} -mwindows -mconsole)
+    add_test(NAME win.${name} COMMAND ${name} --gtest_brief=1
+             WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}/tests/win)
+    set_tests_properties(win.${name} PROPERTIES TIMEOUT 600 LABELS win)
+  endforeach()
+
+  # Stand-in game client for the end-to-end runs: records its command line.
+  file(GLOB E2E_TOOLS CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/e2e/tools/*.cpp)
+  foreach(tool_source ${E2E_TOOLS})
+    get_filename_component(name ${tool_source} NAME_WE)
+    add_executable(${name} ${tool_source})
+    target_link_options(${name} PRIVATE ${STATIC_LINK})
+  endforeach()
+
+  file(GLOB BENCH_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/bench/win/*.cpp)
+  foreach(bench_source ${BENCH_SOURCES})
+    get_filename_component(name ${bench_source} NAME_WE)
+    add_executable(${name} WIN32 ${bench_source})
+    target_link_libraries(${name} PRIVATE launcher_win)
+    target_link_options(${name} PRIVATE ${STATIC_LINK})
+  endforeach()
+endif()
