@@ -37,13 +37,14 @@ if(LAUNCHER_TESTS)
   # One executable for each file in tests/win: a test binary is one Wine process.
   file(GLOB WIN_TESTS CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/win/test_*.cpp)
   file(GLOB WIN_TEST_SUPPORT CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/win/support/*.cpp)
-  add_library(win_test_support STATIC ${WIN_TEST_SUPPORT} ${PROJECT_SOURCE_DIR}/tests/win/support/testres.rc)
+  add_library(win_test_support STATIC ${WIN_TEST_SUPPORT})
   target_link_libraries(win_test_support PUBLIC launcher_win gtest)
-  target_include_directories(win_test_support PUBLIC ${PROJECT_SOURCE_DIR}/tests/win ${PROJECT_SOURCE_DIR}/src/res)
+  target_include_directories(win_test_support PUBLIC ${PROJECT_SOURCE_DIR}/tests/win
+    ${PROJECT_SOURCE_DIR}/tests/win/support ${PROJECT_SOURCE_DIR}/src/res)
   foreach(test_source ${WIN_TESTS})
     get_filename_component(name ${test_source} NAME_WE)
-    add_executable(${name} ${test_source})
-    # The resources are linked as an object so that the templates are in every test program.
+    # Resources are compiled into each test program: a static library would drop them.
+    add_executable(${name} ${test_source} ${PROJECT_SOURCE_DIR}/tests/win/support/testres.rc)
     target_link_libraries(${name} PRIVATE win_test_support gtest_main)
     target_link_options(${name} PRIVATE ${STATIC_LINK} -mwindows -mconsole)
     add_test(NAME win.${name} COMMAND ${name} --gtest_brief=1
