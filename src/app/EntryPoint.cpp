@@ -1,2 +1,11 @@
 #include <windows.h>
-int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) { return 0; }
+
+#include "app/MainApp.h"
+#include "winlib/App.h"
+
+// The one application object.
+CMainApp theApp;
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+    return winlib::AppMain(instance);
+}

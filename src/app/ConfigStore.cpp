@@ -1,0 +1,95 @@
+#include "app/ConfigStore.h"
+
+#include <windows.h>
+#include <msxml.h>
+
+#include "app/portable/Values.h"
+#include "winlib/Handles.h"
+
+namespace {
+
+// The DOM document class and its interface.
+const CLSID kDomDocumentClass = {
+    0x2933BF90, 0x7B36, 0x11D2, {0xB2, 0x0E, 0x00, 0xC0, 0x4F, 0x98, 0x3E, 0x60}};
+const IID kDomDocumentInterface = {
+    0x2933BF81, 0x7B36, 0x11D2, {0xB2, 0x0E, 0x00, 0xC0, 0x4F, 0x98, 0x3E, 0x60}};
+
+std::string ToAnsi(const wchar_t* text, UINT length) {
+    if (!text || length == 0) return std::string();
+    int size = ::WideCharToMultiByte(CP_ACP, 0, text, static_cast<int>(length), nullptr, 0, nullptr,
+                                     nullptr);
+    if (size <= 0) return std::string();
+    std::string out(static_cast<size_t>(size), '\0');
+    ::WideCharToMultiByte(CP_ACP, 0, text, static_cast<int>(length), &out[0], size, nullptr,
+                          nullptr);
+    return out;
+}
+
+std::string ToAnsi(const winlib::Bstr& text) {
+    return ToAnsi(text.Get(), text.Length());
+}
+
+}  // namespace
+
+CConfigStore& CConfigStore::Instance() {
+    // Created on first use and never destroyed: it lives as long as the process.
+    static CConfigStore* store = [] {
+        auto* created = new CConfigStore();
+        ::CoInitialize(nullptr);
+        return created;
+    }();
+    return *store;
+}
+
+void CConfigStore::Load() {
+    using winlib::ComPtr;
+    ComPtr<IXMLDOMDocument> document;
+    if (::CoCreateInstance(kDomDocumentClass, nullptr, CLSCTX_INPROC_SERVER, kDomDocumentInterface,
+                           reinterpret_cast<void**>(document.Put())) != S_OK)
+        return;
+
+    VARIANT name;
+    ::VariantInit(&name);
+    name.vt = VT_BSTR;
+    name.bstrVal = ::SysAllocString(L"config.xml");
+    VARIANT_BOOL loaded = VARIANT_FALSE;
+    HRESULT hr = document->load(name, &loaded);
+    ::VariantClear(&name);
+    if (FAILED(hr) || loaded != VARIANT_TRUE) return;
+
+    ComPtr<IXMLDOMElement> root;
+    if (document->get_documentElement(root.Put()) != S_OK || !root) return;
+
+    ComPtr<IXMLDOMNode> node;
+    root->get_firstChild(node.Put());
+    while (node) {
+        winlib::Bstr key;
+        winlib::Bstr text;
+        node->get_nodeName(key.Put());
+        node->get_text(text.Put());
+        m_table[ToAnsi(key)] = ToAnsi(text);
+        ComPtr<IXMLDOMNode> next;
+        if (node->get_nextSibling(next.Put()) != S_OK) break;
+        node = next;
+    }
+}
+
+const std::string& CConfigStore::Value(const std::string& key) {
+    return m_table[key];
+}
+
+int CConfigStore::IntValue(const std::string& key) {
+    return values::ToInt(Value(key));
+}
+
+std::string CConfigStore::ImagePath(const std::string& key) {
+    return values::ImagePath(Value(key));
+}
+
+std::string CConfigStore::LoginBackgroundPath() {
+    char modulePath[260] = {};
+    DWORD length = ::GetModuleFileNameA(nullptr, modulePath, sizeof(modulePath));
+    if (length >= sizeof(modulePath)) length = sizeof(modulePath) - 1;
+    return values::LoginBackgroundPath(std::string(modulePath, length), Value("login_bg"),
+                                       [](unsigned char c) { return ::IsDBCSLeadByte(c) != 0; });
+}

@@ -1,0 +1,33 @@
+#pragma once
+// The process-wide table of configuration keys and values, read once from "config.xml".
+#include <map>
+#include <string>
+
+#include "winlib/String.h"
+
+class CConfigStore {
+  public:
+    // The one store; the first call creates it and initialises COM for this thread.
+    static CConfigStore& Instance();
+
+    // Fills the table from "config.xml" in the current directory. Any failure leaves the
+    // table as it is (empty at start-up): a launcher without configuration still starts.
+    void Load();
+
+    // The value of a key; an undefined key reads as (and is recorded as) empty text.
+    const std::string& Value(const std::string& key);
+    void CopyValue(const std::string& key, CString& out) { out = Value(key).c_str(); }
+    int IntValue(const std::string& key);
+    std::string ImagePath(const std::string& key);
+
+    // The login background under the program's own folder: <folder>\data\<login_bg>.
+    std::string LoginBackgroundPath();
+
+    // Replaces the table (tests and tools that read a configuration another way).
+    void Reset(std::map<std::string, std::string> table) { m_table = std::move(table); }
+    const std::map<std::string, std::string>& Table() const { return m_table; }
+
+  private:
+    CConfigStore() = default;
+    std::map<std::string, std::string> m_table;
+};

@@ -1,0 +1,26 @@
+#pragma once
+// How the readers of the configuration turn its text values into what they need.
+#include <functional>
+#include <string>
+
+namespace values {
+
+// Decimal integer with the C library's atoi rules: leading white space, an optional sign,
+// digits up to the first other character; nothing usable gives 0. Out-of-range values
+// saturate to INT_MIN / INT_MAX instead of overflowing.
+int ToInt(const std::string& text);
+
+// The relative path of an image that a key names: "data\" followed by the value.
+std::string ImagePath(const std::string& value);
+
+// Position of the last backslash of an 8-bit path, honouring double-byte characters:
+// a trail byte equal to '\' is not a separator. -1 when there is none.
+using LeadBytePredicate = std::function<bool(unsigned char)>;
+int FindLastSeparator(const std::string& path, const LeadBytePredicate& isLeadByte);
+
+// The program folder (up to the last separator of the module path) + "\data\" + file name;
+// empty when the module path has no separator.
+std::string LoginBackgroundPath(const std::string& modulePath, const std::string& fileName,
+                                const LeadBytePredicate& isLeadByte);
+
+}  // namespace values

@@ -1,0 +1,9 @@
+#pragma once
+#include "winlib/Dialog.h"
+
+// The login window.
+class CMainDlg : public CDialog {
+  public:
+    CMainDlg();
+    ~CMainDlg() override;
+};

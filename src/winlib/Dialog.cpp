@@ -1,0 +1,209 @@
+#include "winlib/Dialog.h"
+
+#include "winlib/App.h"
+
+namespace {
+
+// Everything is handled by the dialog object's window procedure; the dialog manager's
+// procedure only supplies the defaults.
+INT_PTR CALLBACK NoDialogProc(HWND, UINT, WPARAM, LPARAM) {
+    return FALSE;
+}
+
+const DLGTEMPLATE* FindTemplate(HINSTANCE instance, UINT id) {
+    HRSRC resource = ::FindResourceA(instance, MAKEINTRESOURCEA(id), MAKEINTRESOURCEA(5));
+    if (!resource)
+        resource = ::FindResourceExA(instance, MAKEINTRESOURCEA(5), MAKEINTRESOURCEA(id),
+                                     MAKELANGID(LANG_CHINESE, SUBLANG_CHINESE_SIMPLIFIED));
+    if (!resource) return nullptr;
+    HGLOBAL loaded = ::LoadResource(instance, resource);
+    return loaded ? static_cast<const DLGTEMPLATE*>(::LockResource(loaded)) : nullptr;
+}
+
+bool SameRect(const RECT& a, const RECT& b) {
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+// Messages that mean the queue went idle when they have been handled.
+bool IsIdleMessage(const MSG& msg) {
+    return msg.message != WM_PAINT && msg.message != 0x0118 /* system timer (caret) */;
+}
+
+}  // namespace
+
+void DDX_Control(CDataExchange* dx, int id, CWnd& control) {
+    if (control.m_hWnd || !dx || !dx->m_pDlgWnd) return;
+    control.SubclassDlgItem(static_cast<UINT>(id), dx->m_pDlgWnd);
+}
+
+BEGIN_MESSAGE_TABLE(CDialog, CWnd)
+On::Clicked(IDOK, &CDialog::OnOK), On::Clicked(IDCANCEL, &CDialog::OnCancel),
+    END_MESSAGE_TABLE()
+
+        BOOL CDialog::CreateFromTemplate(UINT templateId, HWND owner) {
+    HINSTANCE instance = ::GetModuleHandleA(nullptr);
+    const DLGTEMPLATE* dialogTemplate = FindTemplate(instance, templateId);
+    if (!dialogTemplate || m_hWnd) return FALSE;
+    winlib::CreationHook hook(this);
+    HWND hwnd = ::CreateDialogIndirectParamA(instance, dialogTemplate, owner, &NoDialogProc, 0);
+    return hwnd != nullptr && m_hWnd == hwnd;
+}
+
+BOOL CDialog::Create(UINT templateId, CWnd* parent) {
+    m_nIDTemplate = templateId;
+    m_pParentWnd = parent;
+    return CreateFromTemplate(templateId, parent ? parent->m_hWnd : nullptr);
+}
+
+INT_PTR CDialog::DoModal() {
+    HWND owner = m_pParentWnd ? m_pParentWnd->m_hWnd : nullptr;
+    bool ownerDisabled = owner && ::IsWindowEnabled(owner);
+    if (ownerDisabled) ::EnableWindow(owner, FALSE);
+
+    m_bInModalLoop = true;
+    m_bEndModal = false;
+    m_nModalResult = -1;
+    INT_PTR result = -1;
+    if (CreateFromTemplate(m_nIDTemplate, owner)) result = RunModalLoop();
+
+    // Hide before the owner is enabled again, so that activation goes back to it.
+    if (m_hWnd)
+        SetWindowPos(nullptr, 0, 0, 0, 0,
+                     SWP_HIDEWINDOW | SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE | SWP_NOZORDER);
+    if (ownerDisabled) {
+        ::EnableWindow(owner, TRUE);
+        if (::IsWindow(owner)) ::SetActiveWindow(owner);
+    }
+    DestroyWindow();
+    m_bInModalLoop = false;
+    return result;
+}
+
+INT_PTR CDialog::RunModalLoop() {
+    bool showOnIdle = (GetStyle() & WS_VISIBLE) == 0;
+    bool idle = true;
+    MSG msg;
+    for (;;) {
+        if (!ContinueModal()) return m_nModalResult;
+        // The dialog is shown the first time the queue runs empty.
+        while (idle && !::PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
+            if (showOnIdle && m_hWnd) {
+                ShowWindow(SW_SHOWNORMAL);
+                UpdateWindow();
+                showOnIdle = false;
+            }
+            idle = false;
+        }
+        do {
+            if (!ContinueModal()) return m_nModalResult;
+            if (::GetMessageA(&msg, nullptr, 0, 0) <= 0) {
+                // Pass the quit request on to the loop this one is nested in.
+                int code = static_cast<int>(msg.wParam);
+                if (CWinApp* app = CWinApp::Current()) app->RememberQuit(code);
+                ::PostQuitMessage(code);
+                return -1;
+            }
+            if (!CWnd::WalkPreTranslateTree(&msg)) {
+                ::TranslateMessage(&msg);
+                ::DispatchMessageA(&msg);
+            }
+            if (!ContinueModal()) return m_nModalResult;
+            if (IsIdleMessage(msg)) idle = true;
+        } while (::PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE));
+    }
+}
+
+void CDialog::EndDialog(int result) {
+    if (m_bInModalLoop) {
+        m_nModalResult = result;
+        m_bEndModal = true;
+        if (m_hWnd) PostMessage(WM_NULL);
+    } else if (m_hWnd) {
+        ::EndDialog(m_hWnd, result);
+    }
+}
+
+BOOL CDialog::UpdateData(BOOL saveAndValidate) {
+    CDataExchange dx(this, saveAndValidate);
+    DoDataExchange(&dx);
+    return TRUE;
+}
+
+BOOL CDialog::OnInitDialog() {
+    UpdateData(FALSE);
+    return TRUE;
+}
+
+void CDialog::OnOK() {
+    EndDialog(IDOK);
+}
+
+void CDialog::OnCancel() {
+    EndDialog(IDCANCEL);
+}
+
+BOOL CDialog::PreTranslateMessage(MSG* msg) {
+    // Only keyboard and mouse input for this dialog or its descendants.
+    bool input = (msg->message >= WM_KEYFIRST && msg->message <= WM_KEYLAST) ||
+                 (msg->message >= WM_MOUSEFIRST && msg->message <= WM_MOUSELAST);
+    if (!input || !m_hWnd) return FALSE;
+    if (msg->hwnd != m_hWnd && !::IsChild(m_hWnd, msg->hwnd)) return FALSE;
+    return ::IsDialogMessageA(m_hWnd, msg);
+}
+
+LRESULT CDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message != WM_INITDIALOG) return CWnd::WindowProc(message, wParam, lParam);
+
+    DWORD style = GetStyle();
+    RECT before = GetWindowRect();
+    BOOL result = OnInitDialog();
+    // A top-level dialog that its initialisation left where the template put it is centred.
+    if (m_hWnd && !(style & (WS_CHILD | WS_VISIBLE | DS_CENTER)) && !(GetStyle() & WS_VISIBLE) &&
+        SameRect(before, GetWindowRect()))
+        CenterWindow();
+    return result;
+}
+
+void CDialog::CenterWindow(HWND alternateOwner) {
+    DWORD style = GetStyle();
+    HWND center = alternateOwner;
+    if (!center) center = (style & WS_CHILD) ? GetParent() : ::GetWindow(m_hWnd, GW_OWNER);
+    if (center && (!::IsWindowVisible(center) || ::IsIconic(center))) center = nullptr;
+
+    RECT area{};
+    RECT over{};
+    if (style & WS_CHILD) {
+        HWND parent = GetParent();
+        ::GetClientRect(parent, &area);
+        if (center) {
+            ::GetWindowRect(center, &over);
+            ::MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&over), 2);
+        } else {
+            over = area;
+        }
+    } else {
+        HWND onMonitor = center;
+        CWinApp* app = CWinApp::Current();
+        if (!onMonitor && app && app->m_pMainWnd) onMonitor = app->m_pMainWnd->m_hWnd;
+        if (!onMonitor) onMonitor = m_hWnd;
+        MONITORINFO info{};
+        info.cbSize = sizeof(info);
+        ::GetMonitorInfoA(::MonitorFromWindow(onMonitor, MONITOR_DEFAULTTOPRIMARY), &info);
+        area = info.rcWork;
+        if (center)
+            ::GetWindowRect(center, &over);
+        else
+            over = area;
+    }
+
+    RECT self = GetWindowRect();
+    int width = self.right - self.left;
+    int height = self.bottom - self.top;
+    int left = (over.left + over.right) / 2 - width / 2;
+    int top = (over.top + over.bottom) / 2 - height / 2;
+    if (left + width > area.right) left = area.right - width;
+    if (left < area.left) left = area.left;
+    if (top + height > area.bottom) top = area.bottom - height;
+    if (top < area.top) top = area.top;
+    SetWindowPos(nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}

@@ -1,0 +1,273 @@
+#include "winlib/Wnd.h"
+
+#include <set>
+#include <string>
+
+#include "winlib/App.h"
+
+namespace {
+
+// The window property that links a window to its object.
+const char kObjectProperty[] = "winlib.CWnd";
+
+// The object the next window created on this thread belongs to (see CreationHook).
+thread_local CWnd* t_pendingWindow = nullptr;
+
+bool IsInRange(UINT message, const MessageTable::Entry& e) {
+    return message >= e.first && message <= e.last;
+}
+
+}  // namespace
+
+const MessageTable::Entry* MessageTable::Find(UINT message, WPARAM wParam, LPARAM lParam) const {
+    for (const MessageTable* table = this; table; table = table->m_base) {
+        for (const Entry& e : table->m_entries) {
+            if (!IsInRange(message, e)) continue;
+            if (message == WM_COMMAND) {
+                if (e.id != LOWORD(wParam)) continue;
+                if (!e.anyCode && e.code != HIWORD(wParam)) continue;
+            } else if (message == WM_NOTIFY) {
+                const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+                if (!header || e.id != header->idFrom || e.code != header->code) continue;
+            }
+            return &e;
+        }
+    }
+    return nullptr;
+}
+
+const MessageTable& CWnd::Messages() {
+    static const MessageTable table(nullptr, {});
+    return table;
+}
+
+CWnd::~CWnd() {
+    // A window must never outlive the object its messages go to.
+    if (m_hWnd) ::DestroyWindow(m_hWnd);
+    if (m_hWnd) UnsubclassWindow();
+}
+
+CWnd* CWnd::FromHandlePermanent(HWND hwnd) {
+    if (!hwnd) return nullptr;
+    return static_cast<CWnd*>(::GetPropA(hwnd, kObjectProperty));
+}
+
+void CWnd::Attach(HWND hwnd) {
+    m_hWnd = hwnd;
+    ::SetPropA(hwnd, kObjectProperty, this);
+}
+
+BOOL CWnd::SubclassWindow(HWND hwnd) {
+    if (!hwnd || m_hWnd || FromHandlePermanent(hwnd)) return FALSE;
+    Attach(hwnd);
+    m_pfnSuper = reinterpret_cast<WNDPROC>(::SetWindowLongPtrA(
+        hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CWnd::StaticWindowProc)));
+    return TRUE;
+}
+
+BOOL CWnd::SubclassDlgItem(UINT id, CWnd* parent) {
+    if (!parent || !parent->m_hWnd) return FALSE;
+    return SubclassWindow(::GetDlgItem(parent->m_hWnd, static_cast<int>(id)));
+}
+
+HWND CWnd::UnsubclassWindow() {
+    HWND hwnd = m_hWnd;
+    if (!hwnd) return nullptr;
+    if (m_pfnSuper && ::IsWindow(hwnd))
+        ::SetWindowLongPtrA(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(m_pfnSuper));
+    if (::IsWindow(hwnd)) ::RemovePropA(hwnd, kObjectProperty);
+    m_pfnSuper = nullptr;
+    m_hWnd = nullptr;
+    return hwnd;
+}
+
+BOOL CWnd::CreateEx(DWORD exStyle, const char* className, const char* windowName, DWORD style,
+                    const RECT& rect, HWND parent, UINT id) {
+    if (m_hWnd) return FALSE;
+    winlib::CreationHook hook(this);
+    HWND hwnd = ::CreateWindowExA(exStyle, className, windowName, style, rect.left, rect.top,
+                                  rect.right - rect.left, rect.bottom - rect.top, parent,
+                                  reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id)),
+                                  ::GetModuleHandleA(nullptr), nullptr);
+    return hwnd != nullptr && m_hWnd == hwnd;
+}
+
+const char* CWnd::RegisterWndClass(UINT classStyle, HCURSOR cursor, HBRUSH background, HICON icon) {
+    // Registered classes live as long as the process; so do their names.
+    static std::set<std::string> names;
+    char name[96];
+    wsprintfA(name, "winlib:%x:%p:%p:%p", classStyle, static_cast<void*>(cursor),
+              static_cast<void*>(background), static_cast<void*>(icon));
+    HINSTANCE instance = ::GetModuleHandleA(nullptr);
+    WNDCLASSA wc{};
+    if (!::GetClassInfoA(instance, name, &wc)) {
+        wc.style = classStyle;
+        wc.lpfnWndProc = ::DefWindowProcA;
+        wc.hInstance = instance;
+        wc.hCursor = cursor;
+        wc.hbrBackground = background;
+        wc.hIcon = icon;
+        wc.lpszClassName = name;
+        if (!::RegisterClassA(&wc)) return nullptr;
+    }
+    return names.insert(name).first->c_str();
+}
+
+BOOL CWnd::DestroyWindow() {
+    if (!m_hWnd) return FALSE;
+    return ::DestroyWindow(m_hWnd);
+}
+
+BOOL CWnd::PreTranslateMessage(MSG*) {
+    return FALSE;
+}
+
+BOOL CWnd::WalkPreTranslateTree(MSG* msg) {
+    for (HWND hwnd = msg->hwnd; hwnd; hwnd = ::GetParent(hwnd)) {
+        CWnd* wnd = FromHandlePermanent(hwnd);
+        if (wnd && wnd->PreTranslateMessage(msg)) return TRUE;
+    }
+    return FALSE;
+}
+
+BOOL CWnd::OnChildNotify(UINT, WPARAM, LPARAM, LRESULT*) {
+    return FALSE;
+}
+
+LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    // Owner drawing and control colours are the control's own business.
+    HWND child = nullptr;
+    if (message == WM_DRAWITEM)
+        child = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam)->hwndItem;
+    else if (message >= WM_CTLCOLORMSGBOX && message <= WM_CTLCOLORSTATIC)
+        child = reinterpret_cast<HWND>(lParam);
+    if (child && child != m_hWnd) {
+        LRESULT result = 0;
+        CWnd* control = FromHandlePermanent(child);
+        if (control && control->OnChildNotify(message, wParam, lParam, &result)) return result;
+    }
+    if (const MessageTable::Entry* entry = GetMessageTable().Find(message, wParam, lParam))
+        return entry->handler(*this, message, wParam, lParam);
+    return DefWindowProc(message, wParam, lParam);
+}
+
+LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (m_pfnSuper) return ::CallWindowProcA(m_pfnSuper, m_hWnd, message, wParam, lParam);
+    return ::DefWindowProcA(m_hWnd, message, wParam, lParam);
+}
+
+LRESULT CWnd::Default() {
+    return DefWindowProc(m_current.message, m_current.wParam, m_current.lParam);
+}
+
+RECT CWnd::GetWindowRect() const {
+    RECT r{};
+    ::GetWindowRect(m_hWnd, &r);
+    return r;
+}
+
+RECT CWnd::GetClientRect() const {
+    RECT r{};
+    ::GetClientRect(m_hWnd, &r);
+    return r;
+}
+
+void CWnd::ScreenToClient(RECT* r) const {
+    ::MapWindowPoints(nullptr, m_hWnd, reinterpret_cast<POINT*>(r), 2);
+}
+
+void CWnd::ClientToScreen(RECT* r) const {
+    ::MapWindowPoints(m_hWnd, nullptr, reinterpret_cast<POINT*>(r), 2);
+}
+
+BOOL CWnd::ModifyStyle(DWORD remove, DWORD add, UINT flags) const {
+    DWORD style = GetStyle();
+    DWORD updated = (style & ~remove) | add;
+    if (style == updated) return FALSE;
+    ::SetWindowLongPtrA(m_hWnd, GWL_STYLE, static_cast<LONG_PTR>(updated));
+    if (flags)
+        ::SetWindowPos(m_hWnd, nullptr, 0, 0, 0, 0,
+                       SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | flags);
+    return TRUE;
+}
+
+BOOL CWnd::ModifyStyleEx(DWORD remove, DWORD add, UINT flags) const {
+    DWORD style = GetExStyle();
+    DWORD updated = (style & ~remove) | add;
+    if (style == updated) return FALSE;
+    ::SetWindowLongPtrA(m_hWnd, GWL_EXSTYLE, static_cast<LONG_PTR>(updated));
+    if (flags)
+        ::SetWindowPos(m_hWnd, nullptr, 0, 0, 0, 0,
+                       SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | flags);
+    return TRUE;
+}
+
+CString CWnd::GetWindowText() const {
+    int length = ::GetWindowTextLengthA(m_hWnd);
+    if (length <= 0) return CString();
+    std::string text(static_cast<size_t>(length) + 1, '\0');
+    int copied = ::GetWindowTextA(m_hWnd, &text[0], length + 1);
+    text.resize(static_cast<size_t>(copied > 0 ? copied : 0));
+    return CString(text);
+}
+
+void CWnd::OnNcDestroy() {
+    HWND hwnd = m_hWnd;
+    DefWindowProc(WM_NCDESTROY, 0, 0);
+    if (::IsWindow(hwnd)) ::RemovePropA(hwnd, kObjectProperty);
+    m_pfnSuper = nullptr;
+    m_hWnd = nullptr;
+    // The main window's end is the application's end; modal loops still running end in turn.
+    CWinApp* app = CWinApp::Current();
+    if (app && app->m_pMainWnd == this) {
+        app->m_pMainWnd = nullptr;
+        ::PostQuitMessage(0);
+    }
+    PostNcDestroy();
+}
+
+LRESULT CALLBACK CWnd::StaticWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    CWnd* wnd = FromHandlePermanent(hwnd);
+    if (!wnd) return ::DefWindowProcA(hwnd, message, wParam, lParam);
+    if (message == WM_NCDESTROY) {
+        // The object may be gone after this: nothing touches it afterwards.
+        wnd->OnNcDestroy();
+        return 0;
+    }
+    MSG saved = wnd->m_current;
+    wnd->m_current = MSG{hwnd, message, wParam, lParam, 0, {}};
+    LRESULT result = wnd->WindowProc(message, wParam, lParam);
+    wnd->m_current = saved;
+    return result;
+}
+
+// Attaches the pending object at the creation of its window, so that it sees the window's
+// very first messages.
+struct WndHooks {
+    static LRESULT CALLBACK CbtProc(int code, WPARAM wParam, LPARAM lParam) {
+        if (code == HCBT_CREATEWND && t_pendingWindow) {
+            CWnd* wnd = t_pendingWindow;
+            t_pendingWindow = nullptr;
+            HWND hwnd = reinterpret_cast<HWND>(wParam);
+            wnd->Attach(hwnd);
+            wnd->m_pfnSuper = reinterpret_cast<WNDPROC>(::SetWindowLongPtrA(
+                hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CWnd::StaticWindowProc)));
+        }
+        return ::CallNextHookEx(nullptr, code, wParam, lParam);
+    }
+};
+
+namespace winlib {
+
+CreationHook::CreationHook(CWnd* wnd)
+    : m_hook(::SetWindowsHookExA(WH_CBT, &WndHooks::CbtProc, nullptr, ::GetCurrentThreadId())),
+      m_previous(t_pendingWindow) {
+    t_pendingWindow = wnd;
+}
+
+CreationHook::~CreationHook() {
+    t_pendingWindow = m_previous;
+    if (m_hook) ::UnhookWindowsHookEx(m_hook);
+}
+
+}  // namespace winlib
