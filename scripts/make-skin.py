@@ -430,7 +430,7 @@ def make_label_button(base_rgb, w, h, role, label, state):
     if pay:
         top, bot = {"normal": ((250, 214, 132), (214, 156, 60)),
                     "over": ((255, 230, 160), (232, 176, 78)),
-                    "down": ((206, 150, 58), (236, 190, 104))}[state]
+                    "down": ((178, 122, 40), (214, 160, 74))}[state]
         cv.rrect(1, 1, w - 1, h - 1, 4, fill=(90, 58, 14, 255))
         grad = vgradient(w - 4, h - 4, [(0, top), (1, bot)]).convert("RGBA")
         base = Image.alpha_composite(base, cv.result())
@@ -702,14 +702,14 @@ def write_gif(path, frames, delay_cs=10):
     strip = Image.new("RGB", (w, h * len(frames)))
     for i, f in enumerate(frames):
         strip.paste(f, (0, i * h))
-    pal_img = strip.quantize(colors=128, method=Image.MEDIANCUT, dither=Image.NONE)
-    palette = pal_img.getpalette()[:128 * 3]
-    palette += [0] * (128 * 3 - len(palette))
-    for i in range(128):
+    pal_img = strip.quantize(colors=256, method=Image.MEDIANCUT, dither=Image.NONE)
+    palette = pal_img.getpalette()[:256 * 3]
+    palette += [0] * (256 * 3 - len(palette))
+    for i in range(256):
         if tuple(palette[i * 3:i * 3 + 3]) == (0, 255, 0):
             palette[i * 3:i * 3 + 3] = [0, 254, 0]
     out = bytearray(b"GIF89a")
-    out += struct.pack("<HHBBB", w, h, 0x80 | (7 << 4) | 6, 0, 0)  # GCT of 128 entries
+    out += struct.pack("<HHBBB", w, h, 0x80 | (7 << 4) | 7, 0, 0)  # GCT of 256 entries
     out += bytes(palette)
     out += b"\x21\xFF\x0BNETSCAPE2.0\x03\x01\x00\x00\x00"           # loop forever
     out += b"\x21\xFE" + sub_blocks(b"Star Realm Online - launcher skin")
@@ -717,8 +717,8 @@ def write_gif(path, frames, delay_cs=10):
         idx = list(pal_img.crop((0, i * h, w, (i + 1) * h)).getdata())
         out += struct.pack("<BBBBHBB", 0x21, 0xF9, 4, 1 << 2, delay_cs, 0, 0)  # disposal 1
         out += struct.pack("<BHHHHB", 0x2C, 0, 0, w, h, 0)
-        out.append(7)
-        out += sub_blocks(lzw_encode(idx, 7))
+        out.append(8)
+        out += sub_blocks(lzw_encode(idx, 8))
     out.append(0x3B)
     with open(path, "wb") as f:
         f.write(out)
@@ -1134,7 +1134,7 @@ def contact_sheet(out_path):
     ImageDraw.Draw(g).rectangle([0, 31, gw, 60], fill=(250, 250, 252))
     tiles.append(("game band mock-up (900 px client)", g.resize((gw * 2, 120), Image.NEAREST)))
     for s in ("normal", "over", "down"):
-        row = Image.new("RGB", (1100, 60), (40, 40, 40))
+        row = Image.new("RGB", (1500, 60), (40, 40, 40))
         x = 4
         for b in ["login_minibtn", "login_closebtn"] + ["game_" + k for k in BUTTONS_51]:
             bi = Image.open(os.path.join(DATA, cfg["%s_%s" % (b, s)]))
