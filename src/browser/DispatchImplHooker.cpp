@@ -1,0 +1,182 @@
+#include "browser/DispatchImplHooker.h"
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace {
+
+// Storage for the argument texts of one call: a buffer in the call's own
+// frame, with heap blocks only for texts too long for it. Nested calls from
+// a callback get their own storage, so the outer texts stay valid.
+class CallTextStorage {
+  public:
+    CallTextStorage() = default;
+    CallTextStorage(const CallTextStorage&) = delete;
+    CallTextStorage& operator=(const CallTextStorage&) = delete;
+
+    char* Allocate(size_t size) {
+        if (size <= sizeof(m_local) - m_used) {
+            char* block = m_local + m_used;
+            m_used += size;
+            return block;
+        }
+        m_spill.emplace_back(new char[size]);
+        return m_spill.back().get();
+    }
+
+  private:
+    char m_local[4096];
+    size_t m_used = 0;
+    std::vector<std::unique_ptr<char[]>> m_spill;
+};
+
+// Clears a VARIANT when it leaves scope.
+class ScopedVariant {
+  public:
+    ScopedVariant() { VariantInit(&m_value); }
+    ScopedVariant(const ScopedVariant&) = delete;
+    ScopedVariant& operator=(const ScopedVariant&) = delete;
+    ~ScopedVariant() { VariantClear(&m_value); }
+    VARIANT* get() { return &m_value; }
+
+  private:
+    VARIANT m_value;
+};
+
+// Null for a null string or a failed conversion; "" for an empty string.
+const char* ToThreadAnsi(BSTR text, CallTextStorage& storage) {
+    if (!text) return nullptr;
+    const UINT length = SysStringLen(text);
+    if (length == 0) {
+        char* empty = storage.Allocate(1);
+        empty[0] = '\0';
+        return empty;
+    }
+    const int size = WideCharToMultiByte(CP_THREAD_ACP, 0, text, static_cast<int>(length), nullptr,
+                                         0, nullptr, nullptr);
+    if (size <= 0) return nullptr;
+    char* buffer = storage.Allocate(static_cast<size_t>(size) + 1);
+    WideCharToMultiByte(CP_THREAD_ACP, 0, text, static_cast<int>(length), buffer, size, nullptr,
+                        nullptr);
+    buffer[size] = '\0';
+    return buffer;
+}
+
+// A method name as 8-bit text; false when the name has characters the code
+// page lacks, which would otherwise turn into '?' and could match another
+// name.
+bool NameToThreadAnsi(const wchar_t* name, std::string& out) {
+    const int length = static_cast<int>(wcslen(name));
+    out.clear();
+    if (length == 0) return true;
+    BOOL usedDefault = FALSE;
+    int size = WideCharToMultiByte(CP_THREAD_ACP, WC_NO_BEST_FIT_CHARS, name, length, nullptr, 0,
+                                   nullptr, &usedDefault);
+    if (size <= 0 && GetLastError() == ERROR_INVALID_PARAMETER) {
+        // UTF-8 and UTF-7 take neither flag; they convert every valid name.
+        usedDefault = FALSE;
+        size = WideCharToMultiByte(CP_THREAD_ACP, 0, name, length, nullptr, 0, nullptr, nullptr);
+    }
+    if (size <= 0 || usedDefault) return false;
+    out.resize(static_cast<size_t>(size));
+    WideCharToMultiByte(CP_THREAD_ACP, 0, name, length, &out[0], size, nullptr, nullptr);
+    return true;
+}
+
+BSTR ThreadAnsiToBstr(const char* text) {
+    const int length = static_cast<int>(strlen(text));
+    const int size = length ? MultiByteToWideChar(CP_THREAD_ACP, 0, text, length, nullptr, 0) : 0;
+    if (length && size <= 0) return SysAllocStringLen(L"", 0);
+    BSTR result = SysAllocStringLen(nullptr, static_cast<UINT>(size));
+    if (result && size) MultiByteToWideChar(CP_THREAD_ACP, 0, text, length, result, size);
+    return result;
+}
+
+}  // namespace
+
+CDispatchImpl_Hooker::CDispatchImpl_Hooker() : m_pOwner(nullptr) {}
+
+CDispatchImpl_Hooker::~CDispatchImpl_Hooker() = default;
+
+bool CDispatchImpl_Hooker::RegisterMethod(const MethodEntry& entry) {
+    if (!entry.name || !entry.callback || entry.argCount < 0 || entry.argCount > kMaxArgs)
+        return false;
+    if (m_idsByName.count(entry.name)) return false;
+    const DISPID id = kFirstDispId + static_cast<DISPID>(m_idsByName.size());
+    m_idsByName.emplace(entry.name, id);
+    m_methodsById.emplace(id, entry);
+    return true;
+}
+
+STDMETHODIMP CDispatchImpl_Hooker::QueryInterface(REFIID riid, void** ppv) {
+    if (!ppv) return E_POINTER;
+    *ppv = nullptr;
+    if (riid == IID_IUnknown || riid == IID_IDispatch) {
+        *ppv = static_cast<IDispatch*>(this);
+        AddRef();
+        return S_OK;
+    }
+    return E_NOINTERFACE;
+}
+
+STDMETHODIMP CDispatchImpl_Hooker::GetTypeInfoCount(UINT*) {
+    return E_NOTIMPL;
+}
+
+STDMETHODIMP CDispatchImpl_Hooker::GetTypeInfo(UINT, LCID, ITypeInfo**) {
+    return E_NOTIMPL;
+}
+
+STDMETHODIMP CDispatchImpl_Hooker::GetIDsOfNames(REFIID, LPOLESTR* rgszNames, UINT cNames, LCID,
+                                                 DISPID* rgDispId) {
+    if (!rgDispId) return E_INVALIDARG;
+    if (cNames == 0) return DISP_E_UNKNOWNNAME;
+    std::string name;
+    if (!rgszNames || !rgszNames[0] || !NameToThreadAnsi(rgszNames[0], name)) {
+        rgDispId[0] = DISPID_UNKNOWN;
+        return DISP_E_UNKNOWNNAME;
+    }
+    const auto found = m_idsByName.find(name);
+    if (found == m_idsByName.end()) return E_FAIL;
+    rgDispId[0] = found->second;
+    return S_OK;
+}
+
+STDMETHODIMP CDispatchImpl_Hooker::Invoke(DISPID dispIdMember, REFIID, LCID, WORD,
+                                          DISPPARAMS* pDispParams, VARIANT* pVarResult, EXCEPINFO*,
+                                          UINT*) {
+    const auto found = m_methodsById.find(dispIdMember);
+    if (found == m_methodsById.end()) return E_FAIL;
+    const MethodEntry& entry = found->second;
+    if (!pDispParams || (pDispParams->cArgs && !pDispParams->rgvarg)) return E_INVALIDARG;
+    if (pDispParams->cArgs != static_cast<UINT>(entry.argCount)) return E_FAIL;
+
+    // The page's first argument is the last element of rgvarg.
+    CallTextStorage storage;
+    const char* args[kMaxArgs + 1] = {};
+    const int count = entry.argCount;
+    for (int i = 0; i < count; ++i) {
+        VARIANT* arg = &pDispParams->rgvarg[count - 1 - i];
+        ScopedVariant converted;
+        BSTR text;
+        if (V_VT(arg) == VT_BSTR) {
+            text = V_BSTR(arg);
+        } else {
+            if (FAILED(VariantChangeType(converted.get(), arg, 0, VT_BSTR))) return E_FAIL;
+            text = V_BSTR(converted.get());
+        }
+        args[i] = ToThreadAnsi(text, storage);
+    }
+
+    const char* result = entry.callback(m_pOwner, args, count);
+    if (result && pVarResult) {
+        m_bstrResult.Reset(ThreadAnsiToBstr(result));
+        // Out of memory goes back to the caller as a code: nothing may
+        // unwind through the script engine.
+        if (!m_bstrResult) return E_OUTOFMEMORY;
+        V_VT(pVarResult) = VT_BSTR;
+        V_BSTR(pVarResult) = m_bstrResult.Detach();
+    }
+    return S_OK;
+}
