@@ -60,6 +60,7 @@ void CWnd::Attach(HWND hwnd) {
 BOOL CWnd::SubclassWindow(HWND hwnd) {
     if (!hwnd || m_hWnd || FromHandlePermanent(hwnd)) return FALSE;
     Attach(hwnd);
+    PreSubclassWindow();
     m_pfnSuper = reinterpret_cast<WNDPROC>(::SetWindowLongPtrA(
         hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CWnd::StaticWindowProc)));
     return TRUE;

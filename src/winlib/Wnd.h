@@ -192,6 +192,9 @@ class CWnd {
     BOOL SubclassWindow(HWND hwnd);
     BOOL SubclassDlgItem(UINT id, CWnd* parent);
     HWND UnsubclassWindow();
+    // Called by SubclassWindow once the object holds the window and before its messages
+    // come here: the place to look at or change the template's styles.
+    virtual void PreSubclassWindow() {}
 
     virtual BOOL DestroyWindow();
 
