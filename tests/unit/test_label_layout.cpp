@@ -72,6 +72,7 @@ INSTANTIATE_TEST_SUITE_P(
         // next line.
         BreakCase{"TabIsAnOrdinaryByte", "a\tb c", 30, {"a\tb", " c"}},
         BreakCase{"NarrowerThanOneCharacter", "abc", 5, {"a", "b", "c"}},
+        BreakCase{"NarrowLabelGivesNoEmptyLineAtABreak", "ab\r\ncd", 5, {"a", "b", "c", "d"}},
         BreakCase{"ZeroWidth", "a b", 0, {"a", " ", "b"}},
         BreakCase{"NegativeWidth", "ab", -10, {"a", "b"}}),
     [](const auto& info) { return std::string(info.param.name); });

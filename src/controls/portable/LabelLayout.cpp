@@ -12,6 +12,12 @@ bool IsBreakByte(char c) {
     return c == kCr || c == kLf;
 }
 
+// A CR LF or LF CR pair starts at `pos`.
+bool IsBreakPairAt(std::string_view text, std::size_t pos) {
+    return pos + 1 < text.size() && IsBreakByte(text[pos]) && IsBreakByte(text[pos + 1]) &&
+           text[pos] != text[pos + 1];
+}
+
 // Length in bytes of the character starting at `pos`; a lead byte without its trail byte at the
 // very end of the text counts as a character of its own.
 std::size_t CharLength(std::string_view text, std::size_t pos, const LeadByteTest& isLeadByte) {
@@ -40,11 +46,9 @@ std::vector<std::string_view> BreakLabelLines(std::string_view text, int width,
     std::size_t start = 0;  // first byte of the line being built
     std::size_t pos = 0;    // first byte not yet taken into the line
     while (pos < text.size()) {
-        char c = text[pos];
         // A CR LF (or LF CR) pair ends the line before it is measured, so the pair itself can
         // never be what overflows.
-        if (IsBreakByte(c) && pos + 1 < text.size() && IsBreakByte(text[pos + 1]) &&
-            text[pos + 1] != c) {
+        if (IsBreakPairAt(text, pos)) {
             lines.push_back(text.substr(start, pos - start));
             start = pos = pos + 2;
             continue;
@@ -58,8 +62,10 @@ std::vector<std::string_view> BreakLabelLines(std::string_view text, int width,
         // part that fits has one inside it.
         if (pos == start) {
             // Not even one character fits: take it anyway, or the label would never finish.
+            // A break pair right after it belongs to this line, not to an empty one.
             lines.push_back(text.substr(start, next - start));
             start = next;
+            if (IsBreakPairAt(text, start)) start += 2;
         } else {
             std::size_t space = LastSpace(text, start, pos, isLeadByte);
             if (space != pos && space + 1 != pos) {
