@@ -1,5 +1,6 @@
 #pragma once
 // Objects for the standard controls that the program subclasses from its templates.
+#include <windows.h>
 #include <commctrl.h>
 
 #include "winlib/Wnd.h"
