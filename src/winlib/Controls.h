@@ -1,6 +1,7 @@
 #pragma once
 // Objects for the standard controls that the program subclasses from its templates.
 #include <windows.h>
+#include <windows.h>
 #include <commctrl.h>
 
 #include "winlib/Wnd.h"
