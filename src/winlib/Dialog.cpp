@@ -20,8 +20,8 @@ const DLGTEMPLATE* FindTemplate(HINSTANCE instance, UINT id) {
     return loaded ? static_cast<const DLGTEMPLATE*>(::LockResource(loaded)) : nullptr;
 }
 
-bool SameRect(const RECT& a, const RECT& b) {
-    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+bool SamePosition(const RECT& a, const RECT& b) {
+    return a.left == b.left && a.top == b.top;
 }
 
 // Messages that mean the queue went idle when they have been handled.
@@ -157,9 +157,10 @@ LRESULT CDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     DWORD style = GetStyle();
     RECT before = GetWindowRect();
     BOOL result = OnInitDialog();
-    // A top-level dialog that its initialisation left where the template put it is centred.
+    // A top-level dialog that its initialisation left where the template put it is centred,
+    // even if it changed its size (a window that takes the size of its image).
     if (m_hWnd && !(style & (WS_CHILD | WS_VISIBLE | DS_CENTER)) && !(GetStyle() & WS_VISIBLE) &&
-        SameRect(before, GetWindowRect()))
+        SamePosition(before, GetWindowRect()))
         CenterWindow();
     return result;
 }
