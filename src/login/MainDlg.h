@@ -1,8 +1,8 @@
 #pragma once
-#include "winlib/Dialog.h"
+#include "frame/ImgWnd.h"
 
-// The login window.
-class CMainDlg : public CDialog {
+// The login window: the front window of the image-shaped login frame.
+class CMainDlg : public CImgWnd {
   public:
     CMainDlg();
     ~CMainDlg() override;

@@ -1,0 +1,46 @@
+#include "frame/ImgWnd.h"
+
+#include "res/resource.h"
+
+BEGIN_MESSAGE_TABLE(CImgWnd, CDialog)
+On::CtlColor(&CImgWnd::OnCtlColor),
+    END_MESSAGE_TABLE()
+
+        CImgWnd::CImgWnd(const wchar_t* backgroundPath)
+    : CDialog(IDD_LOGIN),
+      m_pBackground(std::make_unique<CTranslucentDialog>(backgroundPath, this)),
+      m_crKey(RGB(0, 255, 0)),
+      m_brKey(::CreateSolidBrush(m_crKey)) {
+    // A popup dialog's parent at creation becomes its owner: the background window owns
+    // this one, keeps it above itself and hides it while minimised.
+    m_pParentWnd = m_pBackground.get();
+}
+
+CImgWnd::~CImgWnd() {
+    // Normally both windows are gone by now; if not, this window must not outlive its object.
+    if (m_hWnd) DestroyWindow();
+    m_pBackground.reset();
+}
+
+INT_PTR CImgWnd::DoModal() {
+    return m_pBackground->DoModal();
+}
+
+BOOL CImgWnd::OnInitDialog() {
+    CDialog::OnInitDialog();
+    ModifyStyleEx(0, WS_EX_LAYERED);
+    ::SetLayeredWindowAttributes(m_hWnd, m_crKey, 0, LWA_COLORKEY);
+    return TRUE;
+}
+
+void CImgWnd::OnOK() {}
+
+void CImgWnd::OnCancel() {
+    if (HWND owner = GetParent()) ::SendMessageA(owner, WM_CLOSE, 0, 0);
+    CDialog::OnCancel();
+}
+
+HBRUSH CImgWnd::OnCtlColor(HDC, HWND, UINT kind) {
+    if (kind == CTLCOLOR_DLG) return m_brKey;
+    return reinterpret_cast<HBRUSH>(Default());
+}

@@ -1,0 +1,150 @@
+#include "frame/TranslucentDialog.h"
+
+#include <cstring>
+
+#include "frame/ImgWnd.h"
+#include "frame/portable/Premultiply.h"
+#include "res/resource.h"
+
+namespace {
+
+using UpdateLayeredWindowFn = BOOL(WINAPI*)(HWND, HDC, POINT*, SIZE*, HDC, POINT*, COLORREF,
+                                            BLENDFUNCTION*, DWORD);
+
+std::unique_ptr<Gdiplus::Bitmap> LoadImageFile(const wchar_t* path) {
+    if (!path) return nullptr;
+    std::unique_ptr<Gdiplus::Bitmap> image(Gdiplus::Bitmap::FromFile(path));
+    if (image && image->GetLastStatus() != Gdiplus::Ok) image.reset();
+    return image;
+}
+
+// Writes the image into a bottom-up 32-bit DIB as premultiplied ARGB. GDI+ is asked for
+// straight ARGB and the multiplication is done here, so the alpha channel reaches the DIB
+// whatever GDI+ would do when drawing through a device context.
+bool CopyPremultiplied(Gdiplus::Bitmap& image, int width, int height, void* bits) {
+    Gdiplus::Rect all(0, 0, width, height);
+    Gdiplus::BitmapData data{};
+    if (image.LockBits(&all, Gdiplus::ImageLockModeRead, PixelFormat32bppARGB, &data) !=
+        Gdiplus::Ok)
+        return false;
+    pixels::PremultiplyToBottomUp(static_cast<const std::uint8_t*>(data.Scan0), data.Stride, width,
+                                  height, static_cast<std::uint32_t*>(bits));
+    image.UnlockBits(&data);
+    return true;
+}
+
+}  // namespace
+
+BEGIN_MESSAGE_TABLE(CTranslucentDialog, CDialog)
+On::EraseBkgnd(&CTranslucentDialog::OnEraseBkgnd), On::Move(&CTranslucentDialog::OnMove),
+    On::Size(&CTranslucentDialog::OnSize), On::Create(&CTranslucentDialog::OnCreate),
+    On::LButtonDown(&CTranslucentDialog::OnLButtonDown),
+    END_MESSAGE_TABLE()
+
+        CTranslucentDialog::CTranslucentDialog(const wchar_t* imagePath, CImgWnd* ownerWnd)
+    : CDialog(IDD_LOGIN, nullptr),
+      m_hIcon(static_cast<HICON>(
+          ::LoadImageA(nullptr, "data\\main.ico", IMAGE_ICON, 0, 0, LR_LOADFROMFILE))),
+      m_pImage(LoadImageFile(imagePath)),
+      m_pOwnerWnd(ownerWnd) {}
+
+CTranslucentDialog::~CTranslucentDialog() {
+    // The window uses the icon: it goes first.
+    if (m_hWnd) DestroyWindow();
+}
+
+SIZE CTranslucentDialog::ImageSize() const {
+    if (!m_pImage) return SIZE{0, 0};
+    return SIZE{static_cast<LONG>(m_pImage->GetWidth()), static_cast<LONG>(m_pImage->GetHeight())};
+}
+
+int CTranslucentDialog::OnCreate(LPCREATESTRUCTA) {
+    ::SetWindowLongPtrA(m_hWnd, GWL_EXSTYLE, WS_EX_LAYERED);
+    if (Default() == -1) return -1;
+    if (m_pOwnerWnd) {
+        // Owned by this window, so it stays above it and goes with it.
+        m_pOwnerWnd->Create();
+        m_pOwnerWnd->ShowWindow(SW_SHOW);
+    }
+    ModifyStyle(WS_CAPTION, WS_POPUP);
+    return 0;
+}
+
+BOOL CTranslucentDialog::OnInitDialog() {
+    CDialog::OnInitDialog();
+    SendMessage(WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_hIcon.Get()));
+    SendMessage(WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_hIcon.Get()));
+    m_blend.BlendOp = AC_SRC_OVER;
+    m_blend.BlendFlags = 0;
+    m_blend.SourceConstantAlpha = 255;
+    m_blend.AlphaFormat = AC_SRC_ALPHA;
+    PaintLayered();
+    return TRUE;
+}
+
+void CTranslucentDialog::OnRenderRequest(void*) {
+    PaintLayered();
+}
+
+void CTranslucentDialog::PaintLayered() {
+    SIZE size = ImageSize();
+    if (!(GetExStyle() & WS_EX_LAYERED)) ModifyStyleEx(0, WS_EX_LAYERED);
+
+    winlib::WindowDC windowDC(m_hWnd);
+    winlib::MemoryDC memoryDC(windowDC);
+    RECT window = GetWindowRect();
+    POINT destination{window.left, window.top};
+
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = size.cx;
+    info.bmiHeader.biHeight = size.cy;  // positive: rows bottom-up
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    info.bmiHeader.biSizeImage = static_cast<DWORD>(size.cx) * 4 * static_cast<DWORD>(size.cy);
+    void* bits = nullptr;
+    winlib::Bitmap dib(::CreateDIBSection(windowDC, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+    if (!dib || !bits) return;
+
+    std::memset(bits, 0, info.bmiHeader.biSizeImage);  // fully transparent
+    winlib::SelectObjectScope selected(memoryDC, dib);
+    CopyPremultiplied(*m_pImage, size.cx, size.cy, bits);
+
+    winlib::Module user32(::LoadLibraryA("User32.DLL"));
+    FARPROC found = user32 ? ::GetProcAddress(user32, "UpdateLayeredWindow") : nullptr;
+    if (!found) return;
+    auto update = reinterpret_cast<UpdateLayeredWindowFn>(reinterpret_cast<void*>(found));
+    POINT source{0, 0};
+    update(m_hWnd, windowDC, &destination, &size, memoryDC, &source, 0, &m_blend, ULW_ALPHA);
+    // Not every system reports this size change as WM_SIZE (Wine does not), and the front
+    // window must cover the image all the same.
+    FollowSize(size.cx, size.cy);
+}
+
+void CTranslucentDialog::OnMove(int x, int y) {
+    Default();
+    if (m_pOwnerWnd && m_pOwnerWnd->m_hWnd)
+        m_pOwnerWnd->SetWindowPos(nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+}
+
+void CTranslucentDialog::OnSize(UINT, int cx, int cy) {
+    Default();
+    FollowSize(cx, cy);
+}
+
+void CTranslucentDialog::FollowSize(int cx, int cy) {
+    if (m_pOwnerWnd && m_pOwnerWnd->m_hWnd)
+        m_pOwnerWnd->SetWindowPos(nullptr, 0, 0, cx, cy, SWP_NOMOVE | SWP_NOZORDER);
+}
+
+void CTranslucentDialog::OnLButtonDown(UINT, POINT) {
+    // The system's move loop drags the window until the button is released.
+    if (m_bDragMove) SendMessage(WM_SYSCOMMAND, SC_MOVE | HTCAPTION, 0);
+    Default();
+}
+
+BOOL CTranslucentDialog::OnEraseBkgnd(HDC) {
+    // The presented image is all the window shows.
+    return TRUE;
+}
