@@ -1,0 +1,49 @@
+#pragma once
+// Hosting of one ActiveX control in place, in a child window of a window object:
+// the container's client site, in-place site and frame, and the control's event
+// connection. Window-less controls are not supported.
+#include <windows.h>
+#include <ole2.h>
+#include <ocidl.h>
+
+#include "winlib/Handles.h"
+#include "winlib/Wnd.h"
+
+namespace winlib {
+class ControlSite;
+}
+
+// The window object of a hosted control. Its window belongs to the control and is
+// not subclassed: the object only places it and ends the control.
+class COleControlWnd : public CWnd {
+  public:
+    COleControlWnd() = default;
+    ~COleControlWnd() override;
+
+    // Creates the control, activates it in place inside `parent` at `rect` (parent's
+    // client coordinates) and gives its window the text, style bits and child id.
+    // Fails when the application has not enabled control hosting.
+    BOOL CreateControl(REFCLSID clsid, const char* windowName, DWORD style, const RECT& rect,
+                       CWnd* parent, UINT id);
+
+    // Borrowed; null before creation and after destruction.
+    IUnknown* GetControlUnknown() const { return m_control.Get(); }
+
+    // Connects `sink` to the control's outgoing interface `eventsIid`; it is
+    // disconnected when the control ends.
+    BOOL ConnectEvents(REFIID eventsIid, IUnknown* sink);
+
+    // Moves the control's window through the control, so the control knows its place.
+    void MoveControl(const RECT& rect, BOOL repaint = TRUE);
+
+    // Disconnects the events, deactivates and closes the control, which destroys its window.
+    BOOL DestroyWindow() override;
+
+  private:
+    winlib::ComPtr<IUnknown> m_control;
+    winlib::ComPtr<IOleObject> m_oleObject;
+    winlib::ComPtr<IOleInPlaceObject> m_inPlace;
+    winlib::ControlSite* m_site = nullptr;  // one reference, released with the control
+    winlib::ComPtr<IConnectionPoint> m_eventPoint;
+    DWORD m_eventCookie = 0;
+};
