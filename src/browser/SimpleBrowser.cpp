@@ -1,0 +1,387 @@
+#include "browser/SimpleBrowser.h"
+
+#include <exdispid.h>
+#include <mshtmhst.h>
+#include <shellapi.h>
+#include <shlobj.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "browser/PageCommands.h"
+#include "browser/portable/HandOff.h"
+
+bool g_bMainPageSeen = false;
+
+namespace {
+
+const int kLoginBrowserId = 1001;
+const int kGameBrowserId = 1012;
+const char kClientRelativePath[] = "\\plover\\webgame\\tarnwebgame.exe";
+
+bool IsAnsiLeadByte(unsigned char byte) {
+    return ::IsDBCSLeadByte(byte) != FALSE;
+}
+
+// A copy of the bytes of a one-dimensional byte array, or nothing.
+std::vector<BYTE> CopyPostData(const VARIANT* postData) {
+    std::vector<BYTE> bytes;
+    if (!postData || V_VT(postData) != (VT_BYREF | VT_VARIANT)) return bytes;
+    const VARIANT* data = V_VARIANTREF(postData);
+    // Only a real array may be read as one: any other type holds no array pointer.
+    if (!data || V_VT(data) == VT_EMPTY || (V_VT(data) & (VT_ARRAY | VT_BYREF)) != VT_ARRAY)
+        return bytes;
+    SAFEARRAY* array = V_ARRAY(data);
+    if (!array || SafeArrayGetDim(array) != 1 || SafeArrayGetElemsize(array) != 1) return bytes;
+    LONG lower = 0;
+    LONG upper = -1;
+    if (FAILED(SafeArrayGetLBound(array, 1, &lower)) ||
+        FAILED(SafeArrayGetUBound(array, 1, &upper)) || upper < lower)
+        return bytes;
+    void* raw = nullptr;
+    if (FAILED(SafeArrayAccessData(array, &raw))) return bytes;
+    const BYTE* first = static_cast<const BYTE*>(raw);
+    bytes.assign(first, first + (static_cast<size_t>(upper) - static_cast<size_t>(lower) + 1));
+    SafeArrayUnaccessData(array);
+    return bytes;
+}
+
+}  // namespace
+
+const SimpleBrowser::EventEntry SimpleBrowser::kEvents[] = {
+    {kControlId, DISPID_BEFORENAVIGATE2, &SimpleBrowser::BeforeNavigate2},
+    {kControlId, DISPID_DOCUMENTCOMPLETE, &SimpleBrowser::DocumentComplete},
+    {kControlId, DISPID_DOWNLOADBEGIN, &SimpleBrowser::DownloadBegin},
+    {kControlId, DISPID_PROGRESSCHANGE, &SimpleBrowser::ProgressChange},
+    {kControlId, DISPID_DOWNLOADCOMPLETE, &SimpleBrowser::DownloadComplete},
+    {kControlId, DISPID_NAVIGATECOMPLETE2, &SimpleBrowser::NavigateComplete2},
+    {kControlId, DISPID_STATUSTEXTCHANGE, &SimpleBrowser::StatusTextChange},
+    {kControlId, DISPID_TITLECHANGE, &SimpleBrowser::TitleChange},
+    {kControlId, DISPID_PRINTTEMPLATEINSTANTIATION, &SimpleBrowser::PrintTemplateInstantiation},
+    {kControlId, DISPID_PRINTTEMPLATETEARDOWN, &SimpleBrowser::PrintTemplateTeardown},
+};
+
+BEGIN_MESSAGE_TABLE(SimpleBrowser, CWnd)
+On::Size(&SimpleBrowser::OnSize), On::Destroy(&SimpleBrowser::OnDestroy),
+    END_MESSAGE_TABLE()
+
+        SimpleBrowser::SimpleBrowser()
+    : m_pBrowser(nullptr),
+      m_pUIHandler(new CDocHostUIHandler),
+      m_pBrowserDispatch(nullptr),
+      m_bReloadedThisNavigation(false) {
+    m_pUIHandler->AddRef();
+}
+
+SimpleBrowser::~SimpleBrowser() {
+    ReleaseBrowser();
+    // Release never frees the handler: documents may still use its external object.
+    if (m_pUIHandler) {
+        m_pUIHandler->Release();
+        m_pUIHandler = nullptr;
+    }
+    m_wndControl.DestroyWindow();
+}
+
+BOOL SimpleBrowser::CreateFromPlaceholder(CWnd* parent, int id, const char* startUrl, int x, int y,
+                                          int width, int height) {
+    HWND placeholder = parent ? parent->GetDlgItem(id) : nullptr;
+    m_strStartUrl = startUrl;
+    if (!placeholder) return FALSE;
+
+    RECT rect = {x, y, x + width, y + height};
+    if (id == kLoginBrowserId) parent->ScreenToClient(&rect);
+    ::DestroyWindow(placeholder);
+    return CreateBrowser(parent, rect, id);
+}
+
+BOOL SimpleBrowser::CreateBrowser(CWnd* parent, const RECT& rect, int id) {
+    m_pBrowser = nullptr;
+    if (!parent || !parent->m_hWnd) return FALSE;
+    const char* className = RegisterWndClass(CS_GLOBALCLASS | CS_HREDRAW | CS_VREDRAW);
+    if (!className || !CreateEx(0, className, "dd", WS_CHILD | WS_VISIBLE, rect, parent->m_hWnd,
+                                static_cast<UINT>(id)))
+        return FALSE;
+
+    RECT controlRect = {10, 20, 600, 600};
+    if (id == kGameBrowserId) {
+        controlRect = parent->GetClientRect();
+    } else if (id == kLoginBrowserId) {
+        parent->ModifyStyle(WS_CAPTION, 0);
+        const RECT window = parent->GetWindowRect();
+        const int width = window.right - window.left;
+        const int height = window.bottom - window.top;
+        controlRect = {window.left + 20, window.top + 20, width - 50, height - 200};
+    }
+
+    if (!m_wndControl.CreateControl(CLSID_WebBrowser, "dd", WS_VISIBLE, controlRect, this,
+                                    kControlId)) {
+        DestroyWindow();
+        return FALSE;
+    }
+    IUnknown* control = m_wndControl.GetControlUnknown();
+    if (FAILED(control->QueryInterface(IID_IWebBrowser2, reinterpret_cast<void**>(&m_pBrowser))) ||
+        FAILED(control->QueryInterface(IID_IDispatch,
+                                       reinterpret_cast<void**>(&m_pBrowserDispatch)))) {
+        ReleaseBrowser();
+        m_wndControl.DestroyWindow();
+        DestroyWindow();
+        return FALSE;
+    }
+
+    m_eventSink = winlib::EventSink::Create(DIID_DWebBrowserEvents2,
+                                            [this](DISPID event, const winlib::EventArgs& args) {
+                                                DispatchControlEvent(kControlId, event, args);
+                                            });
+    m_wndControl.ConnectEvents(DIID_DWebBrowserEvents2, m_eventSink.Get());
+
+    Navigate(m_strStartUrl);
+    return TRUE;
+}
+
+void SimpleBrowser::Navigate(const char* url) {
+    if (!m_pBrowser) return;
+    const int length = url ? static_cast<int>(strlen(url)) : 0;
+    const int wide = length ? MultiByteToWideChar(CP_THREAD_ACP, 0, url, length, nullptr, 0) : 0;
+    winlib::Bstr address;
+    *address.Put() = SysAllocStringLen(nullptr, static_cast<UINT>(wide > 0 ? wide : 0));
+    if (!address.Get()) return;  // out of memory: no navigation
+    if (wide > 0) MultiByteToWideChar(CP_THREAD_ACP, 0, url, length, address.Get(), wide);
+
+    VARIANT flags, frame, postData, headers;
+    VariantInit(&flags);
+    V_VT(&flags) = VT_I4;
+    V_I4(&flags) = 0;
+    for (VARIANT* empty : {&frame, &postData, &headers}) {
+        VariantInit(empty);
+        V_VT(empty) = VT_BSTR;
+        V_BSTR(empty) = SysAllocString(L"");
+    }
+    m_pBrowser->Navigate(address.Get(), &flags, &frame, &postData, &headers);
+    for (VARIANT* v : {&flags, &frame, &postData, &headers}) VariantClear(v);
+}
+
+void SimpleBrowser::Refresh() {
+    if (m_pBrowser) m_pBrowser->Refresh();
+}
+
+BOOL SimpleBrowser::PreTranslateMessage(MSG* msg) {
+    if (m_pBrowser) return FALSE;
+    return CWnd::PreTranslateMessage(msg);
+}
+
+void SimpleBrowser::OnSize(UINT, int cx, int cy) {
+    Default();
+    if (m_pBrowser) m_wndControl.MoveControl(RECT{0, 0, cx, cy}, TRUE);
+}
+
+// The control goes before its host window: no event may reach a host that is
+// half destroyed.
+void SimpleBrowser::OnDestroy() {
+    if (m_eventSink) m_eventSink->Disconnect();
+    m_wndControl.DestroyWindow();
+    Default();
+}
+
+void SimpleBrowser::PostNcDestroy() {
+    ReleaseBrowser();
+    CWnd::PostNcDestroy();
+}
+
+void SimpleBrowser::ReleaseBrowser() {
+    if (m_pBrowser) {
+        m_pBrowser->Release();
+        m_pBrowser = nullptr;
+    }
+    if (m_pBrowserDispatch) {
+        m_pBrowserDispatch->Release();
+        m_pBrowserDispatch = nullptr;
+    }
+    if (m_eventSink) {
+        m_eventSink->Disconnect();
+        m_eventSink.Release();
+    }
+}
+
+bool SimpleBrowser::IsTopLevel(IDispatch* source) const {
+    return source && source == m_pBrowserDispatch;
+}
+
+void SimpleBrowser::DispatchControlEvent(UINT controlId, DISPID id, const winlib::EventArgs& args) {
+    for (const EventEntry& entry : kEvents) {
+        if (entry.controlId == controlId && entry.id == id) {
+            (this->*entry.dispatch)(args);
+            return;
+        }
+    }
+}
+
+// (pDisp, URL, Flags, TargetFrameName, PostData, Headers, Cancel)
+void SimpleBrowser::BeforeNavigate2(const winlib::EventArgs& args) {
+    if (!IsTopLevel(args.Dispatch(0))) return;
+    const CString url = args.Text(1);
+    const CString frame = args.Text(3);
+    const CString headers = args.Text(5);
+    const std::vector<BYTE> postData = CopyPostData(args.At(4));
+    const bool cancel = OnBeforeNavigate2(url, frame, postData.empty() ? nullptr : postData.data(),
+                                          static_cast<int>(postData.size()), headers);
+    if (VARIANT_BOOL* cancelOut = args.BoolPtr(6))
+        *cancelOut = cancel ? VARIANT_TRUE : VARIANT_FALSE;
+}
+
+// (pDisp, URL)
+void SimpleBrowser::DocumentComplete(const winlib::EventArgs& args) {
+    if (!IsTopLevel(args.Dispatch(0))) return;
+    OnDocumentComplete(args.Text(1));
+}
+
+void SimpleBrowser::DownloadBegin(const winlib::EventArgs&) {
+    OnDownloadBegin();
+}
+
+// (Progress, ProgressMax)
+void SimpleBrowser::ProgressChange(const winlib::EventArgs& args) {
+    OnProgressChange(static_cast<int>(args.Long(0)), static_cast<int>(args.Long(1)));
+}
+
+void SimpleBrowser::DownloadComplete(const winlib::EventArgs&) {
+    OnDownloadComplete();
+}
+
+// (pDisp, URL)
+void SimpleBrowser::NavigateComplete2(const winlib::EventArgs& args) {
+    if (!IsTopLevel(args.Dispatch(0))) return;
+    m_bReloadedThisNavigation = false;
+    if (m_pBrowser) {
+        winlib::ComPtr<IDispatch> document;
+        if (SUCCEEDED(m_pBrowser->get_Document(document.Put())) && document) {
+            winlib::ComPtr<ICustomDoc> custom;
+            if (SUCCEEDED(document.As(__uuidof(ICustomDoc), custom)) && custom)
+                custom->SetUIHandler(m_pUIHandler);
+        }
+    }
+    RegisterPageCommands(this);
+    OnNavigateComplete2(args.Text(1));
+}
+
+// (Text)
+void SimpleBrowser::StatusTextChange(const winlib::EventArgs& args) {
+    OnStatusTextChange(args.Text(0));
+}
+
+// (Text)
+void SimpleBrowser::TitleChange(const winlib::EventArgs& args) {
+    OnTitleChange(args.Text(0));
+}
+
+void SimpleBrowser::PrintTemplateInstantiation(const winlib::EventArgs&) {
+    OnPrintTemplateInstantiation();
+}
+
+void SimpleBrowser::PrintTemplateTeardown(const winlib::EventArgs&) {
+    OnPrintTemplateTeardown();
+}
+
+void SimpleBrowser::Notify(UINT code, BrowserNotification& record) {
+    HWND parent = ::GetParent(m_hWnd);
+    if (!parent) return;
+    record.hdr.hwndFrom = m_hWnd;
+    record.hdr.idFrom = static_cast<UINT_PTR>(GetDlgCtrlID());
+    record.hdr.code = code;
+    ::SendMessageA(parent, WM_NOTIFY, record.hdr.idFrom, reinterpret_cast<LPARAM>(&record));
+}
+
+namespace {
+BrowserNotification EmptyNotification() {
+    BrowserNotification record{};
+    record.postData = nullptr;
+    record.postDataSize = 0;
+    record.progress = 0;
+    record.progressMax = 0;
+    return record;
+}
+}  // namespace
+
+// The hand-off to the game client: once the game's main page has been seen, an
+// "http://" address with a fragment starts the client and ends the launcher.
+bool SimpleBrowser::OnBeforeNavigate2(CString url, CString, const BYTE*, int, CString) {
+    if (!::GetParent(m_hWnd)) return false;
+    const handoff::Decision decision = handoff::Decide(url.str(), g_bMainPageSeen, IsAnsiLeadByte);
+    g_bMainPageSeen = decision.mainPageSeen;
+    // Text that could change the client's command line is never passed on.
+    if (decision.action != handoff::Action::StartClient) return false;
+
+    m_strLaunchParams = CString(decision.params);
+    char folder[MAX_PATH] = "";
+    if (!SHGetSpecialFolderPathA(nullptr, folder, CSIDL_PROGRAM_FILES, FALSE)) return false;
+    StartGameClient(CString(folder) + kClientRelativePath, m_strLaunchParams);
+    return false;
+}
+
+void SimpleBrowser::StartGameClient(const CString& clientPath, const CString& params) {
+    // Whether the client starts or not, the launcher's part is over.
+    ShellExecuteA(nullptr, "open", clientPath, params, nullptr, SW_SHOW);
+    std::exit(1);
+}
+
+void SimpleBrowser::OnDocumentComplete(CString url) {
+    BrowserNotification record = EmptyNotification();
+    record.url = url;
+    Notify(kNotifyDocumentComplete, record);
+
+    if (m_strFirstUrl.IsEmpty()) {
+        m_strFirstUrl = url;
+        return;
+    }
+    // One reload per top-level navigation: the reload completes with a
+    // DocumentComplete of its own, which must not reload again.
+    if (m_bReloadedThisNavigation || !m_pBrowser) return;
+    m_bReloadedThisNavigation = true;
+    Refresh();
+}
+
+void SimpleBrowser::OnDownloadBegin() {
+    BrowserNotification record = EmptyNotification();
+    Notify(kNotifyDownloadBegin, record);
+}
+
+void SimpleBrowser::OnProgressChange(int progress, int progressMax) {
+    BrowserNotification record = EmptyNotification();
+    record.progress = progress;
+    record.progressMax = progressMax;
+    Notify(kNotifyProgressChange, record);
+}
+
+void SimpleBrowser::OnDownloadComplete() {
+    BrowserNotification record = EmptyNotification();
+    Notify(kNotifyDownloadComplete, record);
+}
+
+void SimpleBrowser::OnNavigateComplete2(CString url) {
+    BrowserNotification record = EmptyNotification();
+    record.url = url;
+    Notify(kNotifyNavigateComplete2, record);
+}
+
+void SimpleBrowser::OnStatusTextChange(CString text) {
+    BrowserNotification record = EmptyNotification();
+    record.text = text;
+    Notify(kNotifyStatusTextChange, record);
+}
+
+void SimpleBrowser::OnTitleChange(CString text) {
+    BrowserNotification record = EmptyNotification();
+    record.text = text;
+    Notify(kNotifyTitleChange, record);
+}
+
+void SimpleBrowser::OnPrintTemplateInstantiation() {
+    BrowserNotification record = EmptyNotification();
+    Notify(kNotifyPrintTemplateInstantiation, record);
+}
+
+void SimpleBrowser::OnPrintTemplateTeardown() {
+    BrowserNotification record = EmptyNotification();
+    Notify(kNotifyPrintTemplateTeardown, record);
+}

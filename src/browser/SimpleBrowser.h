@@ -1,0 +1,134 @@
+#pragma once
+// A child window hosting the WebBrowser control in place of a dialog's placeholder
+// control. It turns the control's events into virtual handlers, attaches the document
+// host handler and the page commands to every new top-level document, reports to its
+// parent with WM_NOTIFY and, before every top-level navigation, checks for the hand-off
+// to the game client.
+#include <windows.h>
+#include <exdisp.h>
+
+#include "browser/DocHostUIHandler.h"
+#include "winlib/ControlSite.h"
+#include "winlib/EventSink.h"
+#include "winlib/String.h"
+#include "winlib/Wnd.h"
+
+// True once any browser of the process has navigated to the game's main page.
+extern bool g_bMainPageSeen;
+
+// What a browser host sends its parent with WM_NOTIFY; lives only during the call.
+struct BrowserNotification {
+    NMHDR hdr;
+    CString url;
+    CString frame;
+    const BYTE* postData;
+    int postDataSize;
+    CString headers;
+    int progress;
+    int progressMax;
+    CString text;
+};
+
+class SimpleBrowser : public CWnd {
+  public:
+    // WM_NOTIFY codes.
+    static constexpr UINT kNotifyDocumentComplete = 1;
+    static constexpr UINT kNotifyDownloadBegin = 2;
+    static constexpr UINT kNotifyProgressChange = 3;
+    static constexpr UINT kNotifyDownloadComplete = 4;
+    static constexpr UINT kNotifyNavigateComplete2 = 5;
+    static constexpr UINT kNotifyStatusTextChange = 6;
+    static constexpr UINT kNotifyTitleChange = 7;
+    static constexpr UINT kNotifyPrintTemplateInstantiation = 8;
+    static constexpr UINT kNotifyPrintTemplateTeardown = 9;
+
+    // Child id of the control inside the host.
+    static constexpr UINT kControlId = 0xE900;
+
+    SimpleBrowser();
+    ~SimpleBrowser() override;
+
+    // Replaces the parent's control `id` with the browser at (x, y, width, height) and
+    // opens `startUrl`. For id 1001 the numbers are screen coordinates.
+    BOOL CreateFromPlaceholder(CWnd* parent, int id, const char* startUrl, int x, int y, int width,
+                               int height);
+    BOOL CreateBrowser(CWnd* parent, const RECT& rect, int id);
+    void Navigate(const char* url);
+    // Reloads the current page; also the reload that follows a later DocumentComplete.
+    virtual void Refresh();
+
+    BOOL PreTranslateMessage(MSG* msg) override;
+
+    // Borrowed; null before creation and after the window is gone.
+    IWebBrowser2* GetBrowser() const { return m_pBrowser; }
+    CDocHostUIHandler* GetUIHandler() const { return m_pUIHandler; }
+    const CString& GetStartUrl() const { return m_strStartUrl; }
+    const CString& GetFirstUrl() const { return m_strFirstUrl; }
+    const CString& GetLaunchParams() const { return m_strLaunchParams; }
+
+    // The control's events; the dispatch routines call these. Only the top-level
+    // document's BeforeNavigate2, DocumentComplete and NavigateComplete2 arrive here.
+    // Returns true to cancel the navigation.
+    virtual bool OnBeforeNavigate2(CString url, CString frame, const BYTE* postData,
+                                   int postDataSize, CString headers);
+    virtual void OnDocumentComplete(CString url);
+    virtual void OnDownloadBegin();
+    virtual void OnProgressChange(int progress, int progressMax);
+    virtual void OnDownloadComplete();
+    virtual void OnNavigateComplete2(CString url);
+    virtual void OnStatusTextChange(CString text);
+    virtual void OnTitleChange(CString text);
+    virtual void OnPrintTemplateInstantiation();
+    virtual void OnPrintTemplateTeardown();
+
+    // The sink connected to the control's DWebBrowserEvents2; null without a control.
+    IDispatch* GetEventSink() const { return m_eventSink.Get(); }
+
+    DECLARE_MESSAGE_TABLE()
+
+  protected:
+    void PostNcDestroy() override;
+
+    // Starts the installed client with the parameter text and ends the process.
+    virtual void StartGameClient(const CString& clientPath, const CString& params);
+
+  private:
+    void OnSize(UINT type, int cx, int cy);
+    void OnDestroy();
+    void Notify(UINT code, BrowserNotification& record);
+    bool IsTopLevel(IDispatch* source) const;
+    void ReleaseBrowser();
+
+    // The event table: routines that take the control's arguments apart.
+    struct EventEntry {
+        UINT controlId;
+        DISPID id;
+        void (SimpleBrowser::*dispatch)(const winlib::EventArgs&);
+    };
+    void DispatchControlEvent(UINT controlId, DISPID id, const winlib::EventArgs& args);
+
+    void BeforeNavigate2(const winlib::EventArgs& args);
+    void DocumentComplete(const winlib::EventArgs& args);
+    void DownloadBegin(const winlib::EventArgs& args);
+    void ProgressChange(const winlib::EventArgs& args);
+    void DownloadComplete(const winlib::EventArgs& args);
+    void NavigateComplete2(const winlib::EventArgs& args);
+    void StatusTextChange(const winlib::EventArgs& args);
+    void TitleChange(const winlib::EventArgs& args);
+    void PrintTemplateInstantiation(const winlib::EventArgs& args);
+    void PrintTemplateTeardown(const winlib::EventArgs& args);
+
+    static const EventEntry kEvents[];
+
+    CString m_strStartUrl;
+    COleControlWnd m_wndControl;
+    IWebBrowser2* m_pBrowser;
+    CDocHostUIHandler* m_pUIHandler;
+    CString m_strLaunchParams;
+    IDispatch* m_pBrowserDispatch;
+    CString m_strFirstUrl;
+    // Set by the reload that follows a DocumentComplete, so that the reload's own
+    // DocumentComplete does not reload again; a new top-level navigation clears it.
+    bool m_bReloadedThisNavigation;
+    winlib::ComPtr<winlib::EventSink> m_eventSink;
+};
