@@ -1,0 +1,107 @@
+#!/usr/bin/env bash
+# Builds everything and runs every test: native unit tests, fuzzers (bounded), the Windows
+# tests under wine64, the end-to-end runs of the launcher, and the i686 release with its
+# import check. Ends with one summary line "N passed, N failed".
+set -uo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+cd "$root"
+build="${LAUNCHER_BUILD:-$root/build}"
+fuzz_seconds="${FUZZ_SECONDS:-30}"
+jobs="${JOBS:-2}"
+
+bash scripts/install-deps.sh || { echo "0 passed, 1 failed"; exit 1; }
+. scripts/wine-env.sh
+
+passed=0
+failed=0
+failures=()
+pass() { passed=$((passed + $1)); }
+fail() { failed=$((failed + $1)); failures+=("$2"); }
+section() { printf '\n==== %s\n' "$*"; }
+
+# Counts from ctest's "N% tests passed, F tests failed out of T".
+ctest_counts() {
+  local log="$1" name="$2" line total bad
+  line=$(grep -E 'tests? failed out of [0-9]+' "$log" | tail -n 1)
+  if [ -z "$line" ]; then fail 1 "$name: no tests ran"; return; fi
+  bad=$(sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\1/' <<<"$line")
+  total=$(sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\2/' <<<"$line")
+  pass $((total - bad))
+  [ "$bad" -gt 0 ] && fail "$bad" "$name"
+}
+
+section "native unit tests"
+if cmake -S . -B "$build/native" -G Ninja -DCMAKE_BUILD_TYPE=Debug >/dev/null &&
+   cmake --build "$build/native" -j "$jobs"; then
+  ctest --test-dir "$build/native" --output-on-failure -j "$jobs" 2>&1 | tee "$build/native-ctest.log" | tail -n 5
+  ctest_counts "$build/native-ctest.log" "native unit tests"
+else
+  fail 1 "native build"
+fi
+
+section "fuzzers (${fuzz_seconds}s each, ASan/UBSan)"
+if CC=clang CXX=clang++ cmake -S . -B "$build/fuzz" -G Ninja -DLAUNCHER_FUZZ=ON -DLAUNCHER_TESTS=OFF >/dev/null &&
+   cmake --build "$build/fuzz" -j "$jobs"; then
+  for target in "$build"/fuzz/fuzz_*; do
+    [ -x "$target" ] || continue
+    name=$(basename "$target")
+    corpus="$build/fuzz/corpus-$name"
+    mkdir -p "$corpus"
+    seeds=()
+    [ -d "fuzz/corpus/$name" ] && seeds=("fuzz/corpus/$name")
+    if "$target" -max_total_time="$fuzz_seconds" -print_final_stats=1 "$corpus" "${seeds[@]}" \
+         >"$build/fuzz/$name.log" 2>&1; then
+      echo "$name: $(grep -E 'stat::number_of_executed_units' "$build/fuzz/$name.log" | awk '{print $2}') runs, no findings"
+      pass 1
+    else
+      tail -n 30 "$build/fuzz/$name.log"
+      fail 1 "fuzzer $name"
+    fi
+  done
+else
+  fail 1 "fuzz build"
+fi
+
+section "Windows build (x86_64) and tests under wine64"
+if cmake -S . -B "$build/win64" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-x86_64.cmake \
+     -DCMAKE_BUILD_TYPE=Release >/dev/null && cmake --build "$build/win64" -j "$jobs"; then
+  ensure_display
+  wine_prefix_ready
+  ws=$(wineserver_bin)
+  $ws -p 2>/dev/null
+  ctest --test-dir "$build/win64" --output-on-failure 2>&1 | tee "$build/win64-ctest.log" | tail -n 15
+  ctest_counts "$build/win64-ctest.log" "Windows tests"
+
+  section "end-to-end runs of the launcher"
+  for script in tests/e2e/*.sh; do
+    [ -f "$script" ] || continue
+    if bash "$script" "$build/win64" >"$build/e2e-$(basename "$script" .sh).log" 2>&1; then
+      echo "PASS $script"
+      pass 1
+    else
+      echo "FAIL $script"
+      tail -n 30 "$build/e2e-$(basename "$script" .sh).log"
+      fail 1 "$script"
+    fi
+  done
+  $ws -k 2>/dev/null
+else
+  fail 1 "Windows x86_64 build"
+fi
+
+section "i686 release (the shipped product) and its imports"
+if cmake -S . -B "$build/win32" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-i686.cmake \
+     -DCMAKE_BUILD_TYPE=Release -DLAUNCHER_TESTS=OFF >/dev/null &&
+   cmake --build "$build/win32" -j "$jobs" --target launcher; then
+  if bash scripts/check-imports.sh "$build/win32/launcher.exe"; then pass 1; else fail 1 "i686 imports"; fi
+else
+  fail 1 "i686 release build"
+fi
+
+[ -n "${XVFB_PID:-}" ] && kill "$XVFB_PID" 2>/dev/null
+echo
+if [ "$failed" -gt 0 ]; then
+  printf 'failed: %s\n' "${failures[@]}"
+fi
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]

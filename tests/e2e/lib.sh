@@ -1,0 +1,85 @@
+# Shared by the end-to-end scripts: run the real launcher under wine64 in a scratch folder.
+# Usage in a script: . "$(dirname "$0")/lib.sh" "$1"   ($1 = the x86_64 build folder)
+set -uo pipefail
+E2E_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+E2E_BUILD="$(cd "${1:?build folder}" && pwd)"
+. "$E2E_ROOT/scripts/wine-env.sh"
+ensure_display
+wine_prefix_ready
+
+E2E_TMP="$(mktemp -d /tmp/launcher-e2e.XXXXXX)"
+LAUNCHER_PID=""
+e2e_cleanup() {
+  [ -n "$LAUNCHER_PID" ] && kill "$LAUNCHER_PID" 2>/dev/null
+  rm -rf "$E2E_TMP"
+}
+trap e2e_cleanup EXIT
+
+die() { echo "FAIL: $*" >&2; exit 1; }
+ok() { echo "ok: $*"; }
+
+# A scratch folder shipped like the product: launcher.exe, and optionally the sample skin.
+make_install() {  # make_install DIR [skin]
+  local dir="$1"
+  mkdir -p "$dir"
+  cp "$E2E_BUILD/launcher.exe" "$dir/"
+  if [ "${2:-}" = skin ]; then cp -r "$E2E_ROOT/skin/config.xml" "$E2E_ROOT/skin/data" "$dir/"; fi
+}
+
+# Starts the launcher from DIR (its current directory) in the background.
+start_launcher() {  # start_launcher DIR [exe]
+  (cd "$1" && exec "$WINELOADER" "${2:-launcher.exe}") &
+  LAUNCHER_PID=$!
+}
+
+# Waits until the launcher has a window mapped; prints its X id.
+wait_window() {  # wait_window [seconds] [name-pattern]
+  local limit=$(( ${1:-20} * 10 )) id
+  for _ in $(seq 1 "$limit"); do
+    id=$(xdotool search --onlyvisible --class "launcher.exe" 2>/dev/null | head -n 1)
+    # Mapped is not yet ready for input: give the modal loop a moment.
+    [ -n "$id" ] && { sleep 1; echo "$id"; return 0; }
+    sleep 0.1
+  done
+  return 1
+}
+
+# Waits for the launcher to end; sets EXIT_STATUS to its exit status, or "timeout" (and
+# kills it). Not for a command substitution: only this shell can wait for its child.
+wait_exit() {  # wait_exit [seconds] [keep: leave it running after a timeout]
+  local limit=$(( ${1:-20} * 10 ))
+  EXIT_STATUS=timeout
+  for _ in $(seq 1 "$limit"); do
+    if ! kill -0 "$LAUNCHER_PID" 2>/dev/null; then
+      wait "$LAUNCHER_PID"
+      EXIT_STATUS=$?
+      LAUNCHER_PID=""
+      return 0
+    fi
+    sleep 0.1
+  done
+  [ "${2:-}" = keep ] && return 0
+  kill "$LAUNCHER_PID" 2>/dev/null
+  LAUNCHER_PID=""
+}
+
+# Sends keys to the window that has the keyboard focus in the launcher.
+send_keys() {  # send_keys WINDOW KEY...
+  local win="$1"; shift
+  # No window manager on Xvfb: give the X focus directly.
+  xdotool windowfocus "$win" >/dev/null 2>&1
+  sleep 0.3
+  xdotool key "$@"
+}
+
+# Presses keys until the launcher ends (the X focus can be lost to a short-lived window
+# on a display without a window manager); then waits for the exit like wait_exit.
+keys_until_exit() {  # keys_until_exit WINDOW KEY...
+  local attempt
+  for attempt in 1 2 3; do
+    send_keys "$@"
+    wait_exit 6 keep
+    [ "$EXIT_STATUS" != timeout ] && return 0
+  done
+  wait_exit 1
+}
