@@ -1,0 +1,279 @@
+#include "controls/SkinButton.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace {
+
+const UINT kCaptionFormat = DT_SINGLELINE | DT_VCENTER | DT_CENTER;
+
+int Width(const RECT& r) {
+    return r.right - r.left;
+}
+int Height(const RECT& r) {
+    return r.bottom - r.top;
+}
+
+void FillFace(HDC dc, const RECT& rc) {
+    ::FillRect(dc, &rc, ::GetSysColorBrush(COLOR_BTNFACE));
+}
+
+HBITMAP LoadFaceImage(const char* path) {
+    if (!path) return nullptr;
+    return static_cast<HBITMAP>(::LoadImageA(::GetModuleHandleA(nullptr), path, IMAGE_BITMAP, 0, 0,
+                                             LR_LOADFROMFILE | LR_CREATEDIBSECTION));
+}
+
+}  // namespace
+
+CxSkinButton::CxSkinButton() : m_textColor(::GetSysColor(COLOR_BTNTEXT)) {}
+
+// The tip window goes with its member; the images with theirs.
+CxSkinButton::~CxSkinButton() = default;
+
+void CxSkinButton::LoadSkinImages(const char* normal, const char* pressed, const char* hover) {
+    m_normalImage.Reset(LoadFaceImage(normal));
+    m_pressedImage.Reset(LoadFaceImage(pressed));
+    m_hoverImage.Reset(LoadFaceImage(hover));
+}
+
+void CxSkinButton::SetTipText(CString text) {
+    if (!m_tip.m_hWnd) {
+        if (!m_tip.Create(this, 0)) return;
+        if (m_tip.AddTool(this, text)) m_tip.Activate(TRUE);
+        return;
+    }
+    m_tip.UpdateTipText(text, this);
+}
+
+void CxSkinButton::PreSubclassWindow() {
+    // The template's button type decides the behaviour; the look is always our own.
+    UINT style = GetStyle() & 0xFFFF;
+    if ((style & BS_AUTOCHECKBOX) == BS_AUTOCHECKBOX)
+        m_buttonKind = BS_CHECKBOX;
+    else if ((style & BS_AUTORADIOBUTTON) == BS_AUTORADIOBUTTON)
+        m_buttonKind = BS_RADIOBUTTON;
+    else
+        m_buttonKind = 0;
+    CButton::PreSubclassWindow();
+    // The type is replaced, not or-ed: radio (4) or three-state (5, 6) bits combined with
+    // the owner-draw value would make type 15, which the system does not draw through us.
+    ModifyStyle(BS_TYPEMASK, BS_OWNERDRAW);
+}
+
+bool CxSkinButton::IsUnderCursor(POINT screenPoint) const {
+    return ::WindowFromPoint(screenPoint) == m_hWnd;
+}
+
+bool CxSkinButton::IsPushed() const {
+    return (SendMessage(BM_GETSTATE) & BST_PUSHED) != 0;
+}
+
+void CxSkinButton::PaintImage(HDC dc, const RECT& rc, HBITMAP image) const {
+    // An image smaller than the button leaves the rest in the plain face, not in whatever
+    // lies beyond the bitmap's edge.
+    BITMAP info{};
+    ::GetObjectA(image, sizeof(info), &info);
+    int width = std::min<int>(Width(rc), info.bmWidth);
+    int height = std::min<int>(Height(rc), std::abs(info.bmHeight));
+    if (width < Width(rc)) {
+        RECT right{rc.left + width, rc.top, rc.right, rc.bottom};
+        FillFace(dc, right);
+    }
+    if (height < Height(rc)) {
+        RECT bottom{rc.left, rc.top + height, rc.left + width, rc.bottom};
+        FillFace(dc, bottom);
+    }
+    winlib::MemoryDC memory(dc);
+    winlib::SelectObjectScope select(memory, image);
+    ::BitBlt(dc, rc.left, rc.top, width, height, memory, 0, 0, SRCCOPY);
+}
+
+void CxSkinButton::DrawItem(LPDRAWITEMSTRUCT item) {
+    const RECT& rc = item->rcItem;
+    HDC dc = item->hDC;
+
+    // While the mouse is held, the pushed look follows the cursor; a change of state
+    // repaints the button in the state it should have.
+    POINT cursor;
+    if (m_buttonDown && ::GetCapture() == m_hWnd && ::GetCursorPos(&cursor)) {
+        bool over = IsUnderCursor(cursor);
+        bool pushed = IsPushed();
+        if (over && !pushed) {
+            SendMessage(BM_SETSTATE, TRUE);
+            return;
+        }
+        if (!over && pushed) {
+            SendMessage(BM_SETSTATE, FALSE);
+            return;
+        }
+    }
+
+    CString caption = GetWindowText();
+    RECT text{rc.left + 2, rc.top, rc.right - 2, rc.bottom};
+    ::SetBkMode(dc, TRANSPARENT);
+
+    if (item->itemState & ODS_DISABLED) {
+        FillFace(dc, rc);
+        ::SetTextColor(dc, ::GetSysColor(COLOR_BTNHIGHLIGHT));
+        ::DrawTextA(dc, caption, -1, &text, kCaptionFormat);
+        ::OffsetRect(&text, -1, -1);
+        ::SetTextColor(dc, ::GetSysColor(COLOR_GRAYTEXT));
+        ::DrawTextA(dc, caption, -1, &text, kCaptionFormat);
+        return;
+    }
+
+    if ((item->itemState & ODS_SELECTED) || m_checkState) {
+        if (m_pressedImage)
+            PaintImage(dc, rc, m_pressedImage);
+        else
+            FillFace(dc, rc);
+        ::OffsetRect(&text, 1, 1);
+    } else if (!m_normalImage) {
+        // Without a normal face the hover face is not used either.
+        FillFace(dc, rc);
+    } else {
+        PaintImage(dc, rc, m_hoverTracked && m_hoverImage ? m_hoverImage : m_normalImage);
+    }
+
+    ::SetTextColor(dc, m_textColor);
+    ::DrawTextA(dc, caption, -1, &text, kCaptionFormat);
+}
+
+BOOL CxSkinButton::OnEraseBkgnd(HDC) {
+    // DrawItem paints every pixel.
+    return TRUE;
+}
+
+void CxSkinButton::RelayToTip(UINT message, UINT flags, POINT pt) {
+    if (!m_tip.m_hWnd) return;
+    MSG msg{};
+    msg.hwnd = m_hWnd;
+    msg.message = message;
+    msg.wParam = flags;
+    msg.lParam = MAKELPARAM(pt.x, pt.y);
+    msg.time = 0;
+    msg.pt = pt;
+    m_tip.RelayEvent(&msg);
+}
+
+void CxSkinButton::OnLButtonDown(UINT flags, POINT pt) {
+    RelayToTip(WM_LBUTTONDOWN, flags, pt);
+    if (m_hoverTracked) {
+        TRACKMOUSEEVENT track{};
+        track.cbSize = sizeof(track);
+        track.dwFlags = TME_CANCEL | TME_LEAVE;
+        track.hwndTrack = m_hWnd;
+        if (::_TrackMouseEvent(&track)) m_hoverTracked = false;
+    }
+    Default();
+    m_buttonDown = true;
+}
+
+void CxSkinButton::OnLButtonUp(UINT flags, POINT pt) {
+    if (m_buttonKind != 0) {
+        POINT screen = pt;
+        ClientToScreen(&screen);
+        if (IsUnderCursor(screen)) ToggleCheck();
+    }
+    RelayToTip(WM_LBUTTONUP, flags, pt);
+    m_buttonDown = false;
+    Default();
+}
+
+void CxSkinButton::OnMouseMove(UINT flags, POINT pt) {
+    RelayToTip(WM_MOUSEMOVE, flags, pt);
+    if (m_buttonDown && ::GetCapture() == m_hWnd) {
+        POINT screen = pt;
+        ClientToScreen(&screen);
+        bool over = IsUnderCursor(screen);
+        if (over != IsPushed()) {
+            SendMessage(BM_SETSTATE, over);
+            Invalidate(TRUE);
+        }
+    } else if (!m_hoverTracked) {
+        TRACKMOUSEEVENT track{};
+        track.cbSize = sizeof(track);
+        track.dwFlags = TME_LEAVE;
+        track.hwndTrack = m_hWnd;
+        track.dwHoverTime = 0;
+        if (::_TrackMouseEvent(&track)) {
+            m_hoverTracked = true;
+            Invalidate(TRUE);
+        }
+    }
+    Default();
+}
+
+void CxSkinButton::OnLButtonDblClk(UINT flags, POINT pt) {
+    // A second quick click is one more click, not a double click.
+    SendMessage(WM_LBUTTONDOWN, flags, MAKELPARAM(pt.x, pt.y));
+}
+
+LRESULT CxSkinButton::OnKillFocus(WPARAM, LPARAM) {
+    if (::GetCapture() == m_hWnd) {
+        ::ReleaseCapture();
+        m_buttonDown = false;
+    }
+    return Default();
+}
+
+LRESULT CxSkinButton::OnKeyDown(WPARAM key, LPARAM) {
+    if (key == VK_SPACE && m_buttonKind != 0) ToggleCheck();
+    return Default();
+}
+
+void CxSkinButton::ToggleCheck() {
+    if (m_buttonKind == BS_CHECKBOX)
+        SendMessage(BM_SETCHECK, !m_checkState);
+    else if (m_buttonKind == BS_RADIOBUTTON)
+        SendMessage(BM_SETCHECK, TRUE);
+}
+
+LRESULT CxSkinButton::OnMouseLeave(WPARAM, LPARAM) {
+    m_hoverTracked = false;
+    Invalidate(TRUE);
+    return 0;
+}
+
+LRESULT CxSkinButton::OnUncheck(WPARAM, LPARAM) {
+    if (m_checkState) {
+        m_checkState = false;
+        Invalidate(TRUE);
+    }
+    return 0;
+}
+
+LRESULT CxSkinButton::OnSetCheck(WPARAM check, LPARAM) {
+    m_checkState = check != 0;
+    if (m_buttonKind == 0) m_checkState = false;
+    if (m_buttonKind == BS_RADIOBUTTON && check != 0) {
+        // Every other window of the group is told, skin button or not.
+        HWND parent = GetParent();
+        for (HWND other = ::GetNextDlgGroupItem(parent, m_hWnd, FALSE); other && other != m_hWnd;
+             other = ::GetNextDlgGroupItem(parent, other, FALSE))
+            ::PostMessageA(other, WM_SKINBUTTON_UNCHECK, 0, 0);
+    }
+    Invalidate(TRUE);
+    return 0;
+}
+
+LRESULT CxSkinButton::OnGetCheck(WPARAM, LPARAM) {
+    return m_checkState ? 1 : 0;
+}
+
+// clang-format off
+BEGIN_MESSAGE_TABLE(CxSkinButton, CButton)
+    On::EraseBkgnd(&CxSkinButton::OnEraseBkgnd),
+    On::LButtonDown(&CxSkinButton::OnLButtonDown),
+    On::LButtonUp(&CxSkinButton::OnLButtonUp),
+    On::MouseMove(&CxSkinButton::OnMouseMove),
+    On::LButtonDblClk(&CxSkinButton::OnLButtonDblClk),
+    On::Message(WM_KILLFOCUS, &CxSkinButton::OnKillFocus),
+    On::Message(WM_KEYDOWN, &CxSkinButton::OnKeyDown),
+    On::Message(WM_MOUSELEAVE, &CxSkinButton::OnMouseLeave),
+    On::Message(WM_SKINBUTTON_UNCHECK, &CxSkinButton::OnUncheck),
+    On::Message(BM_SETCHECK, &CxSkinButton::OnSetCheck),
+    On::Message(BM_GETCHECK, &CxSkinButton::OnGetCheck),
+END_MESSAGE_TABLE()
+    // clang-format on

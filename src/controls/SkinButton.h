@@ -1,0 +1,60 @@
+#pragma once
+// A push button drawn from bitmap files: normal, pressed and hover faces, a tool tip, and
+// check-box or radio behaviour taken from the template's button style.
+#include "winlib/Controls.h"
+#include "winlib/Handles.h"
+#include "winlib/ToolTip.h"
+
+// Posted by a radio-kind button that becomes checked to the other windows of its group.
+#define WM_SKINBUTTON_UNCHECK (WM_USER + 0x100)
+
+class CxSkinButton : public CButton {
+  public:
+    CxSkinButton();
+    ~CxSkinButton() override;
+
+    // Replaces all three faces; a null or unreadable path leaves that face empty.
+    void LoadSkinImages(const char* normal, const char* pressed, const char* hover);
+    // The first call creates the tip (retried on a later call if that failed); later calls
+    // change the text of the one tool.
+    void SetTipText(CString text);
+
+    void PreSubclassWindow() override;
+    void DrawItem(LPDRAWITEMSTRUCT item) override;
+
+    // What tests and callers may observe.
+    int ButtonKind() const { return m_buttonKind; }
+    bool IsHoverTracked() const { return m_hoverTracked; }
+    CToolTipCtrl& Tip() { return m_tip; }
+
+    DECLARE_MESSAGE_TABLE()
+
+  private:
+    BOOL OnEraseBkgnd(HDC);
+    void OnLButtonDown(UINT flags, POINT pt);
+    void OnLButtonUp(UINT flags, POINT pt);
+    void OnMouseMove(UINT flags, POINT pt);
+    void OnLButtonDblClk(UINT flags, POINT pt);
+    LRESULT OnKillFocus(WPARAM, LPARAM);
+    LRESULT OnKeyDown(WPARAM, LPARAM);
+    LRESULT OnMouseLeave(WPARAM, LPARAM);
+    LRESULT OnUncheck(WPARAM, LPARAM);
+    LRESULT OnSetCheck(WPARAM, LPARAM);
+    LRESULT OnGetCheck(WPARAM, LPARAM);
+
+    void RelayToTip(UINT message, UINT flags, POINT pt);
+    void ToggleCheck();
+    bool IsUnderCursor(POINT screenPoint) const;
+    bool IsPushed() const;
+    void PaintImage(HDC dc, const RECT& rc, HBITMAP image) const;
+
+    bool m_checkState = false;
+    int m_buttonKind = 0;
+    bool m_hoverTracked = false;
+    bool m_buttonDown = false;
+    CToolTipCtrl m_tip;
+    winlib::Bitmap m_normalImage;
+    winlib::Bitmap m_pressedImage;
+    winlib::Bitmap m_hoverImage;
+    COLORREF m_textColor;
+};

@@ -1,0 +1,530 @@
+// The skin button in a real dialog, driven with synthesised mouse input; the checks read
+// the pixels the button drew.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "controls/SkinButton.h"
+#include "test_skin_button_ids.h"
+#include "winlib/Dialog.h"
+
+namespace {
+
+const COLORREF kNormal = RGB(200, 40, 40);
+const COLORREF kPressed = RGB(240, 200, 10);
+const COLORREF kHover = RGB(40, 60, 210);
+
+// Where the tests put the dialog and its buttons, in pixels.
+const POINT kDialogAt = {100, 100};
+const RECT kPushRect = {20, 20, 80, 60};
+const RECT kSmallRect = {100, 20, 160, 60};
+const RECT kRadioARect = {20, 80, 80, 110};
+const RECT kRadioBRect = {100, 80, 160, 110};
+const RECT kStaticRect = {180, 80, 220, 110};
+const RECT kCheckRect = {20, 130, 80, 160};
+const RECT kDisabledRect = {100, 130, 220, 170};
+
+// Runs the message loop until `done` holds or `limit` ms have passed.
+bool PumpUntil(const std::function<bool()>& done, DWORD limit = 3000) {
+    DWORD start = ::GetTickCount();
+    for (;;) {
+        MSG msg;
+        while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            ::TranslateMessage(&msg);
+            ::DispatchMessageA(&msg);
+        }
+        if (done()) return true;
+        if (::GetTickCount() - start > limit) return false;
+        ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+    }
+}
+
+void Pump(DWORD ms = 60) {
+    PumpUntil([] { return false; }, ms);
+}
+
+void SendMouse(DWORD flags, POINT screen = {0, 0}) {
+    INPUT input{};
+    input.type = INPUT_MOUSE;
+    if (flags & MOUSEEVENTF_MOVE) {
+        int cx = ::GetSystemMetrics(SM_CXSCREEN);
+        int cy = ::GetSystemMetrics(SM_CYSCREEN);
+        input.mi.dx = static_cast<LONG>((screen.x * 65536LL + cx / 2) / cx);
+        input.mi.dy = static_cast<LONG>((screen.y * 65536LL + cy / 2) / cy);
+        flags |= MOUSEEVENTF_ABSOLUTE;
+    }
+    input.mi.dwFlags = flags;
+    ::SendInput(1, &input, sizeof(input));
+}
+
+// A bottom-up 24-bit bitmap file of one colour.
+void WriteBitmap(const std::string& path, int width, int height, COLORREF colour) {
+    int stride = (width * 3 + 3) & ~3;
+    BITMAPFILEHEADER file{};
+    BITMAPINFOHEADER info{};
+    info.biSize = sizeof(info);
+    info.biWidth = width;
+    info.biHeight = height;
+    info.biPlanes = 1;
+    info.biBitCount = 24;
+    info.biCompression = BI_RGB;
+    info.biSizeImage = static_cast<DWORD>(stride * height);
+    file.bfType = 0x4D42;
+    file.bfOffBits = sizeof(file) + sizeof(info);
+    file.bfSize = file.bfOffBits + info.biSizeImage;
+    std::vector<unsigned char> pixels(info.biSizeImage, 0);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            unsigned char* p = &pixels[static_cast<size_t>(y * stride + x * 3)];
+            p[0] = GetBValue(colour);
+            p[1] = GetGValue(colour);
+            p[2] = GetRValue(colour);
+        }
+    FILE* out = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(out, nullptr) << path;
+    std::fwrite(&file, sizeof(file), 1, out);
+    std::fwrite(&info, sizeof(info), 1, out);
+    std::fwrite(pixels.data(), 1, pixels.size(), out);
+    std::fclose(out);
+}
+
+// A window of the radio group that is not a skin button: counts what it is told.
+class GroupMember : public CWnd {
+  public:
+    int unchecks = 0;
+    LRESULT OnUncheck(WPARAM, LPARAM) {
+        ++unchecks;
+        return 0;
+    }
+    DECLARE_MESSAGE_TABLE()
+};
+// The dialog that owns the buttons and counts the clicks they report.
+class ButtonDialog : public CDialog {
+  public:
+    ButtonDialog() : CDialog(IDD_TEST_SKIN_BUTTONS) {}
+    CxSkinButton push, small, radioA, radioB, check, disabled;
+    GroupMember groupStatic;
+    std::map<int, int> clicks;
+
+    template <int id>
+    void Count() {
+        ++clicks[id];
+    }
+    DECLARE_MESSAGE_TABLE()
+
+  protected:
+    void DoDataExchange(CDataExchange* dx) override {
+        DDX_Control(dx, IDC_TEST_PUSH, push);
+        DDX_Control(dx, IDC_TEST_SMALL, small);
+        DDX_Control(dx, IDC_TEST_RADIO_A, radioA);
+        DDX_Control(dx, IDC_TEST_RADIO_B, radioB);
+        DDX_Control(dx, IDC_TEST_GROUP_STATIC, groupStatic);
+        DDX_Control(dx, IDC_TEST_CHECK, check);
+        DDX_Control(dx, IDC_TEST_DISABLED, disabled);
+    }
+};
+// One dialog for the whole suite: under Wine without a window manager, hiding a window
+// that has been active takes two seconds. Each test starts from the same state.
+class SkinButtonTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        char temp[MAX_PATH];
+        ::GetTempPathA(MAX_PATH, temp);
+        dir = std::string(temp) + "skinbtn" + std::to_string(::GetCurrentProcessId());
+        ::CreateDirectoryA(dir.c_str(), nullptr);
+        WriteBitmap(Path("normal"), 60, 40, kNormal);
+        WriteBitmap(Path("pressed"), 60, 40, kPressed);
+        WriteBitmap(Path("hover"), 60, 40, kHover);
+        WriteBitmap(Path("tiny"), 20, 10, kNormal);
+
+        dlg = new ButtonDialog;
+        ASSERT_TRUE(dlg->Create());
+        dlg->SetWindowPos(HWND_TOP, kDialogAt.x, kDialogAt.y, 260, 200, SWP_SHOWWINDOW);
+        Place(dlg->push, kPushRect);
+        Place(dlg->small, kSmallRect);
+        Place(dlg->radioA, kRadioARect);
+        Place(dlg->radioB, kRadioBRect);
+        Place(dlg->groupStatic, kStaticRect);
+        Place(dlg->check, kCheckRect);
+        Place(dlg->disabled, kDisabledRect);
+        // Tips show for the active window only.
+        ::SetForegroundWindow(*dlg);
+    }
+    static void TearDownTestSuite() {
+        delete dlg;
+        dlg = nullptr;
+        for (const char* name : {"normal", "pressed", "hover", "tiny"})
+            ::DeleteFileA(Path(name).c_str());
+        ::RemoveDirectoryA(dir.c_str());
+    }
+
+    void SetUp() override {
+        ASSERT_NE(dlg, nullptr);
+        MoveTo(kAway);
+        ASSERT_TRUE(PumpUntil([] { return !dlg->push.IsHoverTracked(); }));
+        for (CxSkinButton* b :
+             {&dlg->push, &dlg->radioA, &dlg->radioB, &dlg->check, &dlg->disabled}) {
+            b->LoadSkinImages(Path("normal").c_str(), Path("pressed").c_str(),
+                              Path("hover").c_str());
+            b->SetCheck(FALSE);
+        }
+        dlg->small.LoadSkinImages(Path("tiny").c_str(), nullptr, nullptr);
+        dlg->Invalidate();
+        Pump();
+        dlg->clicks.clear();
+        dlg->groupStatic.unchecks = 0;
+    }
+    void TearDown() override {
+        SendMouse(MOUSEEVENTF_LEFTUP);
+        Pump();
+        if (::GetCapture()) ::ReleaseCapture();
+    }
+
+    static std::string Path(const char* name) { return dir + "\\" + name + ".bmp"; }
+    static void Place(CWnd& control, const RECT& r) { control.MoveWindow(r); }
+
+    // Screen point of a point in the dialog's client area.
+    static POINT OnDialog(int x, int y) {
+        POINT p{x, y};
+        dlg->ClientToScreen(&p);
+        return p;
+    }
+    static POINT Centre(const RECT& r) { return {(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
+    static POINT CentreOf(const RECT& r) {
+        POINT c = Centre(r);
+        return OnDialog(c.x, c.y);
+    }
+    static void MoveTo(POINT screen) {
+        SendMouse(MOUSEEVENTF_MOVE, screen);
+        Pump();
+    }
+    void Press() {
+        SendMouse(MOUSEEVENTF_LEFTDOWN);
+        Pump();
+    }
+    void Release() {
+        SendMouse(MOUSEEVENTF_LEFTUP);
+        Pump();
+    }
+    void Click(POINT screen) {
+        MoveTo(screen);
+        Press();
+        Release();
+    }
+
+    // The colour the button shows at a point of its own client area, once painting is done.
+    static COLORREF PixelOf(const CWnd& button, int x, int y) {
+        ::UpdateWindow(button);
+        HDC dc = ::GetDC(button);
+        COLORREF c = ::GetPixel(dc, x, y);
+        ::ReleaseDC(button, dc);
+        return c;
+    }
+    static COLORREF FaceOf(const CWnd& button) {
+        RECT r = button.GetClientRect();
+        return PixelOf(button, 3, r.bottom - 3);
+    }
+    // Waits for a face colour (leave notifications come from a timer).
+    static bool ShowsFace(const CWnd& button, COLORREF expected) {
+        return PumpUntil([&] { return FaceOf(button) == expected; }, 2000);
+    }
+
+    static const POINT kAway;
+    static std::string dir;
+    static ButtonDialog* dlg;
+};
+const POINT SkinButtonTest::kAway = {700, 700};
+std::string SkinButtonTest::dir;
+ButtonDialog* SkinButtonTest::dlg = nullptr;
+
+std::string Hex(COLORREF c) {
+    char text[16];
+    std::snprintf(text, sizeof(text), "%06lx", static_cast<unsigned long>(c));
+    return text;
+}
+#define EXPECT_FACE(button, colour)        \
+    EXPECT_TRUE(ShowsFace(button, colour)) \
+        << "shows " << Hex(FaceOf(button)) << " not " << Hex(colour)
+
+TEST_F(SkinButtonTest, FaceFollowsTheMouseThroughHoverPressAndLeave) {
+    ASSERT_EQ(dlg->push.ButtonKind(), 0);
+    EXPECT_FACE(dlg->push, kNormal);
+
+    MoveTo(CentreOf(kPushRect));
+    POINT cursor;
+    ::GetCursorPos(&cursor);
+    ASSERT_EQ(cursor.x, CentreOf(kPushRect).x);
+    ASSERT_EQ(cursor.y, CentreOf(kPushRect).y);
+    EXPECT_FACE(dlg->push, kHover);
+    EXPECT_TRUE(dlg->push.IsHoverTracked());
+
+    Press();
+    EXPECT_FACE(dlg->push, kPressed);
+    EXPECT_FALSE(dlg->push.IsHoverTracked()) << "tracking is cancelled by the press";
+    Release();
+    EXPECT_EQ(dlg->clicks[IDC_TEST_PUSH], 1);
+
+    // The next move starts tracking again; leaving ends the hover look.
+    MoveTo(OnDialog(kPushRect.left + 5, kPushRect.top + 5));
+    EXPECT_FACE(dlg->push, kHover);
+    MoveTo(kAway);
+    EXPECT_FACE(dlg->push, kNormal);
+    EXPECT_TRUE(PumpUntil([&] { return !dlg->push.IsHoverTracked(); }));
+}
+
+TEST_F(SkinButtonTest, PushedLookFollowsTheCursorWhileHeldAndReleaseOutsideDoesNotClick) {
+    MoveTo(CentreOf(kPushRect));
+    Press();
+    EXPECT_FACE(dlg->push, kPressed);
+
+    // Off the button onto its neighbour, then back.
+    MoveTo(CentreOf(kSmallRect));
+    EXPECT_FACE(dlg->push, kNormal);
+    EXPECT_EQ(::GetCapture(), dlg->push.m_hWnd);
+
+    MoveTo(CentreOf(kPushRect));
+    EXPECT_FACE(dlg->push, kPressed);
+
+    MoveTo(kAway);
+    EXPECT_FACE(dlg->push, kNormal);
+    Release();
+    EXPECT_EQ(dlg->clicks[IDC_TEST_PUSH], 0);
+    EXPECT_EQ(::GetCapture(), nullptr);
+    EXPECT_FACE(dlg->push, kNormal);
+}
+
+TEST_F(SkinButtonTest, DoubleClickGivesTwoClicks) {
+    MoveTo(CentreOf(kPushRect));
+    Press();
+    Release();
+    Press();
+    Release();
+    EXPECT_EQ(dlg->clicks[IDC_TEST_PUSH], 2);
+    EXPECT_EQ(::GetCapture(), nullptr);
+}
+
+TEST_F(SkinButtonTest, PushKindNeverReportsAMark) {
+    dlg->push.SetCheck(TRUE);
+    EXPECT_EQ(dlg->push.GetCheck(), 0);
+    EXPECT_FACE(dlg->push, kNormal);
+    Click(CentreOf(kPushRect));
+    EXPECT_EQ(dlg->push.GetCheck(), 0);
+}
+
+TEST_F(SkinButtonTest, CheckKindTogglesOnClickAndSpaceAndDrawsTheMarkPressed) {
+    ASSERT_EQ(dlg->check.ButtonKind(), BS_CHECKBOX);
+    Click(CentreOf(kCheckRect));
+    EXPECT_EQ(dlg->check.GetCheck(), 1);
+    EXPECT_EQ(dlg->clicks[IDC_TEST_CHECK], 1);
+    MoveTo(kAway);
+    EXPECT_FACE(dlg->check, kPressed);
+
+    dlg->check.SendMessage(WM_KEYDOWN, VK_SPACE, 0);
+    EXPECT_EQ(dlg->check.GetCheck(), 0);
+    dlg->check.SendMessage(WM_KEYUP, VK_SPACE, 0xC0000001);
+    EXPECT_EQ(::GetCapture(), nullptr);
+    EXPECT_FACE(dlg->check, kNormal);
+
+    // Released outside: neither click nor change.
+    MoveTo(CentreOf(kCheckRect));
+    Press();
+    MoveTo(kAway);
+    int clicks = dlg->clicks[IDC_TEST_CHECK];
+    Release();
+    EXPECT_EQ(dlg->check.GetCheck(), 0);
+    EXPECT_EQ(dlg->clicks[IDC_TEST_CHECK], clicks);
+}
+
+TEST_F(SkinButtonTest, CheckingARadioTellsTheRestOfItsGroupAndUncheckingTellsNobody) {
+    ASSERT_EQ(dlg->radioA.ButtonKind(), BS_RADIOBUTTON);
+    dlg->radioB.SetCheck(TRUE);
+    Pump();
+    EXPECT_EQ(dlg->groupStatic.unchecks, 1);
+    EXPECT_FACE(dlg->radioB, kPressed);
+
+    Click(CentreOf(kRadioARect));
+    EXPECT_EQ(dlg->radioA.GetCheck(), 1);
+    EXPECT_EQ(dlg->radioB.GetCheck(), 0) << "the posted uncheck reached the other radio";
+    EXPECT_EQ(dlg->groupStatic.unchecks, 2);
+    MoveTo(kAway);
+    EXPECT_FACE(dlg->radioB, kNormal);
+    EXPECT_FACE(dlg->radioA, kPressed);
+
+    // The check box starts another group: never told.
+    dlg->check.SetCheck(TRUE);
+    dlg->radioB.SetCheck(TRUE);
+    Pump();
+    EXPECT_EQ(dlg->check.GetCheck(), 1);
+
+    int before = dlg->groupStatic.unchecks;
+    dlg->radioB.SetCheck(FALSE);
+    Pump();
+    EXPECT_EQ(dlg->groupStatic.unchecks, before);
+    EXPECT_EQ(dlg->radioB.GetCheck(), 0);
+}
+
+TEST_F(SkinButtonTest, MissingImagesDrawThePlainFace) {
+    const COLORREF face = ::GetSysColor(COLOR_BTNFACE);
+    struct Case {
+        const char* name;
+        bool normal, pressed, hover;
+        COLORREF idle, hovered, held;
+    } cases[] = {
+        {"all three", true, true, true, kNormal, kHover, kPressed},
+        {"no hover image keeps the normal one", true, true, false, kNormal, kNormal, kPressed},
+        {"no normal image: plain even with a hover image", false, true, true, face, face, kPressed},
+        {"no pressed image", true, false, true, kNormal, kHover, face},
+        {"none", false, false, false, face, face, face},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string normal = Path("normal"), pressed = Path("pressed"), hover = Path("hover");
+        dlg->push.LoadSkinImages(c.normal ? normal.c_str() : nullptr,
+                                 c.pressed ? pressed.c_str() : "no-such-file.bmp",
+                                 c.hover ? hover.c_str() : nullptr);
+        MoveTo(kAway);
+        dlg->push.Invalidate();
+        EXPECT_FACE(dlg->push, c.idle);
+        MoveTo(CentreOf(kPushRect));
+        EXPECT_FACE(dlg->push, c.hovered);
+        Press();
+        EXPECT_FACE(dlg->push, c.held);
+        Release();
+    }
+}
+
+TEST_F(SkinButtonTest, ImageSmallerThanTheButtonLeavesThePlainFaceAround) {
+    EXPECT_EQ(PixelOf(dlg->small, 5, 5), kNormal);
+    EXPECT_EQ(PixelOf(dlg->small, 40, 5), ::GetSysColor(COLOR_BTNFACE));
+    EXPECT_EQ(PixelOf(dlg->small, 5, 30), ::GetSysColor(COLOR_BTNFACE));
+}
+
+TEST_F(SkinButtonTest, DisabledButtonDrawsItsCaptionTwiceOnThePlainFace) {
+    const COLORREF face = ::GetSysColor(COLOR_BTNFACE);
+    const COLORREF grey = ::GetSysColor(COLOR_GRAYTEXT);
+    const COLORREF light = ::GetSysColor(COLOR_BTNHIGHLIGHT);
+    ASSERT_NE(grey, face);
+    ASSERT_NE(light, face);
+    dlg->disabled.Invalidate();
+    ::UpdateWindow(dlg->disabled);
+    RECT r = dlg->disabled.GetClientRect();
+    int greyCount = 0, lightCount = 0, otherImage = 0;
+    HDC dc = ::GetDC(dlg->disabled);
+    for (int y = 0; y < r.bottom; ++y)
+        for (int x = 0; x < r.right; ++x) {
+            COLORREF c = ::GetPixel(dc, x, y);
+            if (c == grey) ++greyCount;
+            if (c == light) ++lightCount;
+            if (c == kNormal || c == kHover || c == kPressed) ++otherImage;
+        }
+    ::ReleaseDC(dlg->disabled, dc);
+    EXPECT_EQ(FaceOf(dlg->disabled), face);
+    EXPECT_GT(greyCount, 10);
+    EXPECT_GT(lightCount, 10);
+    EXPECT_EQ(otherImage, 0) << "a disabled button shows no image";
+
+    // Hovering or pressing changes nothing and clicks nothing.
+    MoveTo(CentreOf(kDisabledRect));
+    Press();
+    Release();
+    EXPECT_EQ(FaceOf(dlg->disabled), face);
+    EXPECT_EQ(dlg->clicks[IDC_TEST_DISABLED], 0);
+}
+
+TEST(SkinButtonTip, SecondTextReplacesTheTextOfTheOneTool) {
+    ButtonDialog fresh;
+    ASSERT_TRUE(fresh.Create());
+    CxSkinButton& button = fresh.push;
+    EXPECT_EQ(button.Tip().m_hWnd, nullptr) << "no tip before the first text";
+    button.SetTipText("MiniWindow");
+    ASSERT_NE(button.Tip().m_hWnd, nullptr);
+    EXPECT_EQ(button.Tip().GetToolCount(), 1);
+    EXPECT_STREQ(button.Tip().GetText(&button).GetString(), "MiniWindow");
+
+    HWND tip = button.Tip().m_hWnd;
+    button.SetTipText("closewindow");
+    EXPECT_EQ(button.Tip().m_hWnd, tip);
+    EXPECT_EQ(button.Tip().GetToolCount(), 1);
+    EXPECT_STREQ(button.Tip().GetText(&button).GetString(), "closewindow");
+}
+
+TEST(SkinButtonTip, TipWindowEndsWithTheButton) {
+    HWND tip;
+    {
+        ButtonDialog other;
+        ASSERT_TRUE(other.Create());
+        other.push.SetTipText("x");
+        tip = other.push.Tip().m_hWnd;
+        ASSERT_TRUE(::IsWindow(tip));
+    }
+    EXPECT_FALSE(::IsWindow(tip));
+}
+
+TEST_F(SkinButtonTest, TipAppearsWhileTheCursorRestsOnTheButton) {
+    dlg->push.SetTipText("closewindow");
+    MoveTo(CentreOf(kPushRect));
+    MoveTo(OnDialog(kPushRect.left + 32, kPushRect.top + 22));
+    EXPECT_TRUE(PumpUntil([&] { return dlg->push.Tip().IsWindowVisible() != FALSE; }, 4000));
+}
+
+TEST_F(SkinButtonTest, LosingTheFocusWhileHeldReleasesTheMouse) {
+    MoveTo(CentreOf(kPushRect));
+    Press();
+    ASSERT_EQ(::GetCapture(), dlg->push.m_hWnd);
+    ::SetFocus(dlg->check);
+    EXPECT_EQ(::GetCapture(), nullptr);
+    Release();
+    EXPECT_EQ(dlg->clicks[IDC_TEST_PUSH], 0);
+}
+
+// The behaviour comes from the template's button type; the look is always owner-drawn.
+TEST(SkinButtonKind, FollowsTheTemplateStyleBits) {
+    struct Case {
+        DWORD type;
+        int kind;
+    } cases[] = {
+        {BS_PUSHBUTTON, 0},
+        {BS_DEFPUSHBUTTON, 0},
+        {BS_CHECKBOX, 0},
+        {BS_AUTOCHECKBOX, BS_CHECKBOX},
+        {BS_RADIOBUTTON, 0},
+        {BS_3STATE, 0},
+        {BS_AUTO3STATE, 0},
+        {BS_AUTORADIOBUTTON, BS_RADIOBUTTON},
+        {BS_OWNERDRAW, BS_CHECKBOX},
+    };
+    HWND parent = ::CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 100, 100, nullptr, nullptr,
+                                    nullptr, nullptr);
+    ASSERT_NE(parent, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        HWND hwnd = ::CreateWindowExA(0, "BUTTON", "", WS_CHILD | c.type, 0, 0, 20, 20, parent,
+                                      nullptr, nullptr, nullptr);
+        CxSkinButton button;
+        ASSERT_TRUE(button.SubclassWindow(hwnd));
+        EXPECT_EQ(button.ButtonKind(), c.kind);
+        EXPECT_EQ(button.GetStyle() & BS_TYPEMASK, static_cast<DWORD>(BS_OWNERDRAW));
+    }
+    ::DestroyWindow(parent);
+}
+
+// clang-format off
+BEGIN_MESSAGE_TABLE(GroupMember, CWnd)
+    On::Message(WM_SKINBUTTON_UNCHECK, &GroupMember::OnUncheck),
+END_MESSAGE_TABLE()
+
+BEGIN_MESSAGE_TABLE(ButtonDialog, CDialog)
+    On::Clicked(IDC_TEST_PUSH, &ButtonDialog::Count<IDC_TEST_PUSH>),
+    On::Clicked(IDC_TEST_CHECK, &ButtonDialog::Count<IDC_TEST_CHECK>),
+    On::Clicked(IDC_TEST_RADIO_A, &ButtonDialog::Count<IDC_TEST_RADIO_A>),
+    On::Clicked(IDC_TEST_DISABLED, &ButtonDialog::Count<IDC_TEST_DISABLED>),
+END_MESSAGE_TABLE()
+// clang-format on
+
+}  // namespace
