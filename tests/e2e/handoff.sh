@@ -66,6 +66,15 @@ wait_request() {  # wait_request MARKER [seconds]
   return 1
 }
 
+wait_file() {  # wait_file PATH [seconds]
+  local limit=$(( ${2:-10} * 10 ))
+  for _ in $(seq 1 "$limit"); do
+    [ -s "$1" ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
 stop_launcher() {
   kill "$LAUNCHER_PID" 2>/dev/null
   wait "$LAUNCHER_PID" 2>/dev/null
@@ -92,7 +101,9 @@ expect_handoff() {  # expect_handoff NAME URL PARAMS
   start_launcher "$(prepare "$1" "$2")"
   wait_exit 30
   [ "$EXIT_STATUS" = 1 ] || die "$1: the launcher should end with status 1, got $EXIT_STATUS"
-  [ -f "$CALLS" ] || die "$1: the client was not started"
+  # The client runs on its own; give it time to write its record.
+  wait_file "$CALLS" 10 || die "$1: the client was not started"
+  sleep 0.5
   [ "$(wc -l <"$CALLS")" -eq 1 ] || die "$1: the client was started $(wc -l <"$CALLS") times"
   local got
   got=$(client_params)
