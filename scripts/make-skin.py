@@ -1,10 +1,10 @@
 #!/usr/bin/python3
 """Generate the bundled sample skin of the launcher.
 
-Writes skin/config.xml (all 115 keys of spec Part 1.2) and every image that
+Writes skin/config.xml (all 115 keys the launcher reads) and every image that
 it names into skin/data/, then checks the result:
 
-  * config.xml is well formed and holds exactly the 115 keys of the spec;
+  * config.xml is well formed and holds exactly the 115 keys the launcher reads;
   * every image key names an existing file; button bitmaps have exactly the
     size of their configured rectangle and are 24-bit BMPs;
   * the login background has alpha 0 on its outer ring, partly transparent
@@ -42,7 +42,7 @@ FONT_LATIN_BOLD = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"
 S = 4  # supersampling factor for vector shapes
 
 # --------------------------------------------------------------------------
-# The complete key list of spec Part 1.2, in the order the readers ask.
+# The complete key list, in the order the launcher's windows ask for them.
 # --------------------------------------------------------------------------
 BUTTONS_51 = ["refreshbtn", "cachebtn", "closebtn", "winbtn", "minibtn",
               "traybtn", "paybtn", "webbtn", "forumbtn", "servicebtn"]
@@ -50,7 +50,7 @@ BUTTONS_52 = ["closebtn", "winbtn", "minibtn", "traybtn", "cachebtn",
               "refreshbtn", "servicebtn", "forumbtn", "webbtn", "paybtn"]
 
 
-def spec_keys():
+def known_keys():
     keys = ["login_bg", "login_url"]
     keys += ["login_browserctrl_" + s for s in ("posx", "posy", "width", "height")]
     for b in ("minibtn", "closebtn"):
@@ -68,8 +68,8 @@ def spec_keys():
     return keys
 
 
-SPEC_KEYS = spec_keys()
-assert len(SPEC_KEYS) == 115 and len(set(SPEC_KEYS)) == 115
+KNOWN_KEYS = known_keys()
+assert len(KNOWN_KEYS) == 115 and len(set(KNOWN_KEYS)) == 115
 
 # --------------------------------------------------------------------------
 # Layout (pixels).  Login: from the top-left corner of the background image.
@@ -832,11 +832,11 @@ def xml_escape(s):
 def write_config(path):
     v = config_values()
     groups = [
-        ("Login window (spec Part 3.1)", SPEC_KEYS[:20]),
-        ("Game window skin (spec Part 5.1)", SPEC_KEYS[20:70]),
-        ("Game window buttons: posx is measured from the RIGHT edge of the client area (spec Part 5.2)",
-         SPEC_KEYS[70:110]),
-        ("Shortcut addresses and close confirmation (spec Part 5.3)", SPEC_KEYS[110:]),
+        ("Login window", KNOWN_KEYS[:20]),
+        ("Game window skin", KNOWN_KEYS[20:70]),
+        ("Game window buttons: posx is measured from the RIGHT edge of the client area",
+         KNOWN_KEYS[70:110]),
+        ("Shortcut addresses and close confirmation", KNOWN_KEYS[110:]),
     ]
     # Comments stay outside the root element: inside it the configuration
     # store would enter them too (under the DOM's name "#comment").
@@ -973,10 +973,10 @@ def check():
         errors.append("config.xml: comment inside the root element (the store would enter it)")
     root = ET.fromstring(raw)
     keys = [child.tag for child in root]
-    if keys != SPEC_KEYS:
-        missing = set(SPEC_KEYS) - set(keys)
-        extra = set(keys) - set(SPEC_KEYS)
-        errors.append("config.xml keys differ from the spec: missing %s extra %s count %d"
+    if keys != KNOWN_KEYS:
+        missing = set(KNOWN_KEYS) - set(keys)
+        extra = set(keys) - set(KNOWN_KEYS)
+        errors.append("config.xml keys differ from the known keys: missing %s extra %s count %d"
                       % (sorted(missing), sorted(extra), len(keys)))
     cfg = {child.tag: (child.text or "") for child in root}
     for child in root:
@@ -988,7 +988,7 @@ def check():
             (child.text or "").encode("gbk")
         except UnicodeEncodeError:
             errors.append("%s is not representable in code page 936" % child.tag)
-    ints = [k for k in SPEC_KEYS if k.endswith(("_posx", "_posy", "_width", "_height", "_r", "_g", "_b"))]
+    ints = [k for k in KNOWN_KEYS if k.endswith(("_posx", "_posy", "_width", "_height", "_r", "_g", "_b"))]
     for k in ints:
         if not cfg.get(k, "").isdigit():
             errors.append("%s is not a plain decimal integer: %r" % (k, cfg.get(k)))
@@ -1187,7 +1187,7 @@ def main():
         for e in errors:
             print("FAIL:", e)
         return 1
-    print("skin OK: config.xml has the %d spec keys; images checked" % len(SPEC_KEYS))
+    print("skin OK: config.xml has the %d known keys; images checked" % len(KNOWN_KEYS))
     return 0
 
 
