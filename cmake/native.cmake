@@ -35,8 +35,9 @@ if(LAUNCHER_FUZZ)
   endforeach()
 endif()
 
+# Benchmarks link the plain library; the fuzz build instruments it.
 find_package(benchmark QUIET)
-if(benchmark_FOUND)
+if(benchmark_FOUND AND NOT LAUNCHER_FUZZ)
   file(GLOB NATIVE_BENCH CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/bench/native/*.cpp)
   foreach(bench_source ${NATIVE_BENCH})
     get_filename_component(name ${bench_source} NAME_WE)
