@@ -255,14 +255,20 @@ void SimpleBrowser::NavigateComplete2(const winlib::EventArgs& args) {
     m_bReloadedThisNavigation = false;
     if (m_pBrowser) {
         winlib::ComPtr<IDispatch> document;
-        if (SUCCEEDED(m_pBrowser->get_Document(document.Put())) && document) {
-            winlib::ComPtr<ICustomDoc> custom;
-            if (SUCCEEDED(document.As(__uuidof(ICustomDoc), custom)) && custom)
-                custom->SetUIHandler(m_pUIHandler);
-        }
+        if (SUCCEEDED(m_pBrowser->get_Document(document.Put())) && document)
+            AttachUIHandler(document.Get());
     }
     RegisterPageCommands(this);
     OnNavigateComplete2(args.Text(1));
+}
+
+void SimpleBrowser::AttachUIHandler(IDispatch* document) {
+    if (!document) return;
+    winlib::ComPtr<ICustomDoc> custom;
+    if (SUCCEEDED(document->QueryInterface(__uuidof(ICustomDoc),
+                                           reinterpret_cast<void**>(custom.Put()))) &&
+        custom)
+        custom->SetUIHandler(m_pUIHandler);
 }
 
 // (Text)

@@ -91,6 +91,8 @@ class SimpleBrowser : public CWnd {
 
     // Starts the installed client with the parameter text and ends the process.
     virtual void StartGameClient(const CString& clientPath, const CString& params);
+    // Hands the document host handler to `document` if it takes one.
+    void AttachUIHandler(IDispatch* document);
 
   private:
     void OnSize(UINT type, int cx, int cy);

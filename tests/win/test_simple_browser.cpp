@@ -3,6 +3,7 @@
 // driven with the arguments the control sends.
 #include <windows.h>
 #include <exdispid.h>
+#include <mshtmhst.h>
 #include <shlobj.h>
 
 #include <gtest/gtest.h>
@@ -73,6 +74,7 @@ class RecordingBrowser : public SimpleBrowser {
         return cancel;
     }
     void Refresh() override { ++reloads; }
+    using SimpleBrowser::AttachUIHandler;
 
   protected:
     void StartGameClient(const CString& clientPath, const CString& params) override {
@@ -578,6 +580,85 @@ TEST_F(BrowserEvents, OtherEventsNotifyWhateverTheirSource) {
     EXPECT_EQ(S_OK, Fire(sink, 271 /* NavigateError */, {}));
     EXPECT_EQ(S_OK, Fire(sink, -5501, {}));
     EXPECT_TRUE(dialog.notes.empty());
+}
+
+// A document as MSHTML makes one: it keeps the handler it is given.
+class FakeDocument : public IDispatch, public ICustomDoc {
+  public:
+    explicit FakeDocument(bool custom) : m_custom(custom) {}
+    ~FakeDocument() {
+        if (handler) handler->Release();
+    }
+    IDocHostUIHandler* handler = nullptr;
+    LONG refs = 1;
+
+    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override {
+        *ppv = nullptr;
+        if (riid == IID_IUnknown || riid == IID_IDispatch)
+            *ppv = static_cast<IDispatch*>(this);
+        else if (m_custom && riid == __uuidof(ICustomDoc))
+            *ppv = static_cast<ICustomDoc*>(this);
+        else
+            return E_NOINTERFACE;
+        ++refs;
+        return S_OK;
+    }
+    STDMETHODIMP_(ULONG) AddRef() override { return ++refs; }
+    STDMETHODIMP_(ULONG) Release() override { return --refs; }
+    STDMETHODIMP GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
+    STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+    STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override {
+        return E_NOTIMPL;
+    }
+    STDMETHODIMP Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*,
+                        UINT*) override {
+        return E_NOTIMPL;
+    }
+    STDMETHODIMP SetUIHandler(IDocHostUIHandler* pUIHandler) override {
+        if (pUIHandler) pUIHandler->AddRef();
+        if (handler) handler->Release();
+        handler = pUIHandler;
+        return S_OK;
+    }
+
+  private:
+    bool m_custom;
+};
+
+TEST_F(BrowserEvents, DocumentsThatTakeAHandlerGetTheHostsOwn) {
+    FakeDocument document(true);
+    browser.AttachUIHandler(&document);
+    EXPECT_EQ(static_cast<IDocHostUIHandler*>(browser.GetUIHandler()), document.handler);
+    EXPECT_EQ(1, document.refs);  // no reference of the document is kept
+
+    FakeDocument plain(false);
+    browser.AttachUIHandler(&plain);
+    EXPECT_EQ(nullptr, plain.handler);
+    EXPECT_EQ(1, plain.refs);
+    browser.AttachUIHandler(nullptr);
+}
+
+const char* HostId(void* owner, const char* const*, int) {
+    static std::string id;
+    id = owner ? std::to_string(static_cast<SimpleBrowser*>(owner)->GetDlgCtrlID()) : "none";
+    return id.c_str();
+}
+
+// A page's script reaches commands of the host that shows it, through the
+// object the document host handler gives out as window.external.
+TEST_F(BrowserEvents, PageScriptReachesCommandsOfItsHost) {
+    CDocHostUIHandler* handler = browser.GetUIHandler();
+    ASSERT_TRUE(handler->External()->RegisterMethod({"host_id", 0, HostId}));
+    IDispatch* external = nullptr;
+    ASSERT_EQ(S_OK, handler->GetExternal(&external));
+    TestScriptHost page(external);
+    ASSERT_TRUE(page.Ready());
+    EXPECT_EQ(L"none", page.EvalText(L"external.host_id()"));
+
+    VARIANT url = Text(L"http://h/top.html");
+    Fire(sink, DISPID_NAVIGATECOMPLETE2, {Dispatch(topLevel), ByRef(&url)});
+    VariantClear(&url);
+    EXPECT_EQ(L"1012", page.EvalText(L"external.host_id()"));
 }
 
 TEST_F(BrowserEvents, DestroyedHostLetsGoOfTheControl) {
