@@ -62,11 +62,14 @@ const SimpleBrowser::EventEntry SimpleBrowser::kEvents[] = {
     {kControlId, DISPID_PRINTTEMPLATETEARDOWN, &SimpleBrowser::PrintTemplateTeardown},
 };
 
+// clang-format off
 BEGIN_MESSAGE_TABLE(SimpleBrowser, CWnd)
-On::Size(&SimpleBrowser::OnSize), On::Destroy(&SimpleBrowser::OnDestroy),
-    END_MESSAGE_TABLE()
+    On::Size(&SimpleBrowser::OnSize),
+    On::Destroy(&SimpleBrowser::OnDestroy),
+END_MESSAGE_TABLE()
+// clang-format on
 
-        SimpleBrowser::SimpleBrowser()
+SimpleBrowser::SimpleBrowser()
     : m_pBrowser(nullptr),
       m_pUIHandler(new CDocHostUIHandler),
       m_pBrowserDispatch(nullptr),
