@@ -153,8 +153,8 @@ BOOL COleControlWnd::CreateControl(REFCLSID clsid, const char* windowName, DWORD
     if (!siteFirst) m_oleObject->SetClientSite(m_site);
 
     RECT position = rect;
-    HRESULT hr = m_oleObject->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, m_site, 0,
-                                     parent->m_hWnd, &position);
+    HRESULT hr = m_oleObject->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, m_site, 0, parent->m_hWnd,
+                                     &position);
     HWND window = nullptr;
     if (SUCCEEDED(hr) && SUCCEEDED(m_control.As(IID_IOleInPlaceObject, m_inPlace)))
         m_inPlace->GetWindow(&window);
