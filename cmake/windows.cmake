@@ -70,4 +70,8 @@ if(LAUNCHER_TESTS)
   if(TARGET floor_window)
     set_target_properties(floor_window PROPERTIES WIN32_EXECUTABLE ON)
   endif()
+  # Plays the picture control in process to measure its CPU share.
+  if(TARGET bench_picture_cpu)
+    target_link_libraries(bench_picture_cpu PRIVATE launcher_win)
+  endif()
 endif()
