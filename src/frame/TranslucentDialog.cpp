@@ -36,12 +36,13 @@ bool CopyPremultiplied(Gdiplus::Bitmap& image, int width, int height, void* bits
 }  // namespace
 
 BEGIN_MESSAGE_TABLE(CTranslucentDialog, CDialog)
-On::EraseBkgnd(&CTranslucentDialog::OnEraseBkgnd), On::Move(&CTranslucentDialog::OnMove),
-    On::Size(&CTranslucentDialog::OnSize), On::Create(&CTranslucentDialog::OnCreate),
-    On::LButtonDown(&CTranslucentDialog::OnLButtonDown),
-    END_MESSAGE_TABLE()
+    On::EraseBkgnd(&CTranslucentDialog::OnEraseBkgnd), On::Move(&CTranslucentDialog::OnMove),
+        On::Size(&CTranslucentDialog::OnSize), On::Create(&CTranslucentDialog::OnCreate),
+        On::LButtonDown(&CTranslucentDialog::OnLButtonDown),
+        On::Message(WM_WINDOWPOSCHANGED, &CTranslucentDialog::OnWindowPosChanged),
+END_MESSAGE_TABLE()
 
-        CTranslucentDialog::CTranslucentDialog(const wchar_t* imagePath, CImgWnd* ownerWnd)
+CTranslucentDialog::CTranslucentDialog(const wchar_t* imagePath, CImgWnd* ownerWnd)
     : CDialog(IDD_LOGIN, nullptr),
       m_hIcon(static_cast<HICON>(
           ::LoadImageA(nullptr, "data\\main.ico", IMAGE_ICON, 0, 0, LR_LOADFROMFILE))),
@@ -142,6 +143,19 @@ void CTranslucentDialog::OnLButtonDown(UINT, POINT) {
     // The system's move loop drags the window until the button is released.
     if (m_bDragMove) SendMessage(WM_SYSCOMMAND, SC_MOVE | HTCAPTION, 0);
     Default();
+}
+
+LRESULT CTranslucentDialog::OnWindowPosChanged(WPARAM, LPARAM lParam) {
+    LRESULT result = Default();  // WM_MOVE and WM_SIZE come from here
+    // An owned window stays above its owner, but under Wine the owner's X window is raised
+    // over it when the owner is shown; showing the front window again restacks it on top.
+    const auto* pos = reinterpret_cast<const WINDOWPOS*>(lParam);
+    if (pos && (pos->flags & SWP_SHOWWINDOW) && m_pOwnerWnd && m_pOwnerWnd->m_hWnd &&
+        m_pOwnerWnd->IsWindowVisible()) {
+        m_pOwnerWnd->ShowWindow(SW_HIDE);
+        m_pOwnerWnd->ShowWindow(SW_SHOWNA);
+    }
+    return result;
 }
 
 BOOL CTranslucentDialog::OnEraseBkgnd(HDC) {

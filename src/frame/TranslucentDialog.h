@@ -38,6 +38,7 @@ class CTranslucentDialog : public CDialog, public IRenderListener {
     void OnMove(int x, int y);
     void OnSize(UINT type, int cx, int cy);
     void OnLButtonDown(UINT flags, POINT pt);
+    LRESULT OnWindowPosChanged(WPARAM wParam, LPARAM lParam);
     // Gives the front window the size (cx, cy).
     void FollowSize(int cx, int cy);
 
