@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -280,6 +281,19 @@ TEST_F(BrowserHost, HandOffAfterTheMainPage) {
     EXPECT_EQ(ClientPath(), browser.launches[0].first);
     EXPECT_EQ("abc|" + base + "/g/", browser.launches[0].second);
     EXPECT_EQ("abc|" + base + "/g/", browser.GetLaunchParams().str());
+}
+
+// The real hand-off, in a child process: the client is not installed at the
+// test prefix's client path, and the launcher ends with status 1 all the same.
+TEST_F(BrowserHost, HandOffEndsTheProcessWithStatusOne) {
+    EXPECT_EXIT(
+        {
+            SimpleBrowser real;
+            real.CreateFromPlaceholder(&dialog, IDC_TEST_BROWSER_OTHER,
+                                       "http://127.0.0.1:9/web\\main/s.html#abc", 0, 0, 100, 100);
+            std::exit(7);  // not reached when the hand-off ran
+        },
+        ::testing::ExitedWithCode(1), "");
 }
 
 TEST_F(BrowserHost, HostWithoutParentNeverHandsOff) {
