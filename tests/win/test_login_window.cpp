@@ -1,0 +1,393 @@
+// The login window run modally as the launcher runs it, with the sample skin. Each test
+// drives the running frame from a thread timer, one step at a time.
+#include <windows.h>
+#include <gdiplus.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/ConfigStore.h"
+#include "login/MainDlg.h"
+#include "res/resource.h"
+
+namespace {
+
+class GdiplusEnvironment : public ::testing::Environment {
+  public:
+    void SetUp() override {
+        Gdiplus::GdiplusStartupInput input;
+        Gdiplus::GdiplusStartup(&m_token, &input, nullptr);
+    }
+    void TearDown() override { Gdiplus::GdiplusShutdown(m_token); }
+
+  private:
+    ULONG_PTR m_token = 0;
+};
+const auto* const g_gdiplus = ::testing::AddGlobalTestEnvironment(new GdiplusEnvironment);
+
+// Steps run from a timer inside whatever modal loop is running (the frame's, or a message
+// box's); each returns true when it is done. A script that does not finish in time fails
+// and closes the frame, so a test never hangs.
+class Script {
+  public:
+    using Step = std::function<bool()>;
+    explicit Script(std::vector<Step> steps) : m_steps(std::move(steps)) {}
+
+    // `frame` gives the window to close if the script runs out of time.
+    void Start(std::function<HWND()> frame) {
+        s_current = this;
+        m_frame = std::move(frame);
+        m_started = ::GetTickCount();
+        m_timer = ::SetTimer(nullptr, 0, 50, &Script::Tick);
+    }
+    void Stop() {
+        if (m_timer) ::KillTimer(nullptr, m_timer);
+        m_timer = 0;
+        s_current = nullptr;
+    }
+    bool Finished() const { return m_next >= m_steps.size(); }
+
+  private:
+    static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
+        Script* script = s_current;
+        if (!script || script->m_busy) return;
+        script->m_busy = true;
+        script->Advance();
+        script->m_busy = false;
+    }
+    void Advance() {
+        if (Finished()) return;
+        if (::GetTickCount() - m_started > 20000) {
+            ADD_FAILURE() << "step " << m_next << " did not finish";
+            m_next = m_steps.size();
+            HWND frame = m_frame();
+            if (::IsWindow(frame)) ::PostMessageA(frame, WM_CLOSE, 0, 0);
+            return;
+        }
+        if (m_steps[m_next]()) ++m_next;
+    }
+
+    static Script* s_current;
+    std::vector<Step> m_steps;
+    size_t m_next = 0;
+    std::function<HWND()> m_frame;
+    DWORD m_started = 0;
+    UINT_PTR m_timer = 0;
+    bool m_busy = false;
+};
+Script* Script::s_current = nullptr;
+
+// The sample skin's folder, from tests/win (the tests' working directory).
+const char kSkinFolder[] = "..\\..\\skin";
+
+// The sample skin's configuration (read from the current directory, the skin's folder),
+// with a page address that needs no server. The background is looked for under the test
+// program's folder (build/<name>/), so it is named back to the skin from there.
+std::map<std::string, std::string> SampleConfiguration() {
+    CConfigStore& config = CConfigStore::Instance();
+    config.Reset({});
+    config.Load();
+    std::map<std::string, std::string> table = config.Table();
+    EXPECT_FALSE(table["login_closebtn_normal"].empty()) << "the sample skin's config.xml";
+    table["login_url"] = "about:blank";
+    table["login_bg"] = "..\\..\\..\\skin\\data\\login_bg.png";
+    return table;
+}
+
+RECT RelativeTo(const RECT& r, const RECT& origin) {
+    return {r.left - origin.left, r.top - origin.top, r.right - origin.left, r.bottom - origin.top};
+}
+
+std::string Text(const RECT& r) {
+    return "(" + std::to_string(r.left) + ", " + std::to_string(r.top) + ") " +
+           std::to_string(r.right - r.left) + " x " + std::to_string(r.bottom - r.top);
+}
+RECT Rect(int x, int y, int width, int height) {
+    return {x, y, x + width, y + height};
+}
+
+std::wstring WindowTextW(HWND hwnd) {
+    wchar_t text[512] = L"";
+    ::GetWindowTextW(hwnd, text, 512);
+    return text;
+}
+
+// The message box the login window shows: a visible dialog owned by it.
+HWND FindMessageBox(HWND owner) {
+    struct Search {
+        HWND owner;
+        HWND found;
+    } search{owner, nullptr};
+    ::EnumThreadWindows(
+        ::GetCurrentThreadId(),
+        [](HWND hwnd, LPARAM lp) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(lp);
+            char cls[16] = "";
+            ::GetClassNameA(hwnd, cls, sizeof(cls));
+            if (std::string(cls) == "#32770" && ::GetWindow(hwnd, GW_OWNER) == s->owner &&
+                ::IsWindowVisible(hwnd)) {
+                s->found = hwnd;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+// A key press as the keyboard would deliver it to the focused window of `top`.
+void PressKey(HWND top, WPARAM key) {
+    ::SetActiveWindow(top);
+    HWND focus = ::GetFocus();
+    if (!focus) focus = top;
+    ::PostMessageA(focus, WM_KEYDOWN, key, 1);
+    ::PostMessageA(focus, WM_KEYUP, key, 0xC0000001);
+}
+
+// What a test can look at of the running frame.
+class LoginWindowTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string previous(MAX_PATH, '\0');
+        previous.resize(::GetCurrentDirectoryA(MAX_PATH, &previous[0]));
+        m_previousDirectory = previous;
+        // Button images and the icon are looked for relative to the current directory.
+        ::SetCurrentDirectoryA(kSkinFolder);
+    }
+    void TearDown() override {
+        ::SetCurrentDirectoryA(m_previousDirectory.c_str());
+        CConfigStore::Instance().Reset({});
+    }
+
+    // Runs the frame with `table` until it ends; the steps drive it meanwhile.
+    INT_PTR Run(const std::map<std::string, std::string>& table, std::vector<Script::Step> steps) {
+        CConfigStore::Instance().Reset(table);
+        CMainDlg login;
+        dlg = &login;
+        Script script(std::move(steps));
+        script.Start([this] { return Back(); });
+        INT_PTR result = login.DoModal();
+        script.Stop();
+        EXPECT_TRUE(script.Finished());
+        dlg = nullptr;
+        return result;
+    }
+
+    HWND Front() const { return dlg ? dlg->m_hWnd : nullptr; }
+    HWND Back() const { return dlg && dlg->Background() ? dlg->Background()->m_hWnd : nullptr; }
+    // Both windows exist and the background window is shown.
+    Script::Step WhenShown() {
+        return [this] { return Front() && Back() && ::IsWindowVisible(Back()); };
+    }
+    Script::Step Do(std::function<void()> action) {
+        return [action] {
+            action();
+            return true;
+        };
+    }
+    Script::Step EndWithEscape() {
+        return [this] {
+            PressKey(Front(), VK_ESCAPE);
+            return true;
+        };
+    }
+
+    CxSkinButton& Button(int id) {
+        return *static_cast<CxSkinButton*>(CWnd::FromHandlePermanent(::GetDlgItem(Front(), id)));
+    }
+
+    CMainDlg* dlg = nullptr;
+    std::string m_previousDirectory;
+};
+
+// The colour of pixel (x, y) of a bitmap file.
+COLORREF ImagePixel(const char* path, int x, int y) {
+    HBITMAP image = static_cast<HBITMAP>(
+        ::LoadImageA(nullptr, path, IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE | LR_CREATEDIBSECTION));
+    if (!image) return CLR_INVALID;
+    HDC dc = ::CreateCompatibleDC(nullptr);
+    HGDIOBJ old = ::SelectObject(dc, image);
+    COLORREF c = ::GetPixel(dc, x, y);
+    ::SelectObject(dc, old);
+    ::DeleteDC(dc);
+    ::DeleteObject(image);
+    return c;
+}
+
+COLORREF ShownPixel(HWND hwnd, int x, int y) {
+    ::UpdateWindow(hwnd);
+    HDC dc = ::GetDC(hwnd);
+    COLORREF c = ::GetPixel(dc, x, y);
+    ::ReleaseDC(hwnd, dc);
+    return c;
+}
+
+TEST_F(LoginWindowTest, BrowserAndButtonsSitAtTheirConfiguredPlacesOverTheImage) {
+    auto table = SampleConfiguration();
+    const int x = std::stoi(table["login_browserctrl_posx"]);
+    const int y = std::stoi(table["login_browserctrl_posy"]);
+    const int w = std::stoi(table["login_browserctrl_width"]);
+    const int h = std::stoi(table["login_browserctrl_height"]);
+    INT_PTR result =
+        Run(table,
+            {WhenShown(), Do([&] {
+                 RECT back = {};
+                 ::GetWindowRect(Back(), &back);
+                 RECT front = {};
+                 ::GetWindowRect(Front(), &front);
+                 EXPECT_EQ(Text(back), Text(Rect(back.left, back.top, 860, 560)))
+                     << "the frame takes the image's size";
+                 EXPECT_EQ(Text(front), Text(back)) << "the login window covers the background";
+
+                 HWND browser = ::GetDlgItem(Front(), IDC_LOGIN_BROWSER);
+                 ASSERT_NE(browser, nullptr);
+                 char cls[64] = "";
+                 ::GetClassNameA(browser, cls, sizeof(cls));
+                 EXPECT_STRNE(cls, "Static") << "the placeholder is replaced";
+                 RECT r = {};
+                 ::GetWindowRect(browser, &r);
+                 EXPECT_EQ(Text(RelativeTo(r, back)), Text(Rect(x, y, w, h)));
+
+                 struct {
+                     int id;
+                     const char* key;
+                     const char* tip;
+                 } buttons[] = {{IDC_LOGIN_MINIMIZE, "login_minibtn", "MiniWindow"},
+                                {IDC_LOGIN_CLOSE, "login_closebtn", "closewindow"}};
+                 for (const auto& b : buttons) {
+                     SCOPED_TRACE(b.key);
+                     std::string k = b.key;
+                     RECT expected =
+                         Rect(std::stoi(table[k + "_posx"]), std::stoi(table[k + "_posy"]),
+                              std::stoi(table[k + "_width"]), std::stoi(table[k + "_height"]));
+                     HWND hwnd = ::GetDlgItem(Front(), b.id);
+                     ::GetWindowRect(hwnd, &r);
+                     EXPECT_EQ(Text(RelativeTo(r, back)), Text(expected));
+                     EXPECT_EQ(::GetWindowLongPtrA(hwnd, GWL_STYLE) & BS_TYPEMASK, BS_OWNERDRAW);
+                     EXPECT_STREQ(Button(b.id).Tip().GetText(&Button(b.id)).GetString(), b.tip);
+                     EXPECT_EQ(Button(b.id).Tip().GetToolCount(), 1);
+                     // The normal image is what shows.
+                     std::string normal = "data\\" + table[k + "_normal"];
+                     for (POINT p : {POINT{2, 2}, POINT{15, 12}, POINT{27, 20}})
+                         EXPECT_EQ(ShownPixel(hwnd, p.x, p.y), ImagePixel(normal.c_str(), p.x, p.y))
+                             << p.x << "," << p.y;
+                 }
+                 // The login window is see-through but for its controls.
+                 BYTE alpha = 0;
+                 COLORREF key = 0;
+                 DWORD flags = 0;
+                 EXPECT_TRUE(::GetLayeredWindowAttributes(Front(), &key, &alpha, &flags));
+                 EXPECT_EQ(key, RGB(0, 255, 0));
+             }),
+             EndWithEscape()});
+    EXPECT_EQ(result, IDCANCEL);
+}
+
+TEST_F(LoginWindowTest, CloseButtonAsksAndCancelChangesNothing) {
+    HWND box = nullptr;
+    RECT before = {};
+    Run(SampleConfiguration(), {WhenShown(), Do([&] {
+                                    ::GetWindowRect(Back(), &before);
+                                    // A click; the question runs its own modal loop, in which the
+                                    // next steps run.
+                                    ::PostMessageA(::GetDlgItem(Front(), IDC_LOGIN_CLOSE), BM_CLICK,
+                                                   0, 0);
+                                }),
+                                [&] { return (box = FindMessageBox(Front())) != nullptr; }, Do([&] {
+                                    EXPECT_EQ(WindowTextW(box), std::wstring(L"提示"));
+                                    EXPECT_EQ(WindowTextW(::GetDlgItem(box, 0xFFFF)),
+                                              std::wstring(L"此操作将退去游戏 ，是否继续？"));
+                                    EXPECT_NE(::GetDlgItem(box, IDOK), nullptr);
+                                    EXPECT_NE(::GetDlgItem(box, IDCANCEL), nullptr);
+                                    EXPECT_EQ(::GetDlgItem(box, IDYES), nullptr);
+                                    EXPECT_FALSE(::IsWindowEnabled(Front()))
+                                        << "the question is modal to the login window";
+                                    ::PostMessageA(box, WM_COMMAND, IDCANCEL, 0);
+                                }),
+                                [&] { return !::IsWindow(box); }, Do([&] {
+                                    RECT after = {};
+                                    ::GetWindowRect(Back(), &after);
+                                    EXPECT_EQ(Text(after), Text(before));
+                                    EXPECT_TRUE(::IsWindowVisible(Front()));
+                                    EXPECT_TRUE(::IsWindowEnabled(Front()));
+                                }),
+                                EndWithEscape()});
+}
+
+// Wine hides the owned login window on the screen but leaves its WS_VISIBLE set while the
+// background window is minimised (Windows clears it); the end-to-end run checks the screen.
+TEST_F(LoginWindowTest, MinimiseButtonMinimisesTheFrameAndRestoreBringsBothBack) {
+    RECT front = {};
+    Run(SampleConfiguration(),
+        {WhenShown(), Do([&] {
+             ::GetWindowRect(Front(), &front);
+             ::PostMessageA(::GetDlgItem(Front(), IDC_LOGIN_MINIMIZE), BM_CLICK, 0, 0);
+         }),
+         [&] { return ::IsIconic(Back()) != FALSE; }, Do([&] {
+             EXPECT_FALSE(::IsIconic(Front())) << "only the background window is minimised";
+             ::ShowWindow(Back(), SW_RESTORE);
+         }),
+         [&] { return !::IsIconic(Back()) && ::IsWindowVisible(Front()); }, Do([&] {
+             RECT now = {};
+             ::GetWindowRect(Front(), &now);
+             EXPECT_EQ(Text(now), Text(front));
+             ::GetWindowRect(Back(), &now);
+             EXPECT_EQ(Text(now), Text(front));
+         }),
+         EndWithEscape()});
+}
+
+TEST_F(LoginWindowTest, EnterDoesNothingAndEscapeEndsTheFrame) {
+    DWORD pressed = 0;
+    INT_PTR result =
+        Run(SampleConfiguration(), {WhenShown(), Do([&] {
+                                        ::SetFocus(::GetDlgItem(Front(), IDC_LOGIN_CLOSE));
+                                        PressKey(Front(), VK_RETURN);
+                                        pressed = ::GetTickCount();
+                                    }),
+                                    // Long enough for the key to have been handled.
+                                    [&] { return ::GetTickCount() - pressed > 300; }, Do([&] {
+                                        EXPECT_TRUE(::IsWindowVisible(Front()));
+                                        EXPECT_EQ(FindMessageBox(Front()), nullptr)
+                                            << "Enter on the focused close button asks nothing";
+                                    }),
+                                    EndWithEscape()});
+    EXPECT_EQ(result, IDCANCEL);
+}
+
+// Without configuration, or without the data folder, the frame still starts and ends.
+TEST_F(LoginWindowTest, StartsAndEndsWithoutConfigurationOrImages) {
+    struct Case {
+        const char* name;
+        bool configured;
+        const char* folder;
+    } cases[] = {{"empty configuration", false, "."}, {"no data folder", true, ".."}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto table = c.configured ? SampleConfiguration() : std::map<std::string, std::string>{};
+        ::SetCurrentDirectoryA(c.folder);
+        INT_PTR result =
+            Run(table, {[&] { return Front() && Back() && ::IsWindowVisible(Front()); }, Do([&] {
+                            HWND close = ::GetDlgItem(Front(), IDC_LOGIN_CLOSE);
+                            RECT r = {};
+                            ::GetClientRect(close, &r);
+                            if (!c.configured) {
+                                EXPECT_EQ(r.right, 0) << "buttons are 0 by 0";
+                                EXPECT_EQ(r.bottom, 0);
+                            } else {
+                                EXPECT_EQ(ShownPixel(close, 5, 5), ::GetSysColor(COLOR_BTNFACE))
+                                    << "the plain face without images";
+                            }
+                        }),
+                        EndWithEscape()});
+        EXPECT_EQ(result, IDCANCEL);
+        ::SetCurrentDirectoryA(m_previousDirectory.c_str());
+        ::SetCurrentDirectoryA(kSkinFolder);
+    }
+}
+
+}  // namespace
