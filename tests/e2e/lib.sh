@@ -11,6 +11,7 @@ E2E_TMP="$(mktemp -d /tmp/launcher-e2e.XXXXXX)"
 LAUNCHER_PID=""
 e2e_cleanup() {
   [ -n "$LAUNCHER_PID" ] && kill "$LAUNCHER_PID" 2>/dev/null
+  [ -n "${XVFB_PID:-}" ] && kill "$XVFB_PID" 2>/dev/null
   rm -rf "$E2E_TMP"
 }
 trap e2e_cleanup EXIT
