@@ -52,15 +52,17 @@ int ThreadCount() {
     return count;
 }
 
-// A figure that grows with every handle left open: the process's handle count where the system
-// reports it; otherwise (Wine reports 0) the value of a new handle, since a new handle takes
-// the lowest free slot of the handle table and leaked handles push it up.
+// Open handles of the process: as the system reports them, or (Wine reports 0) by asking
+// about every handle value in turn.
 ULONG_PTR HandleMark() {
     DWORD count = 0;
     if (::GetProcessHandleCount(::GetCurrentProcess(), &count) && count > 0) return count;
-    HANDLE probe = ::CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    ::CloseHandle(probe);
-    return reinterpret_cast<ULONG_PTR>(probe);
+    ULONG_PTR open = 0;
+    for (ULONG_PTR value = 4; value < 0x10000; value += 4) {
+        DWORD flags = 0;
+        if (::GetHandleInformation(reinterpret_cast<HANDLE>(value), &flags)) ++open;
+    }
+    return open;
 }
 
 // Frames of one colour each over the whole 16 x 16 logical screen.
