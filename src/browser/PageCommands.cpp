@@ -1,11 +1,153 @@
 #include "browser/PageCommands.h"
 
+#include <windows.h>
+#include <wininet.h>
+
+#include <vector>
+
 #include "browser/SimpleBrowser.h"
+#include "login/MainDlg.h"
+#include "winlib/Handles.h"
+
+namespace {
+
+// The window object that contains the calling page's browser, if it is of the
+// kind the command is meant for; a command from the other kind of window, or
+// from a browser that is gone, finds nothing and does nothing.
+template <class Window>
+Window* CallingWindow(void* owner) {
+    auto* host = static_cast<SimpleBrowser*>(owner);
+    if (!host || !host->m_hWnd) return nullptr;
+    return dynamic_cast<Window*>(CWnd::FromHandlePermanent(::GetParent(host->m_hWnd)));
+}
+
+const char* Home(void* owner, const char* const*, int) {
+    if (auto* host = static_cast<SimpleBrowser*>(owner)) {
+        if (host->m_hWnd && ::GetParent(host->m_hWnd)) host->Refresh();
+    }
+    return nullptr;
+}
+
+// The game window's commands find no window of their kind until it exists.
+const char* SetName(void*, const char* const*, int) {
+    return nullptr;
+}
+
+const char* ShowGame(void*, const char* const*, int) {
+    return nullptr;
+}
+
+const char* CloseLogin(void* owner, const char* const*, int) {
+    CMainDlg* login = CallingWindow<CMainDlg>(owner);
+    if (login && login->Background()) login->Background()->ShowWindow(SW_MINIMIZE);
+    return nullptr;
+}
+
+const char* ShowLogin(void* owner, const char* const*, int) {
+    CMainDlg* login = CallingWindow<CMainDlg>(owner);
+    if (login && login->Background()) login->Background()->ShowWindow(SW_SHOWNORMAL);
+    return nullptr;
+}
+
+const char* ClearCache(void*, const char* const*, int) {
+    PurgeUrlCache();
+    return nullptr;
+}
+
+const char* FullScreen(void*, const char* const*, int) {
+    return nullptr;
+}
+
+const char* SetWindow(void*, const char* const*, int) {
+    return nullptr;
+}
+
+// In this order: the pages know the commands by their dispatch ids too.
+const MethodEntry kPageCommands[] = {
+    {"home", 0, Home},
+    {"set_name", 1, SetName},
+    {"show_game", 1, ShowGame},
+    {"close_login", 0, CloseLogin},
+    {"show_login", 0, ShowLogin},
+    {"clear_cache", 0, ClearCache},
+    {"full_screen", 0, FullScreen},
+    {"set_window", 0, SetWindow},
+};
+
+struct CacheEnumTraits {
+    using Handle = HANDLE;
+    static HANDLE Invalid() { return nullptr; }
+    static bool IsValid(HANDLE h) { return h != nullptr; }
+    static void Close(HANDLE h) { ::FindCloseUrlCache(h); }
+};
+using CacheEnumeration = winlib::UniqueHandle<CacheEnumTraits>;
+
+// The information of one cache entry, in a buffer that grows to the size the
+// cache asks for: an entry with long headers needs more than the first 4096 bytes.
+class CacheEntryBuffer {
+  public:
+    CacheEntryBuffer() : m_bytes(4096) {}
+
+    INTERNET_CACHE_ENTRY_INFOA* Info() {
+        return reinterpret_cast<INTERNET_CACHE_ENTRY_INFOA*>(m_bytes.data());
+    }
+
+    // Runs one enumeration call, `call`(info, size), again with a larger buffer
+    // as long as the cache answers that the entry does not fit.
+    template <class Call>
+    bool Fill(Call call) {
+        for (int attempt = 0; attempt < kMaxGrowth; ++attempt) {
+            DWORD size = static_cast<DWORD>(m_bytes.size());
+            Info()->dwStructSize = sizeof(INTERNET_CACHE_ENTRY_INFOA);
+            if (call(Info(), &size)) return true;
+            if (::GetLastError() != ERROR_INSUFFICIENT_BUFFER || size <= m_bytes.size())
+                return false;
+            m_bytes.assign(size, 0);
+        }
+        return false;
+    }
+
+  private:
+    // An entry that keeps growing while it is read is given up.
+    static const int kMaxGrowth = 8;
+    std::vector<BYTE> m_bytes;
+};
+
+void DeleteEntry(const INTERNET_CACHE_ENTRY_INFOA* info) {
+    if (info->lpszSourceUrlName) ::DeleteUrlCacheEntryA(info->lpszSourceUrlName);
+}
+
+}  // namespace
 
 void RegisterPageCommands(SimpleBrowser* host) {
     if (!host) return;
     CDocHostUIHandler* handler = host->GetUIHandler();
     if (!handler || !handler->External()) return;
-    handler->External()->SetOwner(host);
-    // The command table is registered here once the commands exist.
+    CDispatchImpl_Hooker* external = handler->External();
+    external->SetOwner(host);
+    for (const MethodEntry& command : kPageCommands) external->RegisterMethod(command);
+}
+
+void PurgeUrlCache() {
+    CacheEntryBuffer entry;
+    CacheEnumeration enumeration;
+    auto first = [&](INTERNET_CACHE_ENTRY_INFOA* info, DWORD* size) {
+        enumeration.Reset(::FindFirstUrlCacheEntryA(nullptr, info, size));
+        return static_cast<bool>(enumeration);
+    };
+    auto next = [&](INTERNET_CACHE_ENTRY_INFOA* info, DWORD* size) {
+        return ::FindNextUrlCacheEntryA(enumeration, info, size) != FALSE;
+    };
+
+    // A failing call is tried once more before the purge gives up.
+    if (!entry.Fill(first) && !entry.Fill(first)) return;
+    DeleteEntry(entry.Info());
+    for (int failures = 0; failures < 2;) {
+        if (entry.Fill(next)) {
+            DeleteEntry(entry.Info());
+            failures = 0;
+        } else {
+            ++failures;
+        }
+    }
 }

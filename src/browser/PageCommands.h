@@ -1,5 +1,5 @@
 #pragma once
-// The methods page script calls on window.external.
+// The methods page script calls on window.external, and the routines behind them.
 
 class SimpleBrowser;
 
@@ -7,3 +7,7 @@ class SimpleBrowser;
 // commands in it; names already registered are left as they are. Run at every
 // top-level NavigateComplete2 of the host.
 void RegisterPageCommands(SimpleBrowser* host);
+
+// Deletes every entry of the URL cache, however much room an entry's
+// information needs.
+void PurgeUrlCache();

@@ -1,0 +1,410 @@
+// The page commands called as a page calls them: through the page-callable
+// object of the login window's browser, by IDispatch and from JScript; and the
+// cache purge against real cache entries.
+#include <windows.h>
+#include <gdiplus.h>
+#include <wininet.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "LocalHttpServer.h"
+#include "RefreshSpy.h"
+#include "ScriptHost.h"
+#include "app/ConfigStore.h"
+#include "browser/PageCommands.h"
+#include "browser/SimpleBrowser.h"
+#include "login/MainDlg.h"
+#include "winlib/App.h"
+
+namespace {
+
+class GdiplusEnvironment : public ::testing::Environment {
+  public:
+    void SetUp() override {
+        Gdiplus::GdiplusStartupInput input;
+        Gdiplus::GdiplusStartup(&m_token, &input, nullptr);
+    }
+    void TearDown() override { Gdiplus::GdiplusShutdown(m_token); }
+
+  private:
+    ULONG_PTR m_token = 0;
+};
+const auto* const g_gdiplus = ::testing::AddGlobalTestEnvironment(new GdiplusEnvironment);
+
+// ---- the URL cache -------------------------------------------------------------------------
+
+// Makes a real cache entry for `url` with `headerBytes` bytes of header text, so that its
+// information can be made larger than any fixed buffer.
+bool AddCacheEntry(const std::string& url, size_t headerBytes) {
+    char file[MAX_PATH] = "";
+    if (!::CreateUrlCacheEntryA(url.c_str(), 0, "htm", file, 0)) return false;
+    HANDLE out = ::CreateFileA(file, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (out == INVALID_HANDLE_VALUE) return false;
+    const char body[] = "<html>cached</html>";
+    DWORD written = 0;
+    ::WriteFile(out, body, sizeof(body) - 1, &written, nullptr);
+    ::CloseHandle(out);
+    std::string headers = "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\n";
+    if (headerBytes > headers.size() + 12)
+        headers += "X-Pad: " + std::string(headerBytes - headers.size() - 12, 'p') + "\r\n";
+    headers += "\r\n";
+    FILETIME never{};
+    return ::CommitUrlCacheEntryA(url.c_str(), file, never, never, NORMAL_CACHE_ENTRY,
+                                  reinterpret_cast<BYTE*>(&headers[0]),
+                                  static_cast<DWORD>(headers.size()), "htm", nullptr) != FALSE;
+}
+
+// Whether the cache holds an entry for `url`; asking with no buffer tells without reading it.
+bool InCache(const std::string& url) {
+    DWORD size = 0;
+    if (::GetUrlCacheEntryInfoA(url.c_str(), nullptr, &size)) return true;
+    return ::GetLastError() == ERROR_INSUFFICIENT_BUFFER;
+}
+
+// The size of the information of the entry for `url`, as the cache reports it.
+DWORD InfoSize(const std::string& url) {
+    DWORD size = 0;
+    ::GetUrlCacheEntryInfoA(url.c_str(), nullptr, &size);
+    return size;
+}
+
+// Every entry the cache enumerates now, read with as much room as each needs.
+std::vector<std::string> CacheUrls() {
+    std::vector<std::string> urls;
+    std::vector<BYTE> buffer(1 << 16);
+    auto* info = reinterpret_cast<INTERNET_CACHE_ENTRY_INFOA*>(buffer.data());
+    DWORD size = static_cast<DWORD>(buffer.size());
+    HANDLE find = ::FindFirstUrlCacheEntryA(nullptr, info, &size);
+    if (!find) return urls;
+    do {
+        if (info->lpszSourceUrlName) urls.push_back(info->lpszSourceUrlName);
+        size = static_cast<DWORD>(buffer.size());
+    } while (::FindNextUrlCacheEntryA(find, info, &size));
+    ::FindCloseUrlCache(find);
+    return urls;
+}
+
+std::string UniqueUrl(const char* name, int n, size_t extraPathBytes = 0) {
+    static int serial = 0;
+    return "http://cache-test.invalid/" + std::to_string(::GetCurrentProcessId()) + "/" +
+           std::to_string(++serial) + "/" + name + std::to_string(n) +
+           std::string(extraPathBytes, 'u') + ".htm";
+}
+
+struct CacheCase {
+    const char* what;
+    int smallEntries;  // before and after the large ones
+    int largeHeaders;  // entries whose information needs more than 4096 bytes by headers
+    int longUrls;      // ... by the length of their address
+};
+
+class PurgeCache : public ::testing::TestWithParam<CacheCase> {};
+
+TEST_P(PurgeCache, LeavesNothingThatWasCached) {
+    const CacheCase& c = GetParam();
+    std::vector<std::string> made;
+    for (int i = 0; i < c.smallEntries; ++i) made.push_back(UniqueUrl("small", i));
+    for (int i = 0; i < c.largeHeaders; ++i) made.push_back(UniqueUrl("headers", i));
+    for (int i = 0; i < c.longUrls; ++i) made.push_back(UniqueUrl("long", i, 5000));
+    for (int i = 0; i < c.smallEntries; ++i) made.push_back(UniqueUrl("after", i));
+    for (const std::string& url : made) {
+        const bool large = url.find("/headers") != std::string::npos;
+        ASSERT_TRUE(AddCacheEntry(url, large ? 6000 : 0)) << url.substr(0, 80);
+        ASSERT_TRUE(InCache(url));
+        if (large || url.size() > 5000) {
+            EXPECT_GT(InfoSize(url), 4096u);
+        }
+    }
+
+    const std::vector<std::string> before = CacheUrls();
+    for (const std::string& url : made)
+        EXPECT_NE(before.end(), std::find(before.begin(), before.end(), url));
+
+    PurgeUrlCache();
+
+    for (const std::string& url : before) EXPECT_FALSE(InCache(url)) << url.substr(0, 80);
+    // Whatever other programs of the prefix add meanwhile, none of this run's is back.
+    for (const std::string& url : CacheUrls()) {
+        const bool ours = std::find(made.begin(), made.end(), url) != made.end();
+        EXPECT_FALSE(ours) << url.substr(0, 80);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Entries, PurgeCache,
+                         ::testing::Values(CacheCase{"nothing of ours", 0, 0, 0},
+                                           CacheCase{"small ones", 4, 0, 0},
+                                           CacheCase{"large headers among small", 2, 2, 0},
+                                           CacheCase{"long addresses among small", 2, 0, 2},
+                                           CacheCase{"only large", 0, 3, 1}),
+                         [](const ::testing::TestParamInfo<CacheCase>& info) {
+                             std::string name = info.param.what;
+                             std::replace(name.begin(), name.end(), ' ', '_');
+                             return name;
+                         });
+
+TEST(PurgeCacheTwice, SecondPurgeOfAnEmptiedCacheIsHarmless) {
+    const std::string url = UniqueUrl("twice", 0);
+    ASSERT_TRUE(AddCacheEntry(url, 0));
+    PurgeUrlCache();
+    PurgeUrlCache();
+    EXPECT_FALSE(InCache(url));
+    ASSERT_TRUE(AddCacheEntry(url, 0));  // the cache still works afterwards
+    EXPECT_TRUE(InCache(url));
+    PurgeUrlCache();
+    EXPECT_FALSE(InCache(url));
+}
+
+// ---- calling the commands as a page does ---------------------------------------------------
+
+VARIANT Text(const wchar_t* text) {
+    VARIANT v;
+    V_VT(&v) = VT_BSTR;
+    V_BSTR(&v) = text ? SysAllocString(text) : nullptr;
+    return v;
+}
+
+VARIANT Number(LONG value) {
+    VARIANT v;
+    V_VT(&v) = VT_I4;
+    V_I4(&v) = value;
+    return v;
+}
+
+// Calls `name` through IDispatch as a page's script engine does: the id by name, then
+// Invoke with the arguments reversed and a result the page would read.
+HRESULT CallPage(IDispatch* external, const wchar_t* name, std::vector<VARIANT> args,
+                 VARIANT* result = nullptr) {
+    LPOLESTR names[] = {const_cast<LPOLESTR>(name)};
+    DISPID id = DISPID_UNKNOWN;
+    HRESULT hr = external->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id);
+    if (SUCCEEDED(hr)) {
+        std::vector<VARIANT> reversed(args.rbegin(), args.rend());
+        DISPPARAMS params = {reversed.empty() ? nullptr : reversed.data(), nullptr,
+                             static_cast<UINT>(reversed.size()), 0};
+        VARIANT ignored;
+        VariantInit(&ignored);
+        hr = external->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT,
+                              DISPATCH_METHOD | DISPATCH_PROPERTYGET, &params,
+                              result ? result : &ignored, nullptr, nullptr);
+        VariantClear(&ignored);
+    }
+    for (VARIANT& v : args) VariantClear(&v);
+    return hr;
+}
+
+// Handles messages as a modal loop would, until `done` holds or `limitMs` has passed.
+bool PumpUntil(const std::function<bool()>& done, DWORD limitMs = 3000) {
+    DWORD start = ::GetTickCount();
+    for (;;) {
+        if (done()) return true;
+        if (::GetTickCount() - start > limitMs) return false;
+        MSG msg;
+        if (!::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+            continue;
+        }
+        if (!CWnd::WalkPreTranslateTree(&msg)) {
+            ::TranslateMessage(&msg);
+            ::DispatchMessageA(&msg);
+        }
+    }
+}
+
+void Settle(DWORD ms = 150) {
+    PumpUntil([] { return false; }, ms);
+}
+
+int RequestsFor(const LocalHttpServer& server, const std::string& path) {
+    int n = 0;
+    for (const std::string& line : server.RequestLines())
+        n += line.rfind("GET " + path + " ", 0) == 0 ? 1 : 0;
+    return n;
+}
+
+// The login frame with its browser on a local page, made once for all tests (shown
+// top-level windows take seconds to go under Wine), and the page-callable object of
+// its browser with the commands registered as a navigation registers them.
+class LoginPage : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        s_com = new TestComApartment;
+        s_server = new LocalHttpServer;
+        CConfigStore::Instance().Reset({
+            {"login_url", s_server->BaseUrl() + "/login.html"},
+            {"login_browserctrl_posx", "10"},
+            {"login_browserctrl_posy", "10"},
+            {"login_browserctrl_width", "300"},
+            {"login_browserctrl_height", "200"},
+        });
+        s_login = new CMainDlg;
+        s_login->Background()->Create();
+        s_login->Background()->ShowWindow(SW_SHOW);
+        Settle();
+    }
+    static void TearDownTestSuite() {
+        delete s_login;
+        s_login = nullptr;
+        delete s_server;
+        s_server = nullptr;
+        delete s_com;
+        s_com = nullptr;
+    }
+
+    void SetUp() override {
+        ASSERT_NE(nullptr, s_login->m_hWnd);
+        ASSERT_NE(nullptr, Background().m_hWnd);
+        host = dynamic_cast<SimpleBrowser*>(CWnd::FromHandlePermanent(s_login->GetDlgItem(1001)));
+        ASSERT_NE(nullptr, host);
+        ASSERT_NE(nullptr, host->GetBrowser());
+        // No page is ever loaded under Wine: the registration a navigation would make.
+        RegisterPageCommands(host);
+        external = host->GetUIHandler()->External();
+        ASSERT_EQ(host, external->Owner());
+        Background().ShowWindow(SW_SHOWNORMAL);
+        Settle();
+    }
+
+    CTranslucentDialog& Background() { return *s_login->Background(); }
+
+    static TestComApartment* s_com;
+    static LocalHttpServer* s_server;
+    static CMainDlg* s_login;
+    SimpleBrowser* host = nullptr;
+    CDispatchImpl_Hooker* external = nullptr;
+};
+TestComApartment* LoginPage::s_com = nullptr;
+LocalHttpServer* LoginPage::s_server = nullptr;
+CMainDlg* LoginPage::s_login = nullptr;
+
+TEST_F(LoginPage, CommandsHaveTheirNamesAndIds) {
+    const wchar_t* names[] = {L"home",       L"set_name",    L"show_game",   L"close_login",
+                              L"show_login", L"clear_cache", L"full_screen", L"set_window"};
+    for (int i = 0; i < 8; ++i) {
+        LPOLESTR one[] = {const_cast<LPOLESTR>(names[i])};
+        DISPID id = 0;
+        EXPECT_EQ(S_OK, external->GetIDsOfNames(IID_NULL, one, 1, 0, &id));
+        EXPECT_EQ(1000 + i, id);
+    }
+    // A second navigation registers nothing new and keeps the ids.
+    RegisterPageCommands(host);
+    LPOLESTR more[] = {const_cast<LPOLESTR>(L"set_window")};
+    DISPID id = 0;
+    external->GetIDsOfNames(IID_NULL, more, 1, 0, &id);
+    EXPECT_EQ(1007, id);
+}
+
+TEST_F(LoginPage, HomeReloadsThePageShown) {
+    RefreshSpy reloads(host->GetBrowser());
+    ASSERT_TRUE(reloads.Watching());
+    TestScriptHost page(external);
+    ASSERT_TRUE(page.Ready());
+    EXPECT_EQ(L"undefined", page.EvalText(L"external.home()"));
+    EXPECT_EQ(1, RefreshSpy::Count());
+    EXPECT_EQ(S_OK, CallPage(external, L"home", {}));
+    EXPECT_EQ(2, RefreshSpy::Count());
+    // Not a navigation: the start address is not asked for again.
+    const int starts = RequestsFor(*s_server, "/login.html");
+    Settle(300);
+    EXPECT_EQ(starts, RequestsFor(*s_server, "/login.html"));
+}
+
+TEST_F(LoginPage, CloseLoginMinimisesAndShowLoginRestoresTheFrame) {
+    TestScriptHost page(external);
+    ASSERT_TRUE(page.Ready());
+    EXPECT_EQ(L"undefined", page.EvalText(L"external.close_login()"));
+    Settle();
+    EXPECT_TRUE(Background().IsIconic());
+    EXPECT_EQ(L"undefined", page.EvalText(L"external.show_login()"));
+    Settle();
+    EXPECT_FALSE(Background().IsIconic());
+    EXPECT_TRUE(Background().IsWindowVisible());
+    EXPECT_TRUE(s_login->IsWindowVisible());
+}
+
+TEST_F(LoginPage, ClearCacheEmptiesTheCache) {
+    const std::string url = UniqueUrl("page", 0);
+    const std::string large = UniqueUrl("page-large", 0);
+    ASSERT_TRUE(AddCacheEntry(url, 0));
+    ASSERT_TRUE(AddCacheEntry(large, 8000));
+    EXPECT_EQ(S_OK, CallPage(external, L"clear_cache", {}));
+    EXPECT_FALSE(InCache(url));
+    EXPECT_FALSE(InCache(large));
+}
+
+TEST_F(LoginPage, GameWindowCommandsDoNothingHere) {
+    const RECT before = Background().GetWindowRect();
+    const RECT frontBefore = s_login->GetWindowRect();
+    TestScriptHost page(external);
+    ASSERT_TRUE(page.Ready());
+    for (const wchar_t* call : {L"external.set_name('abc')", L"external.full_screen()",
+                                L"external.set_window()", L"external.full_screen()"}) {
+        EXPECT_EQ(L"undefined", page.EvalText(call)) << call;
+        Settle(50);
+    }
+    const RECT after = Background().GetWindowRect();
+    EXPECT_TRUE(EqualRect(&before, &after));
+    const RECT frontAfter = s_login->GetWindowRect();
+    EXPECT_TRUE(EqualRect(&frontBefore, &frontAfter));
+    EXPECT_TRUE(Background().IsWindowVisible());
+    EXPECT_FALSE(Background().IsIconic());
+}
+
+TEST_F(LoginPage, HostilePagesChangeNothing) {
+    TestScriptHost page(external);
+    ASSERT_TRUE(page.Ready());
+    struct Case {
+        const wchar_t* call;
+        const wchar_t* result;
+    } cases[] = {
+        {L"external.home(1)", L"error 80004005"},
+        {L"external.close_login('x', 'y')", L"error 80004005"},
+        {L"external.set_name()", L"error 80004005"},
+        {L"external.set_name(null)", L"error 80004005"},
+        {L"external.set_name(1, 2)", L"error 80004005"},
+        {L"external.show_game()", L"error 80004005"},
+        {L"external.show_game(null)", L"error 80004005"},
+        {L"external.set_name(12345)", L"undefined"},
+        {L"external.set_name(new Array(1 << 20).join('x'))", L"undefined"},
+        {L"external.set_name(undefined)", L"undefined"},
+        {L"external.Home()", L"error 80004005"},
+        {L"external.no_such_command()", L"error 80004005"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.result, page.EvalText(c.call)) << c.call;
+    Settle();
+    EXPECT_TRUE(Background().IsWindowVisible());
+    EXPECT_FALSE(Background().IsIconic());
+}
+
+TEST_F(LoginPage, CommandsFromABrowserThatIsGoneDoNothing) {
+    // A page of a browser without a window, or with no owner at all, reaches nothing.
+    SimpleBrowser orphan;
+    RegisterPageCommands(&orphan);
+    CDispatchImpl_Hooker* orphaned = orphan.GetUIHandler()->External();
+    for (const wchar_t* name : {L"home", L"close_login", L"show_login", L"full_screen"})
+        EXPECT_EQ(S_OK, CallPage(orphaned, name, {})) << name;
+    EXPECT_EQ(S_OK, CallPage(orphaned, L"set_name", {Text(L"abc")}));
+    orphaned->SetOwner(nullptr);
+    EXPECT_EQ(S_OK, CallPage(orphaned, L"close_login", {}));
+    Settle();
+    EXPECT_FALSE(Background().IsIconic());
+    EXPECT_TRUE(Background().IsWindowVisible());
+}
+
+TEST_F(LoginPage, CommandsReturnNoValueToThePage) {
+    VARIANT result;
+    VariantInit(&result);
+    V_VT(&result) = VT_I4;
+    V_I4(&result) = 77;
+    EXPECT_EQ(S_OK, CallPage(external, L"set_name", {Number(5)}, &result));
+    EXPECT_EQ(VT_I4, V_VT(&result));  // untouched
+    EXPECT_EQ(77, V_I4(&result));
+}
+
+}  // namespace
