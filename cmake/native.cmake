@@ -45,3 +45,10 @@ if(benchmark_FOUND AND NOT LAUNCHER_FUZZ)
     target_link_libraries(${name} PRIVATE launcher_core benchmark::benchmark benchmark::benchmark_main)
   endforeach()
 endif()
+
+# The skin checker for operators, built for Linux from the same portable code.
+find_package(ZLIB QUIET)
+if(ZLIB_FOUND AND NOT LAUNCHER_FUZZ)
+  add_executable(skincheck ${PROJECT_SOURCE_DIR}/tools/skincheck/main.cpp)
+  target_link_libraries(skincheck PRIVATE launcher_core ZLIB::ZLIB)
+endif()
