@@ -1,0 +1,359 @@
+#include "tools/portable/SkinCheck.h"
+
+#include <cctype>
+#include <map>
+#include <set>
+
+#include "tools/portable/SkinKeys.h"
+
+namespace skin {
+
+namespace {
+
+std::string Lower(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+std::string Trim(const std::string& text) {
+    size_t begin = 0, end = text.size();
+    while (begin < end && std::isspace(static_cast<unsigned char>(text[begin]))) ++begin;
+    while (end > begin && std::isspace(static_cast<unsigned char>(text[end - 1]))) --end;
+    return text.substr(begin, end - begin);
+}
+
+// The launcher's reading of an integer (atoi rules), and whether the text is nothing more
+// than such an integer.
+long long ReadInteger(const std::string& text, bool& plain) {
+    size_t i = 0;
+    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+    const size_t digitsStart = i;
+    long long value = 0;
+    while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) {
+        if (value < 10000000000LL) value = value * 10 + (text[i] - '0');
+        ++i;
+    }
+    plain = i > digitsStart && Trim(text.substr(i)).empty();
+    return negative ? -value : value;
+}
+
+const char* Consequence(ValueKind kind) {
+    switch (kind) {
+        case ValueKind::Url:
+            return "the address is empty";
+        case ValueKind::Integer:
+            return "it reads as 0";
+        case ValueKind::Text:
+            return "nothing is shown";
+        case ValueKind::Bitmap:
+            return "no image loads";
+        case ValueKind::Background:
+            return "the login window has no background and no shape";
+        case ValueKind::Picture:
+            return "no picture is shown";
+    }
+    return "";
+}
+
+std::string Size(int width, int height) {
+    return std::to_string(width) + "x" + std::to_string(height);
+}
+
+class Checker {
+  public:
+    Checker(const std::vector<Entry>& entries, const CheckEnvironment& env)
+        : m_entries(entries), m_env(env) {}
+
+    std::vector<Finding> Run() {
+        Names();
+        for (const KeyInfo& key : KnownKeys()) Known(key);
+        for (const ButtonKeys& button : SkinButtons()) Button(button);
+        Icon();
+        return m_findings;
+    }
+
+  private:
+    void Add(const std::string& key, const char* kind, const std::string& message,
+             const std::string& suggestion = std::string()) {
+        m_findings.push_back({key, kind, message, suggestion});
+    }
+
+    // Duplicates, other case and unknown names, in document order.
+    void Names() {
+        std::map<std::string, int> firstLine;
+        std::set<std::string> reported;
+        for (const Entry& entry : m_entries) {
+            auto seen = firstLine.find(entry.name);
+            if (seen != firstLine.end()) {
+                Add(entry.name, "duplicate",
+                    "defined again on line " + std::to_string(entry.line) + " (first on line " +
+                        std::to_string(seen->second) + "); the last value counts");
+            } else {
+                firstLine[entry.name] = entry.line;
+            }
+            m_values[entry.name] = entry.value;
+            ValueKind kind;
+            if (FindKey(entry.name, kind) || !reported.insert(entry.name).second) continue;
+            const std::string lowered = Lower(entry.name);
+            if (FindKey(lowered, kind)) {
+                m_caseVariants.insert(lowered);
+                Add(entry.name, "case",
+                    "key names are case-sensitive: this does not define " + lowered, lowered);
+                continue;
+            }
+            const std::string nearest = NearestKey(entry.name);
+            Add(entry.name, "unknown",
+                nearest.empty()
+                    ? "the launcher reads no key of this name"
+                    : "the launcher reads no key of this name; did you mean " + nearest + "?",
+                nearest);
+        }
+    }
+
+    const std::string* Value(const std::string& key) const {
+        auto found = m_values.find(key);
+        return found == m_values.end() ? nullptr : &found->second;
+    }
+
+    void Known(const KeyInfo& key) {
+        const std::string* value = Value(key.name);
+        if (!value) {
+            if (!m_caseVariants.count(key.name))
+                Add(key.name, "missing", std::string("not defined: ") + Consequence(key.kind));
+            return;
+        }
+        if (value->empty()) {
+            Add(key.name, "empty", std::string("defined empty: ") + Consequence(key.kind));
+            return;
+        }
+        if (m_env.representable && !m_env.representable(*value)) {
+            Add(key.name, "codepage",
+                key.kind == ValueKind::Text
+                    ? "the system's ANSI code page cannot show some of these characters; they "
+                      "appear as '?'"
+                    : "holds characters the system's ANSI code page lacks; the launcher reads "
+                      "'?' in their place");
+        }
+        switch (key.kind) {
+            case ValueKind::Integer:
+                Integer(key.name, *value);
+                break;
+            case ValueKind::Url:
+                Url(key.name, *value);
+                break;
+            case ValueKind::Bitmap:
+            case ValueKind::Background:
+            case ValueKind::Picture:
+                Image(key.name, key.kind, *value);
+                break;
+            case ValueKind::Text:
+                break;
+        }
+    }
+
+    void Integer(const std::string& key, const std::string& value) {
+        bool plain = false;
+        const long long number = ReadInteger(value, plain);
+        if (!plain) {
+            Add(key, "integer",
+                "\"" + value + "\" is not a plain number; the launcher reads " +
+                    std::to_string(number));
+            return;
+        }
+        const bool colour = key == "game_title_r" || key == "game_title_g" || key == "game_title_b";
+        if (colour && (number < 0 || number > 255))
+            Add(key, "range", "a colour component runs from 0 to 255, not " + value);
+        const bool size = key.size() > 6 && (key.compare(key.size() - 6, 6, "_width") == 0 ||
+                                             key.compare(key.size() - 7, 7, "_height") == 0);
+        if (size && number < 0) Add(key, "range", "a size cannot be negative");
+    }
+
+    void Url(const std::string& key, const std::string& value) {
+        const std::string lowered = Lower(Trim(value));
+        if (lowered.compare(0, 7, "http://") != 0 && lowered.compare(0, 8, "https://") != 0)
+            Add(key, "url", "\"" + value + "\" is not an http or https address");
+    }
+
+    // Loads as the launcher would: bitmaps through the bitmap loader (BMP only), the login
+    // background through the image library, the game picture through the picture decoder.
+    const ImageProbe* Image(const std::string& key, ValueKind kind, const std::string& value) {
+        if (!m_env.probeImage) return nullptr;
+        ImageProbe& probe = m_probes[key];
+        probe = m_env.probeImage(value);
+        const std::string where = "data\\" + value;
+        if (probe.state == ImageProbe::State::Missing) {
+            Add(key, "image-missing", where + " does not exist");
+            return nullptr;
+        }
+        if (probe.state == ImageProbe::State::Unreadable) {
+            Add(key, "image-unreadable", where + " cannot be read");
+            return nullptr;
+        }
+        const ImageHeader& h = probe.header;
+        if (h.format == ImageFormat::Unknown) {
+            Add(key, "image-format", where + ": " + h.problem);
+            return nullptr;
+        }
+        bool accepted = false;
+        const char* wanted = "";
+        switch (kind) {
+            case ValueKind::Bitmap:
+                accepted = h.format == ImageFormat::Bmp;
+                wanted = "a BMP file";
+                break;
+            case ValueKind::Background:
+                accepted = true;
+                break;
+            case ValueKind::Picture:
+                accepted = h.format != ImageFormat::Png;
+                wanted = "a GIF, BMP, JPEG or ICO file";
+                break;
+            default:
+                break;
+        }
+        if (!accepted) {
+            Add(key, "image-format",
+                where + " is " + FormatName(h.format) + ", but this image loads only from " +
+                    wanted);
+            return nullptr;
+        }
+        if (!h.valid) {
+            Add(key, "image-damaged",
+                where + " is a damaged " + FormatName(h.format) + ": " + h.problem);
+            return nullptr;
+        }
+        if (kind == ValueKind::Background) Shape(key, probe);
+        return &probe;
+    }
+
+    void Shape(const std::string& key, const ImageProbe& probe) {
+        const Transparency t = probe.header.transparency;
+        const bool none =
+            t == Transparency::None ||
+            (t == Transparency::Unknown && probe.alphaScanned && !probe.alphaHasTransparentPixel);
+        if (none)
+            Add(key, "no-transparency",
+                "the login background has no transparent pixel, so the login window is a plain "
+                "rectangle");
+    }
+
+    void Button(const ButtonKeys& button) {
+        const std::string* widthText = Value(button.width);
+        const std::string* heightText = Value(button.height);
+        bool plain = false;
+        const long long width = widthText ? ReadInteger(*widthText, plain) : 0;
+        const long long height = heightText ? ReadInteger(*heightText, plain) : 0;
+        if (width <= 0 || height <= 0) {
+            Add(button.prefix, "invisible",
+                "the button is " + std::to_string(width) + "x" + std::to_string(height) +
+                    " pixels, so it cannot be seen or clicked (check " + button.width + " and " +
+                    button.height + ")");
+            return;
+        }
+        for (const std::string& imageKey : button.images) {
+            auto probe = m_probes.find(imageKey);
+            if (probe == m_probes.end() || probe->second.state != ImageProbe::State::Found ||
+                !probe->second.header.valid || probe->second.header.format != ImageFormat::Bmp)
+                continue;
+            const ImageHeader& h = probe->second.header;
+            if (h.width == width && h.height == height) continue;
+            std::string effect;
+            if (h.width < width || h.height < height)
+                effect = "the part of the button beyond the image is not covered";
+            else
+                effect = "the image is cropped on the right and at the bottom";
+            Add(imageKey, "size",
+                "the image is " + Size(h.width, h.height) + " but the button is " +
+                    Size(static_cast<int>(width), static_cast<int>(height)) + ": " + effect);
+        }
+    }
+
+    void Icon() {
+        if (!m_env.probeImage) return;
+        const ImageProbe probe = m_env.probeImage("main.ico");
+        const std::string key = "data\\main.ico";
+        if (probe.state == ImageProbe::State::Missing)
+            Add(key, "image-missing", "the windows and the tray use the system's default icon");
+        else if (probe.state == ImageProbe::State::Unreadable)
+            Add(key, "image-unreadable", "the icon cannot be read");
+        else if (probe.header.format != ImageFormat::Ico)
+            Add(key, "image-format",
+                std::string("the icon is ") + FormatName(probe.header.format) + ", not ICO");
+        else if (!probe.header.valid)
+            Add(key, "image-damaged", "a damaged icon: " + probe.header.problem);
+    }
+
+    const std::vector<Entry>& m_entries;
+    const CheckEnvironment& m_env;
+    std::map<std::string, std::string> m_values;  // last value wins, as in the launcher
+    std::set<std::string> m_caseVariants;         // known keys defined only in another case
+    std::map<std::string, ImageProbe> m_probes;
+    std::vector<Finding> m_findings;
+};
+
+}  // namespace
+
+std::vector<Finding> CheckSkin(const std::vector<Entry>& entries, const CheckEnvironment& env) {
+    return Checker(entries, env).Run();
+}
+
+std::string FormatText(const std::string& file, const std::vector<Finding>& findings) {
+    if (findings.empty()) return file + ": clean\n";
+    std::string out = file + ": " + std::to_string(findings.size()) +
+                      (findings.size() == 1 ? " finding\n" : " findings\n");
+    for (const Finding& f : findings)
+        out += "  " + (f.key.empty() ? std::string("(file)") : f.key) + " [" + f.kind + "] " +
+               f.message + "\n";
+    return out;
+}
+
+std::string JsonString(const std::string& text) {
+    static const char kHex[] = "0123456789abcdef";
+    std::string out = "\"";
+    for (unsigned char c : text) {
+        switch (c) {
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            default:
+                if (c < 0x20) {
+                    out += "\\u00";
+                    out += kHex[c >> 4];
+                    out += kHex[c & 15];
+                } else {
+                    out += static_cast<char>(c);
+                }
+        }
+    }
+    return out + "\"";
+}
+
+std::string FormatJson(const std::string& file, const std::vector<Finding>& findings) {
+    std::string out = "{\"file\": " + JsonString(file) +
+                      ", \"clean\": " + (findings.empty() ? "true" : "false") + ", \"findings\": [";
+    for (size_t i = 0; i < findings.size(); ++i) {
+        const Finding& f = findings[i];
+        out += i ? ",\n  " : "\n  ";
+        out += "{\"key\": " + JsonString(f.key) + ", \"kind\": " + JsonString(f.kind) +
+               ", \"message\": " + JsonString(f.message);
+        if (!f.suggestion.empty()) out += ", \"suggestion\": " + JsonString(f.suggestion);
+        out += "}";
+    }
+    return out + (findings.empty() ? "]}\n" : "\n]}\n");
+}
+
+}  // namespace skin

@@ -1,0 +1,50 @@
+#pragma once
+// Checking a skin as the launcher would read it: which keys are missing, misspelt or
+// unusable, and which images will not show the way the operator expects.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tools/portable/ImageHeader.h"
+
+namespace skin {
+
+struct Finding {
+    std::string key;         // the key concerned ("" for the file as a whole)
+    std::string kind;        // short, stable word: missing, empty, case, unknown, ...
+    std::string message;     // one sentence for a person
+    std::string suggestion;  // the nearest known key, when there is one
+};
+
+// What the checker learns about an image file of the data folder.
+struct ImageProbe {
+    enum class State { Found, Missing, Unreadable } state = State::Missing;
+    ImageHeader header;
+    // For a PNG with an alpha channel: set when the pixel data was inflated and scanned.
+    bool alphaScanned = false;
+    bool alphaHasTransparentPixel = false;
+};
+
+struct CheckEnvironment {
+    // True when the ANSI code page of the player's system can show this UTF-8 text.
+    std::function<bool(const std::string& utf8)> representable;
+    // Looks at data/<name>; the login background and the icon come through here too.
+    std::function<ImageProbe(const std::string& name)> probeImage;
+};
+
+struct Entry {
+    std::string name;
+    std::string value;
+    int line = 0;
+};
+
+std::vector<Finding> CheckSkin(const std::vector<Entry>& entries, const CheckEnvironment& env);
+
+// The report for a person, one finding per line, and the same as a JSON document.
+std::string FormatText(const std::string& file, const std::vector<Finding>& findings);
+std::string FormatJson(const std::string& file, const std::vector<Finding>& findings);
+
+// A JSON string literal with the quotes (control characters escaped, UTF-8 kept).
+std::string JsonString(const std::string& text);
+
+}  // namespace skin

@@ -1,0 +1,114 @@
+#!/usr/bin/env bash
+# The skin checker (native tool) on the sample skin and on a table of spoilt copies of it:
+# exit status, and the key and kind of what it reports. Needs no Wine: the tool is taken
+# from the native build folder beside the x86_64 one ($1/../native), or $SKINCHECK.
+set -uo pipefail
+root="$(cd "$(dirname "$0")/../.." && pwd)"
+tool="${SKINCHECK:-$(dirname "${1:?build folder}")/native/skincheck}"
+[ -x "$tool" ] || { echo "FAIL: $tool not built" >&2; exit 1; }
+work="$(mktemp -d /tmp/skincheck-e2e.XXXXXX)"
+trap 'rm -rf "$work"' EXIT
+failures=0
+ok() { echo "ok: $*"; }
+bad() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+
+fresh() {  # fresh NAME: a copy of the sample skin
+  rm -rf "$work/$1"
+  mkdir -p "$work/$1"
+  cp -r "$root/skin/config.xml" "$root/skin/data" "$work/$1/"
+  echo "$work/$1"
+}
+set_value() {  # set_value DIR KEY VALUE
+  sed -i "s|<$2>[^<]*</$2>|<$2>$3</$2>|" "$1/config.xml"
+}
+rename_key() {  # rename_key DIR OLD NEW
+  sed -i "s|<$2>\(.*\)</$2>|<$3>\1</$3>|" "$1/config.xml"
+}
+
+# expect NAME STATUS [KEY:KIND ...] [-- extra arguments]: runs the tool with --json on the
+# skin NAME and checks the status and that each KEY:KIND is among the findings.
+expect() {
+  local name="$1" want="$2"; shift 2
+  local pairs=() args=()
+  while [ $# -gt 0 ]; do
+    if [ "$1" = -- ]; then shift; args=("$@"); break; fi
+    pairs+=("$1"); shift
+  done
+  local out status
+  out=$("$tool" --json "${args[@]}" "$work/$name" 2>&1); status=$?
+  if [ "$status" != "$want" ]; then
+    bad "$name: exit status $status, wanted $want"; echo "$out" | head -n 20 >&2; return
+  fi
+  for pair in "${pairs[@]}"; do
+    local key="${pair%%:*}" kind="${pair#*:}"
+    if ! grep -qF "{\"key\": \"$key\", \"kind\": \"$kind\"" <<<"$out"; then
+      bad "$name: no $kind finding for $key"; echo "$out" | head -n 20 >&2; return
+    fi
+  done
+  ok "$name: status $status ${pairs[*]}"
+}
+
+d=$(fresh sample)
+expect sample 0
+out=$("$tool" "$d"); grep -q ": clean$" <<<"$out" && ok "sample: person-readable 'clean'" || bad "sample text: $out"
+
+d=$(fresh no-config); rm "$d/config.xml"
+expect no-config 2
+
+d=$(fresh malformed); sed -i 's|</login_url>|</login_ur>|' "$d/config.xml"
+expect malformed 2
+grep -q "not well-formed" <<<"$("$tool" "$d" 2>&1)" && ok "malformed: says why" || bad "malformed: no reason"
+
+d=$(fresh typo); rename_key "$d" login_url login_ulr
+expect typo 1 login_ulr:unknown login_url:missing
+grep -qF '"suggestion": "login_url"' <<<"$("$tool" --json "$d")" && ok "typo: suggests login_url" || bad "typo: no suggestion"
+
+d=$(fresh capitals); rename_key "$d" game_title GAME_TITLE
+expect capitals 1 GAME_TITLE:case
+
+d=$(fresh png-button); convert "$d/data/login_close_over.bmp" "$d/data/close_over.png"
+set_value "$d" login_closebtn_over close_over.png
+expect png-button 1 login_closebtn_over:image-format
+
+d=$(fresh png-renamed); convert "$d/data/login_close_over.bmp" "PNG:$d/data/login_close_over.bmp"
+expect png-renamed 1 login_closebtn_over:image-format
+
+d=$(fresh wide-button); set_value "$d" game_paybtn_width 70
+expect wide-button 1 game_paybtn_normal:size game_paybtn_down:size game_paybtn_over:size
+
+d=$(fresh no-height); sed -i '/<game_minibtn_height>/d' "$d/config.xml"
+expect no-height 1 game_minibtn_height:missing game_minibtn:invisible
+
+d=$(fresh missing-image); rm "$d/data/game_forum_down.bmp"
+expect missing-image 1 game_forumbtn_down:image-missing
+
+d=$(fresh truncated-image); head -c 100 "$root/skin/data/game_bg.bmp" >"$d/data/game_bg.bmp"
+expect truncated-image 1 game_bg:image-damaged
+
+d=$(fresh opaque-bg); convert "$d/data/login_bg.png" -alpha off "PNG24:$d/data/login_bg.png"
+expect opaque-bg 1 login_bg:no-transparency
+
+d=$(fresh alpha-no-hole); convert "$d/data/login_bg.png" -alpha set -channel A -evaluate set 50% "PNG32:$d/data/login_bg.png"
+expect alpha-no-hole 1 login_bg:no-transparency
+
+d=$(fresh bad-url); set_value "$d" game_forumbtn_url "www.example.com/forum"
+expect bad-url 1 game_forumbtn_url:url
+
+d=$(fresh emoji); set_value "$d" game_title "星域传说 😀"
+expect emoji 1 game_title:codepage
+
+d=$(fresh western); expect western 1 game_title:codepage game_closebtn_callbacktips:codepage -- --codepage 1252
+
+d=$(fresh gbk)
+sed 's/encoding="UTF-8"/encoding="GB2312"/' "$root/skin/config.xml" | iconv -f UTF-8 -t GB2312 >"$d/config.xml"
+expect gbk 0
+
+d=$(fresh utf16)
+iconv -f UTF-8 -t UTF-16 "$root/skin/config.xml" >"$d/config.xml"
+expect utf16 0
+
+d=$(fresh twice); sed -i 's|</config>|<game_title>again</game_title></config>|' "$d/config.xml"
+expect twice 1 game_title:duplicate
+
+[ "$failures" -eq 0 ] || { echo "$failures failures" >&2; exit 1; }
+echo "all skin checks as expected"

@@ -1,0 +1,254 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tools/portable/SkinCheck.h"
+#include "tools/portable/SkinKeys.h"
+
+namespace {
+
+using skin::Entry;
+using skin::Finding;
+using skin::ImageFormat;
+using skin::ImageProbe;
+using skin::ValueKind;
+
+TEST(SkinKeys, TheLauncherReads115DistinctKeys) {
+    const auto& keys = skin::KnownKeys();
+    EXPECT_EQ(keys.size(), 115u);
+    std::map<std::string, int> count;
+    for (const auto& key : keys) ++count[key.name];
+    for (const auto& [name, n] : count) EXPECT_EQ(n, 1) << name;
+    EXPECT_EQ(skin::SkinButtons().size(), 12u);
+    for (const auto& button : skin::SkinButtons()) {
+        ValueKind kind;
+        EXPECT_TRUE(skin::FindKey(button.width, kind)) << button.width;
+        EXPECT_TRUE(skin::FindKey(button.height, kind)) << button.height;
+        for (const auto& image : button.images) {
+            ASSERT_TRUE(skin::FindKey(image, kind)) << image;
+            EXPECT_EQ(kind, ValueKind::Bitmap) << image;
+        }
+    }
+}
+
+TEST(SkinKeys, NearestKeyFindsTyposOnly) {
+    const struct {
+        const char* name;
+        const char* nearest;
+    } cases[] = {
+        {"login_ulr", "login_url"},
+        {"game_paybtn_tip", "game_paybtn_tips"},
+        {"game_closebtn_callbacktip", "game_closebtn_callbacktips"},
+        {"Game_Title", "game_title"},
+        {"login_minbtn_width", "login_minibtn_width"},
+        {"background_music", ""},
+        {"x", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(skin::NearestKey(c.name), c.nearest) << c.name;
+    EXPECT_EQ(skin::EditDistance("kitten", "sitting"), 3u);
+    EXPECT_EQ(skin::EditDistance("", "abc"), 3u);
+}
+
+ImageProbe Found(ImageFormat format, int width, int height,
+                 skin::Transparency transparency = skin::Transparency::None) {
+    ImageProbe probe;
+    probe.state = ImageProbe::State::Found;
+    probe.header.format = format;
+    probe.header.valid = true;
+    probe.header.width = width;
+    probe.header.height = height;
+    probe.header.transparency = transparency;
+    return probe;
+}
+
+// A complete, clean skin: every button 30x24 with matching bitmaps, a shaped background,
+// an animated picture and the icon. Each case changes it a little.
+struct Skin {
+    Skin() {
+        for (const auto& key : skin::KnownKeys()) {
+            std::string value;
+            switch (key.kind) {
+                case ValueKind::Url:
+                    value = "https://example.com/" + key.name;
+                    break;
+                case ValueKind::Integer:
+                    value = "10";
+                    break;
+                case ValueKind::Text:
+                    value = "text";
+                    break;
+                default:
+                    value = key.name + ".img";
+                    break;
+            }
+            values[key.name] = value;
+            images[key.name + ".img"] = Found(ImageFormat::Bmp, 30, 24);
+        }
+        for (const auto& button : skin::SkinButtons()) {
+            values[button.width] = "30";
+            values[button.height] = "24";
+        }
+        images["login_bg.img"] = Found(ImageFormat::Png, 860, 540, skin::Transparency::Some);
+        images["game_gamepic_normal.img"] = Found(ImageFormat::Gif, 20, 20);
+        images["main.ico"] = Found(ImageFormat::Ico, 32, 32, skin::Transparency::Some);
+        env.representable = [this](const std::string& text) {
+            return text.find("\xe2\x82\xac") == std::string::npos;
+        };
+        env.probeImage = [this](const std::string& name) {
+            auto found = images.find(name);
+            return found == images.end() ? ImageProbe() : found->second;
+        };
+    }
+
+    std::vector<Finding> Check() {
+        std::vector<Entry> entries;
+        int line = 1;
+        for (const auto& [name, value] : values) entries.push_back({name, value, ++line});
+        for (const auto& entry : extra) entries.push_back(entry);
+        return skin::CheckSkin(entries, env);
+    }
+
+    static std::string Summary(const std::vector<Finding>& findings) {
+        std::string out;
+        for (const auto& f : findings) out += f.key + ":" + f.kind + " ";
+        return out;
+    }
+
+    std::map<std::string, std::string> values;
+    std::vector<Entry> extra;
+    std::map<std::string, ImageProbe> images;
+    skin::CheckEnvironment env;
+};
+
+TEST(SkinCheck, ACompleteSkinIsClean) {
+    Skin fixture;
+    EXPECT_EQ(Skin::Summary(fixture.Check()), "");
+}
+
+struct BadSkin {
+    const char* what;
+    std::function<void(Skin&)> spoil;
+    const char* expected;  // key:kind for each finding, in report order
+};
+
+TEST(SkinCheck, EachFaultIsReportedOnceWithItsKey) {
+    const BadSkin cases[] = {
+        {"missing key", [](Skin& t) { t.values.erase("login_url"); }, "login_url:missing "},
+        {"empty key", [](Skin& t) { t.values["game_title"] = ""; }, "game_title:empty "},
+        {"key in capitals",
+         [](Skin& t) {
+             t.values.erase("login_url");
+             t.extra.push_back({"LOGIN_URL", "https://example.com/", 90});
+         },
+         "LOGIN_URL:case "},
+        {"misspelt key",
+         [](Skin& t) {
+             t.extra.push_back({"game_paybtn_tip", "x", 91});
+         },
+         "game_paybtn_tip:unknown "},
+        {"key given twice",
+         [](Skin& t) {
+             t.extra.push_back({"game_title", "again", 92});
+         },
+         "game_title:duplicate "},
+        {"not an address", [](Skin& t) { t.values["game_paybtn_url"] = "www.example.com"; },
+         "game_paybtn_url:url "},
+        {"file address", [](Skin& t) { t.values["login_url"] = "file:///C:/login.html"; },
+         "login_url:url "},
+        {"address in capitals is fine", [](Skin& t) { t.values["login_url"] = "HTTP://x/"; }, ""},
+        {"number with a unit", [](Skin& t) { t.values["game_title_posx"] = "12px"; },
+         "game_title_posx:integer "},
+        {"colour out of range", [](Skin& t) { t.values["game_title_g"] = "300"; },
+         "game_title_g:range "},
+        {"text the code page lacks",
+         [](Skin& t) { t.values["game_paybtn_tips"] = "\xe2\x82\xac 5"; },
+         "game_paybtn_tips:codepage "},
+        {"missing image", [](Skin& t) { t.images.erase("game_bg.img"); }, "game_bg:image-missing "},
+        {"unreadable image",
+         [](Skin& t) { t.images["game_bg.img"].state = ImageProbe::State::Unreadable; },
+         "game_bg:image-unreadable "},
+        {"PNG as a button face",
+         [](Skin& t) { t.images["game_webbtn_over.img"] = Found(ImageFormat::Png, 30, 24); },
+         "game_webbtn_over:image-format "},
+        {"PNG as the game picture",
+         [](Skin& t) { t.images["game_gamepic_normal.img"] = Found(ImageFormat::Png, 20, 20); },
+         "game_gamepic_normal:image-format "},
+        {"damaged bitmap",
+         [](Skin& t) {
+             t.images["game_bg.img"].header.valid = false;
+             t.images["game_bg.img"].header.problem = "pixel data truncated";
+         },
+         "game_bg:image-damaged "},
+        {"bitmap smaller than its button",
+         [](Skin& t) { t.images["login_closebtn_down.img"] = Found(ImageFormat::Bmp, 20, 24); },
+         "login_closebtn_down:size "},
+        {"bitmap larger than its button", [](Skin& t) { t.values["game_cachebtn_width"] = "28"; },
+         "game_cachebtn_normal:size game_cachebtn_down:size game_cachebtn_over:size "},
+        {"button without a height", [](Skin& t) { t.values.erase("game_minibtn_height"); },
+         "game_minibtn_height:missing game_minibtn:invisible "},
+        {"opaque login background",
+         [](Skin& t) { t.images["login_bg.img"] = Found(ImageFormat::Bmp, 860, 540); },
+         "login_bg:no-transparency "},
+        {"alpha channel without a clear pixel",
+         [](Skin& t) {
+             ImageProbe& bg = t.images["login_bg.img"];
+             bg.header.transparency = skin::Transparency::Unknown;
+             bg.alphaScanned = true;
+         },
+         "login_bg:no-transparency "},
+        {"alpha channel not scanned: no claim",
+         [](Skin& t) {
+             t.images["login_bg.img"].header.transparency = skin::Transparency::Unknown;
+         },
+         ""},
+        {"no icon", [](Skin& t) { t.images.erase("main.ico"); }, "data\\main.ico:image-missing "},
+        {"bitmap renamed to .ico",
+         [](Skin& t) { t.images["main.ico"] = Found(ImageFormat::Bmp, 32, 32); },
+         "data\\main.ico:image-format "},
+    };
+    for (const auto& bad : cases) {
+        Skin fixture;
+        bad.spoil(fixture);
+        EXPECT_EQ(Skin::Summary(fixture.Check()), bad.expected) << bad.what;
+    }
+}
+
+TEST(SkinCheck, AnEmptyConfigurationReportsEveryKeyAndEveryButton) {
+    Skin fixture;
+    const std::vector<Finding> findings = skin::CheckSkin({}, fixture.env);
+    size_t missing = 0, invisible = 0;
+    for (const auto& f : findings) {
+        missing += f.kind == "missing";
+        invisible += f.kind == "invisible";
+    }
+    EXPECT_EQ(missing, 115u);
+    EXPECT_EQ(invisible, 12u);
+}
+
+TEST(SkinCheck, SuggestionsNameTheKeyMeant) {
+    Skin fixture;
+    fixture.extra.push_back({"login_ulr", "https://x/", 3});
+    const auto findings = fixture.Check();
+    ASSERT_EQ(findings.size(), 1u);
+    EXPECT_EQ(findings[0].suggestion, "login_url");
+    EXPECT_NE(findings[0].message.find("login_url"), std::string::npos);
+}
+
+TEST(SkinReport, JsonEscapesAndListsEveryFinding) {
+    const std::vector<Finding> findings = {{"a\"b", "unknown", "line\nbreak \\ tab\t\x01", "ab"},
+                                           {"k", "missing", "m", ""}};
+    EXPECT_EQ(skin::FormatJson("x.xml", findings),
+              "{\"file\": \"x.xml\", \"clean\": false, \"findings\": [\n"
+              "  {\"key\": \"a\\\"b\", \"kind\": \"unknown\", \"message\": \"line\\nbreak \\\\ "
+              "tab\\t\\u0001\", \"suggestion\": \"ab\"},\n"
+              "  {\"key\": \"k\", \"kind\": \"missing\", \"message\": \"m\"}\n]}\n");
+    EXPECT_EQ(skin::FormatJson("x.xml", {}),
+              "{\"file\": \"x.xml\", \"clean\": true, \"findings\": []}\n");
+    EXPECT_EQ(skin::FormatText("x.xml", {}), "x.xml: clean\n");
+    EXPECT_EQ(skin::FormatText("x.xml", {findings[1]}), "x.xml: 1 finding\n  k [missing] m\n");
+}
+
+}  // namespace
