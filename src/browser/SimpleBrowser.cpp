@@ -79,8 +79,11 @@ SimpleBrowser::SimpleBrowser()
 
 SimpleBrowser::~SimpleBrowser() {
     ReleaseBrowser();
-    // Release never frees the handler: documents may still use its external object.
+    // Release never frees the handler: documents may still use its external object, so
+    // their page commands must find no host from now on.
     if (m_pUIHandler) {
+        CDispatchImpl_Hooker* external = m_pUIHandler->External();
+        if (external && external->Owner() == this) external->SetOwner(nullptr);
         m_pUIHandler->Release();
         m_pUIHandler = nullptr;
     }
