@@ -397,6 +397,24 @@ TEST_F(LoginPage, CommandsFromABrowserThatIsGoneDoNothing) {
     EXPECT_TRUE(Background().IsWindowVisible());
 }
 
+TEST_F(LoginPage, CommandsOfABrowserDestroyedMeanwhileDoNothing) {
+    CDispatchImpl_Hooker* kept = nullptr;
+    {
+        SimpleBrowser gone;
+        RegisterPageCommands(&gone);
+        kept = gone.GetUIHandler()->External();
+        ASSERT_EQ(&gone, kept->Owner());
+    }
+    // The page-callable object outlives its browser; a page holding it reaches nothing.
+    EXPECT_EQ(nullptr, kept->Owner());
+    for (const wchar_t* name : {L"home", L"close_login", L"set_window", L"clear_cache"})
+        EXPECT_EQ(S_OK, CallPage(kept, name, {})) << name;
+    EXPECT_EQ(S_OK, CallPage(kept, L"show_game", {Text(L"http://h/")}));
+    Settle();
+    EXPECT_TRUE(Background().IsWindowVisible());
+    EXPECT_FALSE(Background().IsIconic());
+}
+
 TEST_F(LoginPage, CommandsReturnNoValueToThePage) {
     VARIANT result;
     VariantInit(&result);
