@@ -82,6 +82,9 @@ expect no-height 1 game_minibtn_height:missing game_minibtn:invisible
 d=$(fresh missing-image); rm "$d/data/game_forum_down.bmp"
 expect missing-image 1 game_forumbtn_down:image-missing
 
+d=$(fresh file-case); mv "$d/data/game_bg.bmp" "$d/data/Game_BG.BMP"
+expect file-case 0
+
 d=$(fresh truncated-image); head -c 100 "$root/skin/data/game_bg.bmp" >"$d/data/game_bg.bmp"
 expect truncated-image 1 game_bg:image-damaged
 

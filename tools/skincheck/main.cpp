@@ -1,7 +1,9 @@
 // skincheck: reads a skin's config.xml and data folder the way the launcher does and reports
 // what will not work. Exit status 0 when the skin is clean, 1 with findings, 2 when
 // config.xml cannot be read.
+#include <dirent.h>
 #include <iconv.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <zlib.h>
 
@@ -80,6 +82,34 @@ bool ToUtf8(const std::string& bytes, std::string& utf8, std::string& why) {
     return false;
 }
 
+// Windows finds "Close.BMP" when asked for "close.bmp"; so does the check, one path part at a
+// time, when the exact name is not there.
+bool FindIgnoringCase(const std::string& folder, const std::string& relative, std::string& found) {
+    std::string path = folder;
+    size_t start = 0;
+    while (start <= relative.size()) {
+        size_t end = relative.find('/', start);
+        if (end == std::string::npos) end = relative.size();
+        const std::string part = relative.substr(start, end - start);
+        start = end + 1;
+        if (part.empty()) continue;
+        DIR* dir = opendir(path.c_str());
+        if (!dir) return false;
+        std::string match;
+        while (dirent* item = readdir(dir)) {
+            if (strcasecmp(item->d_name, part.c_str()) == 0) {
+                match = item->d_name;
+                break;
+            }
+        }
+        closedir(dir);
+        if (match.empty()) return false;
+        path += "/" + match;
+    }
+    found = path;
+    return true;
+}
+
 class Probe {
   public:
     explicit Probe(std::string dataFolder) : m_data(std::move(dataFolder)) {}
@@ -89,9 +119,12 @@ class Probe {
         std::string relative = name;
         for (char& c : relative)
             if (c == '\\') c = '/';
-        const std::string path = m_data + "/" + relative;
+        std::string path = m_data + "/" + relative;
         struct stat info;
-        if (name.empty() || stat(path.c_str(), &info) != 0) return probe;
+        if (name.empty()) return probe;
+        if (stat(path.c_str(), &info) != 0 &&
+            (!FindIgnoringCase(m_data, relative, path) || stat(path.c_str(), &info) != 0))
+            return probe;
         std::string bytes;
         if (S_ISDIR(info.st_mode) || !ReadFile(path, bytes)) {
             probe.state = skin::ImageProbe::State::Unreadable;
