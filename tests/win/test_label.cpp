@@ -64,10 +64,11 @@ class LabelDialog : public CDialog {
 };
 
 BEGIN_MESSAGE_TABLE(LabelDialog, CDialog)
-On::EraseBkgnd(&LabelDialog::OnEraseBkgnd), END_MESSAGE_TABLE()
+    On::EraseBkgnd(&LabelDialog::OnEraseBkgnd),
+END_MESSAGE_TABLE()
 
-    // A drop of these file names, as the shell hands it to a window.
-    HDROP MakeDrop(const std::vector<std::string>& names) {
+// A drop of these file names, as the shell hands it to a window.
+HDROP MakeDrop(const std::vector<std::string>& names) {
     size_t bytes = sizeof(DROPFILES) + 1;
     for (const std::string& name : names) bytes += name.size() + 1;
     HGLOBAL memory = ::GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, bytes);
@@ -389,6 +390,50 @@ TEST_F(LabelTest, BitmapBackgroundEndsTransparentMode) {
     }),
               0)
         << "no pattern pixels show through";
+}
+
+// Needs the Chinese double-byte ANSI code page, which Wine takes from the locale variables:
+// ctest runs this test once more with LC_ALL=zh_CN.GBK.
+TEST_F(LabelTest, DoubleByteTextIsNeverSplitUnderAChineseCodePage) {
+    if (::GetACP() != 936) GTEST_SKIP() << "needs code page 936 (run with LC_ALL=zh_CN.GBK)";
+    const char kFirst[] = "\xD6\xD0";   // GBK for the first of two Chinese characters
+    const char kSecond[] = "\xCE\xC4";  // and the second
+    const int charWidth = TextWidth(dlg.label, kFirst);
+    const int lineHeight = LineHeight(dlg.label);
+    ASSERT_GT(charWidth, 0);
+    // Room for one and a half characters: the break must fall between the two characters.
+    const int width = charWidth + charWidth / 2;
+    const int height = lineHeight * 3;
+    dlg.label.MoveWindow(kLabelRect.left, kLabelRect.top, width, height);
+    dlg.label.SetLabelText((std::string(kFirst) + kSecond).c_str());
+    Repaint();
+    Capture shot(dlg.label);
+
+    // What the two whole characters look like, one per line, drawn the label's way.
+    HDC screen = ::GetDC(dlg.label);
+    HDC memory = ::CreateCompatibleDC(screen);
+    HBITMAP bitmap = ::CreateCompatibleBitmap(screen, width, height);
+    HGDIOBJ oldBitmap = ::SelectObject(memory, bitmap);
+    RECT all{0, 0, width, height};
+    ::FillRect(memory, &all, ::GetSysColorBrush(COLOR_BTNFACE));
+    HGDIOBJ oldFont = ::SelectObject(memory, dlg.label.LabelFont());
+    ::SetBkMode(memory, TRANSPARENT);
+    ::SetTextColor(memory, dlg.label.TextColor());
+    RECT first{0, 0, width, height};
+    RECT second{0, lineHeight, width, height};
+    ::DrawTextA(memory, kFirst, 2, &first, 0);
+    ::DrawTextA(memory, kSecond, 2, &second, 0);
+    int differences = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) differences += shot.At(x, y) != ::GetPixel(memory, x, y);
+    ::SelectObject(memory, oldFont);
+    ::SelectObject(memory, oldBitmap);
+    ::DeleteObject(bitmap);
+    ::DeleteDC(memory);
+    ::ReleaseDC(dlg.label, screen);
+    EXPECT_EQ(differences, 0);
+    EXPECT_GT(InkRows(shot, Face).size(), 0u);
+    EXPECT_GE(InkRows(shot, Face).back(), lineHeight) << "the second character is on line two";
 }
 
 }  // namespace
