@@ -51,6 +51,15 @@ if(LAUNCHER_TESTS)
              WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}/tests/win)
     set_tests_properties(win.${name} PROPERTIES TIMEOUT 600 LABELS win)
   endforeach()
+  # The label's double-byte checks need the Chinese ANSI code page, which Wine takes from the
+  # locale variables; they skip themselves in the run above.
+  if(TARGET test_label)
+    add_test(NAME win.test_label.gbk
+             COMMAND test_label --gtest_brief=1 --gtest_filter=*DoubleByte*
+             WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}/tests/win)
+    set_tests_properties(win.test_label.gbk PROPERTIES
+                         ENVIRONMENT LC_ALL=zh_CN.GBK TIMEOUT 300 LABELS win)
+  endif()
 
   # Stand-in game client for the end-to-end runs: records its command line.
   file(GLOB E2E_TOOLS CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/e2e/tools/*.cpp)
