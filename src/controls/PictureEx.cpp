@@ -113,8 +113,8 @@ BOOL CPictureEx::LoadFromMemory(HGLOBAL block, DWORD size) {
     return PrepareCanvas(m_pictureWidth, m_pictureHeight);
 }
 
-// Splits an animated GIF into frames and decodes each; for a one-frame GIF only checks that its
-// frame can be decoded and leaves m_frames empty.
+// Splits an animated GIF into frames and decodes each. A one-frame GIF is decoded whole by the
+// caller: here only the size of its frame is checked, and m_frames stays empty.
 BOOL CPictureEx::LoadFrames(const BYTE* data, DWORD size) {
     gif::BlockParser parser(data, size);
     if (!parser.ReadScreen()) return FALSE;
