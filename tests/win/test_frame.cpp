@@ -1,0 +1,626 @@
+// The image-shaped frame with real windows: a colour-keyed front window over a background
+// window that presents an image with per-pixel alpha and runs the modal loop.
+#include <windows.h>
+#include <gdiplus.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "frame/ImgWnd.h"
+#include "frame/TranslucentDialog.h"
+#include "res/resource.h"
+#include "winlib/App.h"
+
+namespace {
+
+// ---- process-wide set-up -------------------------------------------------------------------
+
+class GdiplusEnvironment : public ::testing::Environment {
+  public:
+    void SetUp() override {
+        Gdiplus::GdiplusStartupInput input;
+        Gdiplus::GdiplusStartup(&m_token, &input, nullptr);
+    }
+    void TearDown() override { Gdiplus::GdiplusShutdown(m_token); }
+
+  private:
+    ULONG_PTR m_token = 0;
+};
+const auto* const g_gdiplus = ::testing::AddGlobalTestEnvironment(new GdiplusEnvironment);
+
+// The layer posts the quit request when the main window goes; the tests have none.
+CWinApp g_app;
+
+// ---- files made for a test -------------------------------------------------------------------
+
+std::wstring Widen(const std::string& text) {
+    return std::wstring(text.begin(), text.end());
+}
+
+// A folder of its own for each test, made the current directory while the test runs, since
+// the icon is looked for as "data\main.ico" relative to it.
+class ScratchFolder {
+  public:
+    ScratchFolder() {
+        char temp[MAX_PATH];
+        ::GetTempPathA(MAX_PATH, temp);
+        char name[MAX_PATH];
+        std::snprintf(name, sizeof(name), "%sframe-test-%lu-%d", temp, ::GetCurrentProcessId(),
+                      s_counter++);
+        m_path = name;
+        ::CreateDirectoryA(m_path.c_str(), nullptr);
+        ::CreateDirectoryA((m_path + "\\data").c_str(), nullptr);
+        ::GetCurrentDirectoryA(MAX_PATH, temp);
+        m_previous = temp;
+        ::SetCurrentDirectoryA(m_path.c_str());
+    }
+    ~ScratchFolder() {
+        ::SetCurrentDirectoryA(m_previous.c_str());
+        // Best effort; the system's temp folder is cleaned anyway.
+        WIN32_FIND_DATAA found;
+        HANDLE find = ::FindFirstFileA((m_path + "\\data\\*").c_str(), &found);
+        if (find != INVALID_HANDLE_VALUE) {
+            do ::DeleteFileA((m_path + "\\data\\" + found.cFileName).c_str());
+            while (::FindNextFileA(find, &found));
+            ::FindClose(find);
+        }
+        ::RemoveDirectoryA((m_path + "\\data").c_str());
+        ::RemoveDirectoryA(m_path.c_str());
+    }
+    std::string Path(const char* relative) const { return m_path + "\\" + relative; }
+    const std::string& Previous() const { return m_previous; }
+
+  private:
+    static int s_counter;
+    std::string m_path;
+    std::string m_previous;
+};
+int ScratchFolder::s_counter = 0;
+
+bool SaveAsPng(Gdiplus::Bitmap& image, const std::wstring& path) {
+    UINT count = 0, size = 0;
+    Gdiplus::GetImageEncodersSize(&count, &size);
+    std::vector<BYTE> buffer(size);
+    auto* encoders = reinterpret_cast<Gdiplus::ImageCodecInfo*>(buffer.data());
+    Gdiplus::GetImageEncoders(count, size, encoders);
+    for (UINT i = 0; i < count; ++i) {
+        if (std::wstring(encoders[i].MimeType) == L"image/png")
+            return image.Save(path.c_str(), &encoders[i].Clsid, nullptr) == Gdiplus::Ok;
+    }
+    return false;
+}
+
+// The test image: an opaque body inside a fully transparent margin, with bands of known
+// colour and alpha, so that every kind of pixel sits at a known place.
+struct TestImage {
+    int width = 300;
+    int height = 200;
+    int margin = 20;  // alpha 0 all round
+    // Inside the body: a half-transparent band at the top, an opaque blue band below it.
+    int halfBandTop = 20, halfBandBottom = 50;  // rows, alpha 128, colour (200, 100, 50)
+    int opaqueColour = RGB(40, 80, 160);        // the rest of the body
+
+    COLORREF PixelAt(int x, int y, BYTE* alpha) const {
+        bool inside = x >= margin && y >= margin && x < width - margin && y < height - margin;
+        if (!inside) return *alpha = 0, RGB(255, 255, 255);
+        if (y >= halfBandTop && y < halfBandBottom) return *alpha = 128, RGB(200, 100, 50);
+        return *alpha = 255, opaqueColour;
+    }
+
+    bool Write(const std::string& path) const {
+        Gdiplus::Bitmap image(width, height, PixelFormat32bppARGB);
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                BYTE alpha = 0;
+                COLORREF c = PixelAt(x, y, &alpha);
+                image.SetPixel(x, y,
+                               Gdiplus::Color(alpha, GetRValue(c), GetGValue(c), GetBValue(c)));
+            }
+        }
+        return SaveAsPng(image, Widen(path));
+    }
+};
+
+bool CopyIcon(const ScratchFolder& folder) {
+    std::string from = folder.Previous() + "\\..\\..\\skin\\data\\main.ico";
+    return ::CopyFileA(from.c_str(), folder.Path("data\\main.ico").c_str(), FALSE) != 0;
+}
+
+// ---- running the message loop ------------------------------------------------------------
+
+// Handles messages as the modal loop would, until `done` holds or `limitMs` has passed.
+bool PumpUntil(const std::function<bool()>& done, DWORD limitMs = 3000) {
+    DWORD start = ::GetTickCount();
+    for (;;) {
+        if (done()) return true;
+        if (::GetTickCount() - start > limitMs) return false;
+        MSG msg;
+        if (!::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+            continue;
+        }
+        if (msg.message == WM_QUIT) {
+            ::PostQuitMessage(static_cast<int>(msg.wParam));
+            return done();
+        }
+        if (!CWnd::WalkPreTranslateTree(&msg)) {
+            ::TranslateMessage(&msg);
+            ::DispatchMessageA(&msg);
+        }
+    }
+}
+
+void Settle(DWORD ms = 200) {
+    PumpUntil([] { return false; }, ms);
+}
+
+RECT RectOf(HWND hwnd) {
+    RECT r{};
+    ::GetWindowRect(hwnd, &r);
+    return r;
+}
+
+::testing::AssertionResult SameRect(const RECT& a, const RECT& b) {
+    if (a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << "(" << a.left << "," << a.top << ")-(" << a.right << "," << a.bottom << ") vs ("
+           << b.left << "," << b.top << ")-(" << b.right << "," << b.bottom << ")";
+}
+
+// ---- the frame under test ----------------------------------------------------------------
+
+class TestFrame : public CImgWnd {
+  public:
+    explicit TestFrame(const wchar_t* path) : CImgWnd(path) {}
+    int initDialogCalls = 0;
+    BOOL OnInitDialog() override {
+        ++initDialogCalls;
+        return CImgWnd::OnInitDialog();
+    }
+};
+
+// Runs `script` inside the frame's modal loop once the loop has shown the frame; returns
+// what DoModal returned. The script ends the loop itself, or it is ended afterwards.
+std::function<void()>* g_script = nullptr;
+TestFrame* g_frame = nullptr;
+void CALLBACK RunScript(HWND, UINT, UINT_PTR id, DWORD) {
+    // The modal loop shows the background window when its queue first runs empty; the script
+    // waits for that (or for a missing image, which leaves it invisible, to be shown as well).
+    CTranslucentDialog* bg = g_frame ? g_frame->Background() : nullptr;
+    if (bg && bg->m_hWnd && !(bg->GetStyle() & WS_VISIBLE)) return;
+    ::KillTimer(nullptr, id);
+    if (g_script) (*g_script)();
+}
+
+// What DoModal returns when the script did not end the frame and the test harness did.
+constexpr INT_PTR kEndedByHarness = 4242;
+
+void CALLBACK EndLeftover(HWND, UINT, UINT_PTR id, DWORD) {
+    ::KillTimer(nullptr, id);
+    if (g_frame && g_frame->Background()->m_hWnd) g_frame->Background()->EndDialog(kEndedByHarness);
+}
+
+INT_PTR RunFrame(TestFrame& frame, std::function<void()> script) {
+    UINT_PTR leftover = 0;
+    // Whatever the script posted (keys) is handled by the modal loop itself after it returns;
+    // a frame still running a moment later is ended by the harness.
+    std::function<void()> whole = [&] {
+        script();
+        leftover = ::SetTimer(nullptr, 0, 700, &EndLeftover);
+    };
+    g_script = &whole;
+    g_frame = &frame;
+    ::SetTimer(nullptr, 0, 50, &RunScript);
+    g_app.m_pMainWnd = &frame;
+    INT_PTR result = frame.DoModal();
+    if (leftover) ::KillTimer(nullptr, leftover);
+    g_app.m_pMainWnd = nullptr;
+    g_script = nullptr;
+    g_frame = nullptr;
+    // A quit request left by the main window's end must not reach the next test.
+    MSG msg;
+    while (::PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+    }
+    return result;
+}
+
+// What the screen shows at a point, as a screenshot would see it.
+COLORREF ScreenPixel(int x, int y) {
+    HDC screen = ::GetDC(nullptr);
+    COLORREF c = ::GetPixel(screen, x, y);
+    ::ReleaseDC(nullptr, screen);
+    return c;
+}
+
+class Frame : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(image.Write(folder.Path("data\\bg.png")));
+        ASSERT_TRUE(CopyIcon(folder));
+    }
+    std::wstring ImagePath() const { return Widen(folder.Path("data\\bg.png")); }
+
+    ScratchFolder folder;
+    TestImage image;
+};
+
+// ---- input and what it reached ---------------------------------------------------------------
+
+// Records which window each mouse button press was posted to.
+std::vector<HWND>* g_presses = nullptr;
+LRESULT CALLBACK RecordPress(int code, WPARAM wParam, LPARAM lParam) {
+    const MSG* msg = reinterpret_cast<const MSG*>(lParam);
+    if (code == HC_ACTION && wParam == PM_REMOVE && g_presses && msg->message == WM_LBUTTONDOWN)
+        g_presses->push_back(msg->hwnd);
+    return ::CallNextHookEx(nullptr, code, wParam, lParam);
+}
+class PressRecorder {
+  public:
+    PressRecorder()
+        : m_hook(
+              ::SetWindowsHookExA(WH_GETMESSAGE, &RecordPress, nullptr, ::GetCurrentThreadId())) {
+        g_presses = &presses;
+    }
+    ~PressRecorder() {
+        g_presses = nullptr;
+        ::UnhookWindowsHookEx(m_hook);
+    }
+    std::vector<HWND> presses;
+
+  private:
+    HHOOK m_hook;
+};
+
+// Real X input, as a user's mouse gives it: the X server, not Wine, decides which window a
+// press lands on, and so the shapes of the layered windows count.
+bool RunXdotool(const std::string& arguments) {
+    std::string command = "/usr/bin/xdotool " + arguments;
+    STARTUPINFOA startup{};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION process{};
+    if (!::CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                          &startup, &process))
+        return false;
+    // Keep handling messages meanwhile: the windows under test live on this thread.
+    PumpUntil([&] { return ::WaitForSingleObject(process.hProcess, 0) == WAIT_OBJECT_0; }, 5000);
+    ::CloseHandle(process.hThread);
+    ::CloseHandle(process.hProcess);
+    return true;
+}
+
+void Click(POINT at) {
+    ASSERT_TRUE(RunXdotool("mousemove " + std::to_string(at.x) + " " + std::to_string(at.y) +
+                           " mousedown 1 mouseup 1"));
+    Settle(300);
+}
+
+// A key as the keyboard gives it to the focused window; the modal loop's dialog handling
+// and the system's Alt+F4 handling then take their normal course.
+void SendKey(WORD vk, bool alt = false) {
+    HWND focus = ::GetFocus();
+    if (!focus) focus = ::GetActiveWindow();
+    // Bit 29: the Alt key is down.
+    LPARAM flags = alt ? (1 << 29) : 0;
+    UINT down = alt ? WM_SYSKEYDOWN : WM_KEYDOWN;
+    UINT up = alt ? WM_SYSKEYUP : WM_KEYUP;
+    ::PostMessageA(focus, down, vk, flags | 1);
+    ::PostMessageA(focus, up, vk, flags | 1 | (1u << 30) | (1u << 31));
+}
+
+// A plain window under the frame, so that what passes through the frame lands somewhere
+// known and shows a known colour.
+class Backdrop {
+  public:
+    static constexpr COLORREF kColour = RGB(255, 0, 255);
+    Backdrop() : m_brush(::CreateSolidBrush(kColour)) {
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = ::DefWindowProcA;
+        wc.hInstance = ::GetModuleHandleA(nullptr);
+        wc.hbrBackground = m_brush;
+        wc.lpszClassName = "FrameTestBackdrop";
+        ::RegisterClassA(&wc);
+        m_hwnd = ::CreateWindowExA(0, wc.lpszClassName, "", WS_POPUP | WS_VISIBLE, 0, 0,
+                                   ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN),
+                                   nullptr, nullptr, wc.hInstance, nullptr);
+        Settle(100);
+    }
+    ~Backdrop() {
+        ::DestroyWindow(m_hwnd);
+        ::UnregisterClassA("FrameTestBackdrop", ::GetModuleHandleA(nullptr));
+    }
+    HWND Handle() const { return m_hwnd; }
+
+  private:
+    winlib::Brush m_brush;
+    HWND m_hwnd = nullptr;
+};
+
+POINT Offset(const RECT& r, int dx, int dy) {
+    return POINT{r.left + dx, r.top + dy};
+}
+
+// The front window's only large control is the browser placeholder; hidden, the front window
+// shows nothing but its colour key over the image.
+void HidePlaceholder(TestFrame& frame) {
+    ::ShowWindow(frame.GetDlgItem(IDC_LOGIN_BROWSER), SW_HIDE);
+    Settle(150);
+}
+
+// ---- the tests ----------------------------------------------------------------------------
+
+TEST_F(Frame, BothWindowsTakeTheImageSizeCentredOnTheWorkArea) {
+    TestFrame frame(ImagePath().c_str());
+    RunFrame(frame, [&] {
+        RECT bg = RectOf(*frame.Background());
+        RECT work{};
+        ::SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+        EXPECT_EQ(bg.right - bg.left, image.width);
+        EXPECT_EQ(bg.bottom - bg.top, image.height);
+        EXPECT_EQ(bg.left, (work.left + work.right) / 2 - image.width / 2);
+        EXPECT_EQ(bg.top, (work.top + work.bottom) / 2 - image.height / 2);
+        EXPECT_TRUE(SameRect(RectOf(frame), bg));
+        EXPECT_TRUE(frame.Background()->IsWindowVisible());
+        EXPECT_TRUE(frame.IsWindowVisible());
+        // Owned by the background window, which itself has no owner (taskbar button).
+        EXPECT_EQ(::GetWindow(frame, GW_OWNER), frame.Background()->m_hWnd);
+        EXPECT_EQ(::GetWindow(*frame.Background(), GW_OWNER), nullptr);
+        EXPECT_EQ(frame.Background()->GetExStyle(), static_cast<DWORD>(WS_EX_LAYERED));
+        EXPECT_TRUE(frame.GetExStyle() & WS_EX_LAYERED);
+        COLORREF key = 0;
+        DWORD flags = 0;
+        ASSERT_TRUE(::GetLayeredWindowAttributes(frame, &key, nullptr, &flags));
+        EXPECT_EQ(key, RGB(0, 255, 0));
+        EXPECT_EQ(flags, static_cast<DWORD>(LWA_COLORKEY));
+    });
+    EXPECT_EQ(frame.initDialogCalls, 1);
+}
+
+TEST_F(Frame, ImageLargerThanTheWorkAreaIsAlignedToItsTopLeft) {
+    RECT work{};
+    ::SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+    image.width = work.right - work.left + 100;
+    image.height = work.bottom - work.top + 60;
+    ASSERT_TRUE(image.Write(folder.Path("data\\big.png")));
+    TestFrame frame(Widen(folder.Path("data\\big.png")).c_str());
+    RunFrame(frame, [&] {
+        RECT bg = RectOf(*frame.Background());
+        EXPECT_EQ(bg.left, work.left);
+        EXPECT_EQ(bg.top, work.top);
+        EXPECT_EQ(bg.right - bg.left, image.width);
+        EXPECT_TRUE(SameRect(RectOf(frame), bg));
+    });
+}
+
+TEST_F(Frame, FrontWindowFollowsMovesAndSizeChanges) {
+    TestFrame frame(ImagePath().c_str());
+    RunFrame(frame, [&] {
+        CTranslucentDialog& bg = *frame.Background();
+        const struct {
+            int x, y, cx, cy;
+            UINT flags;
+        } steps[] = {
+            {50, 60, 0, 0, SWP_NOSIZE},
+            {0, 0, 410, 250, SWP_NOMOVE},
+            {300, 5, 120, 90, 0},
+            {-40, -30, 0, 0, SWP_NOSIZE},  // partly off the screen
+        };
+        for (const auto& step : steps) {
+            bg.SetWindowPos(nullptr, step.x, step.y, step.cx, step.cy,
+                            step.flags | SWP_NOZORDER | SWP_NOACTIVATE);
+            Settle(50);
+            EXPECT_TRUE(SameRect(RectOf(frame), RectOf(bg)))
+                << "after step to " << step.x << "," << step.y;
+        }
+    });
+}
+
+TEST_F(Frame, MinimiseHidesBothAndRestoreBringsBothBackInPlace) {
+    TestFrame frame(ImagePath().c_str());
+    RunFrame(frame, [&] {
+        CTranslucentDialog& bg = *frame.Background();
+        RECT before = RectOf(bg);
+        bg.ShowWindow(SW_MINIMIZE);
+        Settle();
+        EXPECT_TRUE(bg.IsIconic());
+        // Windows hides an owned window with its owner; Wine leaves it "visible", but it has
+        // followed the owner to the minimised position, off every screen.
+        RECT onScreen{},
+            screen = {
+                ::GetSystemMetrics(SM_XVIRTUALSCREEN), ::GetSystemMetrics(SM_YVIRTUALSCREEN),
+                ::GetSystemMetrics(SM_XVIRTUALSCREEN) + ::GetSystemMetrics(SM_CXVIRTUALSCREEN),
+                ::GetSystemMetrics(SM_YVIRTUALSCREEN) + ::GetSystemMetrics(SM_CYVIRTUALSCREEN)};
+        RECT front = RectOf(frame);
+        EXPECT_TRUE(!frame.IsWindowVisible() || !::IntersectRect(&onScreen, &front, &screen));
+        bg.ShowWindow(SW_RESTORE);
+        Settle();
+        EXPECT_FALSE(bg.IsIconic());
+        EXPECT_TRUE(frame.IsWindowVisible());
+        EXPECT_TRUE(SameRect(RectOf(bg), before));
+        EXPECT_TRUE(SameRect(RectOf(frame), before));
+    });
+}
+
+TEST_F(Frame, HidingTheBackgroundLeavesTheFrontVisible) {
+    TestFrame frame(ImagePath().c_str());
+    RunFrame(frame, [&] {
+        frame.Background()->ShowWindow(SW_HIDE);
+        Settle();
+        EXPECT_TRUE(frame.IsWindowVisible());
+        frame.Background()->ShowWindow(SW_SHOW);
+        Settle();
+    });
+}
+
+// Keys pressed in the front window: what each does to the modal loop.
+struct KeyCase {
+    const char* name;
+    WORD vk;
+    bool alt;
+    bool toBackground;  // pressed while the background window is active
+    bool endsFrame;
+};
+
+class FrameKeys : public Frame, public ::testing::WithParamInterface<KeyCase> {};
+
+TEST_P(FrameKeys, EndTheFrameOrNot) {
+    const KeyCase& c = GetParam();
+    TestFrame frame(ImagePath().c_str());
+    INT_PTR result = RunFrame(frame, [&] {
+        HWND target = c.toBackground ? frame.Background()->m_hWnd : frame.m_hWnd;
+        ::SetActiveWindow(target);
+        ::SetFocus(c.toBackground ? target : frame.GetDlgItem(IDC_LOGIN_CLOSE));
+        Settle(100);
+        SendKey(c.vk, c.alt);
+    });
+    EXPECT_EQ(result, c.endsFrame ? IDCANCEL : kEndedByHarness) << c.name;
+    // Both windows are gone once the loop has ended.
+    EXPECT_EQ(frame.m_hWnd, nullptr);
+    EXPECT_EQ(frame.Background()->m_hWnd, nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, FrameKeys,
+    ::testing::Values(KeyCase{"Escape", VK_ESCAPE, false, false, true},
+                      KeyCase{"AltF4", VK_F4, true, false, true},
+                      KeyCase{"Enter", VK_RETURN, false, false, false},
+                      KeyCase{"EscapeInBackground", VK_ESCAPE, false, true, true}),
+    [](const ::testing::TestParamInfo<KeyCase>& info) { return std::string(info.param.name); });
+
+TEST_F(Frame, DraggingAVisiblePixelMovesBothWindows) {
+    TestFrame frame(ImagePath().c_str());
+    RunFrame(frame, [&] {
+        HidePlaceholder(frame);
+        RECT before = RectOf(*frame.Background());
+        POINT grab = Offset(before, 150, 150);  // opaque body, key colour in front
+        std::string moves;
+        for (int step = 1; step <= 4; ++step)
+            moves += " mousemove " + std::to_string(grab.x + 10 * step) + " " +
+                     std::to_string(grab.y + 8 * step) + " sleep 0.05";
+        ASSERT_TRUE(RunXdotool("mousemove " + std::to_string(grab.x) + " " +
+                               std::to_string(grab.y) + " mousedown 1 sleep 0.1" + moves +
+                               " mouseup 1"));
+        PumpUntil([&] { return RectOf(*frame.Background()).left == before.left + 40; });
+        Settle(100);
+        RECT after = RectOf(*frame.Background());
+        EXPECT_EQ(after.left, before.left + 40);
+        EXPECT_EQ(after.top, before.top + 32);
+        EXPECT_TRUE(SameRect(RectOf(frame), after));
+    });
+}
+
+TEST_F(Frame, ClicksPassThroughTransparentPixelsAndTheColourKey) {
+    Backdrop backdrop;
+    TestFrame frame(ImagePath().c_str());
+    RunFrame(frame, [&] {
+        HidePlaceholder(frame);
+        RECT bg = RectOf(*frame.Background());
+        PressRecorder recorder;
+        struct {
+            const char* where;
+            POINT at;
+            HWND expected;
+        } cases[] = {
+            {"alpha-0 margin", Offset(bg, 5, 100), backdrop.Handle()},
+            {"key colour over the opaque body", Offset(bg, 150, 150), frame.Background()->m_hWnd},
+            {"key colour over the half-transparent band", Offset(bg, 150, 30),
+             frame.Background()->m_hWnd},
+        };
+        for (const auto& c : cases) {
+            recorder.presses.clear();
+            Click(c.at);
+            ASSERT_EQ(recorder.presses.size(), 1u) << c.where;
+            EXPECT_EQ(recorder.presses[0], c.expected) << c.where;
+        }
+    });
+}
+
+TEST_F(Frame, ScreenShowsTheImageWithItsAlpha) {
+    Backdrop backdrop;
+    TestFrame frame(ImagePath().c_str());
+    RunFrame(frame, [&] {
+        HidePlaceholder(frame);
+        RECT bg = RectOf(*frame.Background());
+        // No compositor here: a translucent pixel shows its premultiplied colour over black.
+        struct {
+            const char* what;
+            int x, y;
+            COLORREF expected;
+        } cases[] = {
+            {"alpha 0 shows what lies beneath", 5, 5, Backdrop::kColour},
+            {"alpha 0 at the far corner", image.width - 1, image.height - 1, Backdrop::kColour},
+            {"alpha 128 shows its premultiplied colour", 150, 30, RGB(100, 50, 25)},
+            {"opaque shows the image's colour", 150, 150, RGB(40, 80, 160)},
+            {"opaque at the body's last pixel", image.width - image.margin - 1,
+             image.height - image.margin - 1, RGB(40, 80, 160)},
+        };
+        for (const auto& c : cases) {
+            COLORREF shown = ScreenPixel(bg.left + c.x, bg.top + c.y);
+            EXPECT_EQ(shown, c.expected) << c.what << ": 0x" << std::hex << shown;
+        }
+    });
+}
+
+TEST_F(Frame, FrontControlsShowOverTheImage) {
+    TestFrame frame(ImagePath().c_str());
+    RunFrame(frame, [&] {
+        // The browser placeholder is an ordinary static control: not key-coloured, so seen.
+        RECT control = RectOf(frame.GetDlgItem(IDC_LOGIN_BROWSER));
+        COLORREF shown = ScreenPixel(control.left + 30, control.top + 30);
+        EXPECT_NE(shown, RGB(40, 80, 160));
+        EXPECT_EQ(shown, ::GetSysColor(COLOR_3DFACE)) << std::hex << shown;
+    });
+}
+
+TEST_F(Frame, MissingImageStillRunsAndEndsCleanly) {
+    Backdrop backdrop;
+    TestFrame frame(Widen(folder.Path("data\\absent.png")).c_str());
+    EXPECT_EQ(frame.Background()->ImageSize().cx, 0);
+    INT_PTR result = RunFrame(frame, [&] {
+        RECT bg = RectOf(*frame.Background());
+        EXPECT_GT(bg.right - bg.left, 0);  // the template's size
+        EXPECT_TRUE(frame.IsWindowVisible());
+        // Nothing of the background shows; the front's placeholder does.
+        EXPECT_EQ(ScreenPixel(bg.left + 5, bg.top + 5), Backdrop::kColour);
+        RECT control = RectOf(frame.GetDlgItem(IDC_LOGIN_BROWSER));
+        EXPECT_EQ(ScreenPixel(control.left + 30, control.top + 30), ::GetSysColor(COLOR_3DFACE));
+        ::SetFocus(frame.GetDlgItem(IDC_LOGIN_CLOSE));
+        SendKey(VK_ESCAPE);
+    });
+    EXPECT_EQ(result, IDCANCEL);
+}
+
+TEST_F(Frame, NullImagePathBehavesLikeAMissingImage) {
+    TestFrame frame(nullptr);
+    EXPECT_EQ(frame.Background()->ImageSize().cx, 0);
+    EXPECT_EQ(frame.Background()->ImageSize().cy, 0);
+    RunFrame(frame, [&] { EXPECT_TRUE(frame.IsWindowVisible()); });
+    EXPECT_EQ(frame.Background()->m_hWnd, nullptr);
+}
+
+TEST_F(Frame, IconFromTheDataFolder) {
+    TestFrame frame(ImagePath().c_str());
+    RunFrame(frame, [&] {
+        EXPECT_NE(frame.Background()->SendMessage(WM_GETICON, ICON_BIG), 0);
+        EXPECT_NE(frame.Background()->SendMessage(WM_GETICON, ICON_SMALL), 0);
+    });
+}
+
+TEST_F(Frame, MissingIconStillRunsAndEndsCleanly) {
+    ASSERT_TRUE(::DeleteFileA(folder.Path("data\\main.ico").c_str()));
+    TestFrame frame(ImagePath().c_str());
+    INT_PTR result = RunFrame(frame, [&] {
+        EXPECT_TRUE(frame.Background()->IsWindowVisible());
+        EXPECT_TRUE(frame.IsWindowVisible());
+        ::SetFocus(frame.GetDlgItem(IDC_LOGIN_CLOSE));
+        SendKey(VK_ESCAPE);
+    });
+    EXPECT_EQ(result, IDCANCEL);
+}
+
+}  // namespace
