@@ -8,13 +8,16 @@
 #include "game/portable/GameLayout.h"
 #include "res/resource.h"
 
+namespace gamewindow {
+// How a failed comparison shows a box.
+void PrintTo(const Box& b, std::ostream* out) {
+    *out << b.x << ',' << b.y << ' ' << b.width << 'x' << b.height;
+}
+}  // namespace gamewindow
+
 namespace {
 
 using gamewindow::Box;
-
-std::ostream& operator<<(std::ostream& out, const Box& b) {
-    return out << b.x << ',' << b.y << ' ' << b.width << 'x' << b.height;
-}
 
 TEST(GameWindowPlacement, TenPercentInAndThreeQuartersOfTheScreen) {
     struct Case {

@@ -1,0 +1,239 @@
+#include "game/EnterGameDlg.h"
+
+#include "app/ConfigStore.h"
+#include "game/portable/GameLayout.h"
+#include "res/resource.h"
+
+namespace {
+
+std::string Value(const std::string& key) {
+    return CConfigStore::Instance().Value(key);
+}
+
+int Number(const std::string& key) {
+    return CConfigStore::Instance().IntValue(key);
+}
+
+std::string ImagePath(const std::string& key) {
+    return CConfigStore::Instance().ImagePath(key);
+}
+
+void Move(CWnd& wnd, const gamewindow::Box& box) {
+    wnd.MoveWindow(box.x, box.y, box.width, box.height, TRUE);
+}
+
+}  // namespace
+
+BEGIN_MESSAGE_TABLE(CEnterGameDlg, CDialog)
+    On::EraseBkgnd(&CEnterGameDlg::OnEraseBkgnd), On::Paint(&CEnterGameDlg::OnPaint),
+        On::Size(&CEnterGameDlg::OnSize), On::LButtonDown(&CEnterGameDlg::OnLButtonDown),
+        On::Clicked(IDC_GAME_WIN, &CEnterGameDlg::OnWinButton),
+END_MESSAGE_TABLE()
+
+CEnterGameDlg::CEnterGameDlg()
+    : CDialog(IDD_GAME, nullptr),
+      m_wpSaved{},
+      m_bMaximized(false),
+      m_bInitialized(false),
+      m_bHiddenByHotKey(false),
+      m_nid{},
+      m_hIcon(static_cast<HICON>(
+          ::LoadImageA(nullptr, "data\\main.ico", IMAGE_ICON, 0, 0, LR_LOADFROMFILE))) {
+    m_wpSaved.length = sizeof(m_wpSaved);
+}
+
+CEnterGameDlg::~CEnterGameDlg() = default;
+
+void CEnterGameDlg::DoDataExchange(CDataExchange* dx) {
+    CDialog::DoDataExchange(dx);
+    DDX_Control(dx, IDC_GAME_REFRESH, m_btnRefresh);
+    DDX_Control(dx, IDC_GAME_CACHE, m_btnCache);
+    DDX_Control(dx, IDC_GAME_CLOSE, m_btnClose);
+    DDX_Control(dx, IDC_GAME_TRAY, m_btnTray);
+    DDX_Control(dx, IDC_GAME_WIN, m_btnWin);
+    DDX_Control(dx, IDC_GAME_MINI, m_btnMini);
+    DDX_Control(dx, IDC_GAME_PICTURE, m_picGame);
+    DDX_Control(dx, IDC_GAME_TITLE, m_stTitle);
+    DDX_Control(dx, IDC_GAME_FORUM, m_btnForum);
+    DDX_Control(dx, IDC_GAME_SERVICE, m_btnService);
+    DDX_Control(dx, IDC_GAME_PAY, m_btnPay);
+    DDX_Control(dx, IDC_GAME_WEB, m_btnWeb);
+}
+
+BOOL CEnterGameDlg::OnInitDialog() {
+    CDialog::OnInitDialog();
+    // Someone else may hold F4; the window then simply has no hot key.
+    ::RegisterHotKey(m_hWnd, HOTKEY_ID, 0, VK_F4);
+    m_bMaximized = false;
+    m_bInitialized = true;
+
+    m_bmpBackground.Reset(static_cast<HBITMAP>(
+        ::LoadImageA(::GetModuleHandleA(nullptr), ImagePath("game_bg").c_str(), IMAGE_BITMAP, 0, 0,
+                     LR_LOADFROMFILE | LR_CREATEDIBSECTION)));
+
+    CString title;
+    CConfigStore::Instance().CopyValue("game_title", title);
+    m_stTitle.SetLabelText(title);
+    m_stTitle.SetLabelTextColor(RGB(gamewindow::ColourComponent(Number("game_title_r")),
+                                    gamewindow::ColourComponent(Number("game_title_g")),
+                                    gamewindow::ColourComponent(Number("game_title_b"))));
+    m_stTitle.MakeLabelTransparent();
+    m_stTitle.MoveWindow(Number("game_title_posx"), Number("game_title_posy"),
+                         gamewindow::kTitleWidth, gamewindow::kTitleHeight, TRUE);
+
+    m_picGame.MoveWindow(Number("game_gamepic_posx"), Number("game_gamepic_posy"),
+                         gamewindow::kPictureWidth, gamewindow::kPictureHeight, TRUE);
+    m_picGame.LoadFile(ImagePath("game_gamepic_normal").c_str());
+    m_picGame.Draw();
+
+    // Created a little higher than its final place; the first layout moves it below the band.
+    RECT client = GetClientRect();
+    CString url = m_strUrl;
+    m_browser.CreateFromPlaceholder(this, IDC_GAME_BROWSER, url, 0, 24, client.right,
+                                    client.bottom - 25);
+    // No skinned button may become the default one.
+    SendMessage(DM_SETDEFID, IDC_GAME_BROWSER);
+
+    LoadSkin();
+
+    RECT screen{};
+    ::GetWindowRect(::GetDesktopWindow(), &screen);
+    Move(*this, gamewindow::InitialPlacement(screen.right, screen.bottom));
+    ::SetForegroundWindow(m_hWnd);
+    return TRUE;
+}
+
+void CEnterGameDlg::LoadSkin() {
+    using gamewindow::ButtonKey;
+    for (const gamewindow::ButtonRole& button : gamewindow::kSkinOrder) {
+        CxSkinButton* control = ButtonById(button.id);
+        control->LoadSkinImages(ImagePath(ButtonKey(button.role, "normal")).c_str(),
+                                ImagePath(ButtonKey(button.role, "down")).c_str(),
+                                ImagePath(ButtonKey(button.role, "over")).c_str());
+        control->SetTipText(Value(ButtonKey(button.role, "tips")));
+    }
+}
+
+CxSkinButton* CEnterGameDlg::ButtonById(int id) {
+    switch (id) {
+        case IDC_GAME_REFRESH:
+            return &m_btnRefresh;
+        case IDC_GAME_CACHE:
+            return &m_btnCache;
+        case IDC_GAME_CLOSE:
+            return &m_btnClose;
+        case IDC_GAME_TRAY:
+            return &m_btnTray;
+        case IDC_GAME_WIN:
+            return &m_btnWin;
+        case IDC_GAME_MINI:
+            return &m_btnMini;
+        case IDC_GAME_PAY:
+            return &m_btnPay;
+        case IDC_GAME_WEB:
+            return &m_btnWeb;
+        case IDC_GAME_SERVICE:
+            return &m_btnService;
+        case IDC_GAME_FORUM:
+            return &m_btnForum;
+        default:
+            return nullptr;
+    }
+}
+
+void CEnterGameDlg::OnOK() {}
+
+// The background image is stretched over the whole client area, whatever its proportions.
+BOOL CEnterGameDlg::OnEraseBkgnd(HDC dc) {
+    RECT client = GetClientRect();
+    BITMAP image{};
+    if (m_bmpBackground && ::GetObjectA(m_bmpBackground, sizeof(image), &image)) {
+        winlib::MemoryDC memory(dc);
+        winlib::SelectObjectScope select(memory, m_bmpBackground);
+        ::StretchBlt(dc, 0, 0, client.right, client.bottom, memory, 0, 0, image.bmWidth,
+                     image.bmHeight, SRCCOPY);
+    } else {
+        // Without a skin the window shows the plain dialog face.
+        ::FillRect(dc, &client, ::GetSysColorBrush(COLOR_3DFACE));
+    }
+    return TRUE;
+}
+
+void CEnterGameDlg::OnPaint() {
+    if (!IsIconic()) {
+        Default();
+        return;
+    }
+    winlib::PaintDC dc(m_hWnd);
+    SendMessage(WM_ICONERASEBKGND, reinterpret_cast<WPARAM>(static_cast<HDC>(dc)));
+    RECT client = GetClientRect();
+    ::DrawIcon(dc, gamewindow::IconOrigin(client.right, ::GetSystemMetrics(SM_CXICON)),
+               gamewindow::IconOrigin(client.bottom, ::GetSystemMetrics(SM_CYICON)), m_hIcon);
+}
+
+void CEnterGameDlg::OnSize(UINT, int cx, int cy) {
+    LayOut(cx, cy);
+    Default();
+}
+
+// The browser fills everything below the top band; the buttons keep their distance from the
+// right edge. The title and the picture stay where initialisation put them.
+void CEnterGameDlg::LayOut(int cx, int cy) {
+    if (m_browser.GetBrowser()) Move(m_browser, gamewindow::BrowserBox(cx, cy));
+    if (!m_bInitialized) return;
+    // A running animation is left running: one animation per picture.
+    m_picGame.Draw();
+    for (const gamewindow::ButtonPlace& place : gamewindow::LayoutButtons(cx, &Value))
+        Move(*ButtonById(place.id), place.box);
+}
+
+// The window has no caption: a press on its background drags it like one.
+void CEnterGameDlg::OnLButtonDown(UINT, POINT pt) {
+    PostMessage(WM_NCLBUTTONDOWN, HTCAPTION, MAKELPARAM(pt.x, pt.y));
+}
+
+// Maximised to the work area, so that the taskbar stays visible, and back.
+void CEnterGameDlg::OnWinButton() {
+    if (m_bMaximized) {
+        ShowWindow(SW_RESTORE);
+    } else {
+        ShowWindow(SW_SHOWMAXIMIZED);
+        RECT work{};
+        ::SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+        MoveWindow(work, TRUE);
+    }
+    m_bMaximized = !m_bMaximized;
+}
+
+bool CEnterGameDlg::SetFullScreen(bool full) {
+    if (!m_browser.GetBrowser()) return false;
+    if (full) {
+        if (IsBrowserFullScreen()) return true;
+        m_wpSaved.length = sizeof(m_wpSaved);
+        ::GetWindowPlacement(m_hWnd, &m_wpSaved);
+        RECT screen{};
+        ::GetWindowRect(::GetDesktopWindow(), &screen);
+        ::AdjustWindowRectEx(&screen, GetStyle(), FALSE, GetExStyle());
+        MoveWindow(screen, TRUE);
+        SetBrowserFullScreen(true);
+        return true;
+    }
+    if (IsBrowserFullScreen()) {
+        m_wpSaved.length = sizeof(m_wpSaved);
+        ::SetWindowPlacement(m_hWnd, &m_wpSaved);
+        SetBrowserFullScreen(false);
+    }
+    return false;
+}
+
+bool CEnterGameDlg::IsBrowserFullScreen() const {
+    VARIANT_BOOL full = VARIANT_FALSE;
+    IWebBrowser2* browser = m_browser.GetBrowser();
+    if (!browser || FAILED(browser->get_FullScreen(&full))) return false;
+    return full != VARIANT_FALSE;
+}
+
+void CEnterGameDlg::SetBrowserFullScreen(bool full) {
+    if (IWebBrowser2* browser = m_browser.GetBrowser())
+        browser->put_FullScreen(full ? VARIANT_TRUE : VARIANT_FALSE);
+}

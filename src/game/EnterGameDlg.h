@@ -1,0 +1,77 @@
+#pragma once
+// The game window: a borderless, skinned dialog around the game's start page. Its look, the
+// places of its controls and its texts come from the "game_" keys of the configuration.
+#include <windows.h>
+#include <shellapi.h>
+
+#include "browser/SimpleBrowser.h"
+#include "controls/Label.h"
+#include "controls/PictureEx.h"
+#include "controls/SkinButton.h"
+#include "winlib/Dialog.h"
+#include "winlib/Handles.h"
+#include "winlib/String.h"
+
+class CEnterGameDlg : public CDialog {
+  public:
+    // The system-wide hot key (F4) that hides and shows the window.
+    static constexpr int HOTKEY_ID = 2182;
+
+    // Loads the minimised icon; reads no configuration.
+    CEnterGameDlg();
+    ~CEnterGameDlg() override;
+
+    BOOL OnInitDialog() override;
+    // Enter and the default button never end the game window.
+    void OnOK() override;
+
+    // Enters (true) or leaves (false) full screen; returns whether the window is in full
+    // screen afterwards. Leaving restores the placement saved on entering. Without a browser
+    // control there is no full-screen state: nothing happens and the result is false.
+    bool SetFullScreen(bool full);
+    // What the page's "set_window" asks for: the leaving half of SetFullScreen.
+    void RestoreFromFullScreen() { SetFullScreen(false); }
+
+    // Members, in the order the window's design lists them. The page commands and the window
+    // commands work on them directly.
+    SimpleBrowser m_browser;
+    CString m_strUrl;  // the start page; set by the creator before DoModal
+    WINDOWPLACEMENT m_wpSaved;
+    winlib::Bitmap m_bmpBackground;
+    CxSkinButton m_btnRefresh;
+    CxSkinButton m_btnCache;
+    CxSkinButton m_btnClose;
+    CxSkinButton m_btnTray;
+    CxSkinButton m_btnWin;
+    CxSkinButton m_btnMini;
+    CxSkinButton m_btnPay;
+    CxSkinButton m_btnWeb;
+    CxSkinButton m_btnService;
+    CxSkinButton m_btnForum;
+    CPictureEx m_picGame;
+    CxStatic m_stTitle;
+    bool m_bMaximized;
+    bool m_bInitialized;
+    bool m_bHiddenByHotKey;
+    NOTIFYICONDATAA m_nid;
+    winlib::Icon m_hIcon;  // "data\main.ico", drawn while the window is minimised
+
+    DECLARE_MESSAGE_TABLE()
+
+  protected:
+    void DoDataExchange(CDataExchange* dx) override;
+
+    BOOL OnEraseBkgnd(HDC dc);
+    void OnPaint();
+    void OnSize(UINT type, int cx, int cy);
+    void OnLButtonDown(UINT flags, POINT pt);
+    void OnWinButton();
+
+  private:
+    CxSkinButton* ButtonById(int id);
+    void LoadSkin();
+    void LayOut(int cx, int cy);
+    // The browser control's FullScreen property, which holds the full-screen state.
+    bool IsBrowserFullScreen() const;
+    void SetBrowserFullScreen(bool full);
+};
