@@ -148,10 +148,11 @@ void CTranslucentDialog::OnLButtonDown(UINT, POINT) {
 LRESULT CTranslucentDialog::OnWindowPosChanged(WPARAM, LPARAM lParam) {
     LRESULT result = Default();  // WM_MOVE and WM_SIZE come from here
     // An owned window stays above its owner, but under Wine the owner's X window is raised
-    // over it when the owner is shown; showing the front window again restacks it on top.
+    // over it when the owner is shown or brought to the top; showing the front window again
+    // restacks it on top.
     const auto* pos = reinterpret_cast<const WINDOWPOS*>(lParam);
-    if (pos && (pos->flags & SWP_SHOWWINDOW) && m_pOwnerWnd && m_pOwnerWnd->m_hWnd &&
-        m_pOwnerWnd->IsWindowVisible()) {
+    bool raised = pos && (pos->flags & SWP_SHOWWINDOW || !(pos->flags & SWP_NOZORDER));
+    if (raised && m_pOwnerWnd && m_pOwnerWnd->m_hWnd && m_pOwnerWnd->IsWindowVisible()) {
         m_pOwnerWnd->ShowWindow(SW_HIDE);
         m_pOwnerWnd->ShowWindow(SW_SHOWNA);
     }
