@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# End-to-end: the real launcher with the sample skin shows its image-shaped login frame.
+# Usage: tests/e2e/test_login_frame.sh <launcher.exe> [artefact folder]
+# Checks the frame's place and size, a transparent, a half-transparent and an opaque pixel
+# on a screenshot (kept as login_frame.png in the artefact folder), then ends it with Escape.
+set -u
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+root="$(cd "$here/../.." && pwd)"
+exe="$(readlink -f "$1")"
+artefacts="$(readlink -f "${2:-.}")"
+. "$root/scripts/wine-env.sh"
+wine_prefix_ready
+ensure_display || exit 1
+
+# The launcher finds its background under its own folder and config.xml in the current one.
+run="$(mktemp -d)"
+trap 'kill "$pid" 2>/dev/null; rm -rf "$run"' EXIT
+cp -r "$root/skin/config.xml" "$root/skin/data" "$run/"
+cp "$exe" "$run/launcher.exe"
+image="$run/data/login_bg.png"
+read -r iw ih < <(identify -format '%w %h' "$image")
+
+failures=0
+check() {  # description, actual, expected
+    if [ "$2" = "$3" ]; then echo "ok: $1"; else echo "FAIL: $1: got '$2', expected '$3'"; failures=$((failures + 1)); fi
+}
+rgb_at() {  # file x y -> "r,g,b"
+    convert "$1" -format "%[fx:int(255*u.p{$2,$3}.r+0.5)],%[fx:int(255*u.p{$2,$3}.g+0.5)],%[fx:int(255*u.p{$2,$3}.b+0.5)]" info:
+}
+premultiplied_at() {  # colour of the image pixel at (x, y) multiplied by its alpha, rounded
+    convert "$image" -format "%[fx:int(255*u.p{$1,$2}.r*u.p{$1,$2}.a+0.5)],%[fx:int(255*u.p{$1,$2}.g*u.p{$1,$2}.a+0.5)],%[fx:int(255*u.p{$1,$2}.b*u.p{$1,$2}.a+0.5)]" info:
+}
+
+cd "$run" && "$WINELOADER" ./launcher.exe &
+pid=$!
+
+# Wait for the background window: the one X window of the image's size.
+geometry=""
+for _ in $(seq 1 100); do
+    geometry="$(xwininfo -root -tree 2>/dev/null | grep '"launcher.exe"' | grep -o "${iw}x${ih}+[0-9-]*+[0-9-]*" | head -1)"
+    [ -n "$geometry" ] && break
+    sleep 0.2
+done
+sleep 2  # let both windows paint
+check "a window of the image's size" "${geometry:+found}" "found"
+[ -z "$geometry" ] && exit 1
+x=$(echo "$geometry" | cut -d+ -f2); y=$(echo "$geometry" | cut -d+ -f3)
+read -r sw sh < <(xdpyinfo | awk '/dimensions:/ {split($2, d, "x"); print d[1], d[2]}')
+check "centred horizontally" "$x" "$(( sw / 2 - iw / 2 ))"
+check "centred vertically" "$y" "$(( sh / 2 - ih / 2 ))"
+
+shot="$artefacts/login_frame.png"
+import -window root "$shot"
+# The sample image: alpha 0 at its corner, a half-transparent shadow below the panel, an
+# opaque title band. Xvfb has no compositor: translucent pixels show premultiplied over black.
+check "transparent corner shows the screen beneath" "$(rgb_at "$shot" $((x + 1)) $((y + 1)))" "0,0,0"
+check "half-transparent shadow pixel" "$(rgb_at "$shot" $((x + 430)) $((y + 550)))" "$(premultiplied_at 430 550)"
+check "opaque title pixel" "$(rgb_at "$shot" $((x + 300)) $((y + 20)))" "$(rgb_at "$image" 300 20)"
+
+# Escape while the background window has the focus ends the frame and the program.
+window="$(xwininfo -root -tree | grep '"launcher.exe"' | grep "${iw}x${ih}+" | grep -o '0x[0-9a-f]*' | head -1)"
+xdotool windowfocus "$window" 2>/dev/null
+sleep 0.3
+xdotool key Escape
+for _ in $(seq 1 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+if kill -0 "$pid" 2>/dev/null; then check "ended by Escape" "running" "ended"
+else wait "$pid"; check "ended by Escape with status 0" "$?" "0"; fi
+
+echo "screenshot: $shot"
+[ "$failures" -eq 0 ]
