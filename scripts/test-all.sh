@@ -75,6 +75,7 @@ if cmake -S . -B "$build/win64" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-
   section "end-to-end runs of the launcher"
   for script in tests/e2e/*.sh; do
     [ -f "$script" ] || continue
+    [ "$(basename "$script")" = lib.sh ] && continue
     if bash "$script" "$build/win64" >"$build/e2e-$(basename "$script" .sh).log" 2>&1; then
       echo "PASS $script"
       pass 1
