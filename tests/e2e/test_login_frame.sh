@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # End-to-end: the real launcher with the sample skin shows its image-shaped login frame.
-# Usage: tests/e2e/test_login_frame.sh <launcher.exe> [artefact folder]
+# Usage: tests/e2e/test_login_frame.sh <launcher.exe | build folder> [artefact folder]
 # Checks the frame's place and size, a transparent, a half-transparent and an opaque pixel
 # on a screenshot (kept as login_frame.png in the artefact folder), then ends it with Escape.
 set -u
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
 exe="$(readlink -f "$1")"
-artefacts="$(readlink -f "${2:-.}")"
+# Given a build folder, the launcher in it; the screenshot is kept there too.
+[ -d "$exe" ] && { artefacts_default="$exe"; exe="$exe/launcher.exe"; }
+artefacts="$(readlink -f "${2:-${artefacts_default:-.}}")"
 . "$root/scripts/wine-env.sh"
 wine_prefix_ready
 ensure_display || exit 1
