@@ -202,7 +202,14 @@ TEST_F(GameWindow, SampleSkinOpensWithEveryControlWhereItsKeysPutIt) {
     // the configured colour.
     EXPECT_TRUE(dlg.m_bmpBackground);
     EXPECT_TRUE(dlg.m_hIcon);
-    EXPECT_EQ(dlg.m_btnClose.Tip().m_hWnd != nullptr, true);
+    for (const gamewindow::ButtonRole& button : gamewindow::kSkinOrder) {
+        auto* control =
+            static_cast<CxSkinButton*>(CWnd::FromHandlePermanent(::GetDlgItem(dlg, button.id)));
+        ASSERT_NE(control, nullptr) << button.role;
+        EXPECT_EQ(control->Tip().GetText(control).str(),
+                  config.Value(gamewindow::ButtonKey(button.role, "tips")))
+            << button.role;
+    }
     const COLORREF titleColour =
         RGB(config.IntValue("game_title_r"), config.IntValue("game_title_g"),
             config.IntValue("game_title_b"));
@@ -491,6 +498,34 @@ TEST_F(GameWindow, PressOnTheBackgroundBecomesACaptionPress) {
     dlg.DestroyWindow();
 }
 
+// Records the icon background erase that the minimised painting asks for.
+class IconPaintDlg : public CEnterGameDlg {
+  public:
+    int iconErases = 0;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        if (message == WM_ICONERASEBKGND && wParam) ++iconErases;
+        return CEnterGameDlg::WindowProc(message, wParam, lParam);
+    }
+};
+
+TEST_F(GameWindow, MinimisedWindowPaintsItsIcon) {
+    UseSampleSkin();
+    IconPaintDlg dlg;
+    dlg.m_strUrl = "about:blank";
+    ASSERT_TRUE(dlg.m_hIcon);
+    ASSERT_TRUE(dlg.Create());
+    dlg.ShowWindow(SW_SHOWNORMAL);
+    Pump(50);
+    dlg.SendMessage(WM_PAINT);
+    EXPECT_EQ(dlg.iconErases, 0) << "a restored window paints as a dialog";
+    dlg.ShowWindow(SW_MINIMIZE);
+    Pump(50);
+    ASSERT_TRUE(dlg.IsIconic());
+    dlg.SendMessage(WM_PAINT);
+    EXPECT_EQ(dlg.iconErases, 1);
+    dlg.DestroyWindow();
+}
+
 // Run modally, as the page command runs it: Enter does not end it, a close request does.
 TEST_F(GameWindow, EnterNeverEndsTheModalWindow) {
     CConfigStore::Instance().Reset(CloseButtonOnly());
@@ -510,6 +545,8 @@ TEST_F(GameWindow, EnterNeverEndsTheModalWindow) {
             ::PostMessageA(focus, WM_KEYDOWN, VK_RETURN, 0x001C0001);
             ::PostMessageA(focus, WM_KEYUP, VK_RETURN, 0xC01C0001);
             ::PostMessageA(*s_dlg, WM_KEYDOWN, VK_RETURN, 0x001C0001);
+            // What Enter turns into when no control takes it.
+            s_dlg->PostMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED));
         } else if (s_step == 3) {
             s_visibleAfterEnter = s_dlg->IsWindowVisible() != FALSE;
             s_dlg->PostMessage(WM_CLOSE);
