@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "browser/SimpleBrowser.h"
+#include "game/EnterGameDlg.h"
 #include "login/MainDlg.h"
+#include "winlib/App.h"
 #include "winlib/Handles.h"
 
 namespace {
@@ -28,12 +30,14 @@ const char* Home(void* owner, const char* const*, int) {
     return nullptr;
 }
 
-// The game window's commands find no window of their kind until it exists.
-const char* SetName(void*, const char* const*, int) {
+const char* SetName(void* owner, const char* const* args, int) {
+    if (CEnterGameDlg* game = CallingWindow<CEnterGameDlg>(owner))
+        game->m_stTitle.SetLabelText(args[0]);
     return nullptr;
 }
 
-const char* ShowGame(void*, const char* const*, int) {
+const char* ShowGame(void* owner, const char* const* args, int) {
+    if (CMainDlg* login = CallingWindow<CMainDlg>(owner)) ShowGameWindow(args[0], login);
     return nullptr;
 }
 
@@ -54,11 +58,13 @@ const char* ClearCache(void*, const char* const*, int) {
     return nullptr;
 }
 
-const char* FullScreen(void*, const char* const*, int) {
+const char* FullScreen(void* owner, const char* const*, int) {
+    if (CEnterGameDlg* game = CallingWindow<CEnterGameDlg>(owner)) game->SetFullScreen(true);
     return nullptr;
 }
 
-const char* SetWindow(void*, const char* const*, int) {
+const char* SetWindow(void* owner, const char* const*, int) {
+    if (CEnterGameDlg* game = CallingWindow<CEnterGameDlg>(owner)) game->RestoreFromFullScreen();
     return nullptr;
 }
 
@@ -117,6 +123,18 @@ void DeleteEntry(const INTERNET_CACHE_ENTRY_INFOA* info) {
     if (info->lpszSourceUrlName) ::DeleteUrlCacheEntryA(info->lpszSourceUrlName);
 }
 
+BOOL CALLBACK FindGameWindow(HWND hwnd, LPARAM found) {
+    if (!dynamic_cast<CEnterGameDlg*>(CWnd::FromHandlePermanent(hwnd))) return TRUE;
+    *reinterpret_cast<bool*>(found) = true;
+    return FALSE;
+}
+
+bool GameWindowOpen() {
+    bool found = false;
+    ::EnumThreadWindows(::GetCurrentThreadId(), &FindGameWindow, reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
 }  // namespace
 
 void RegisterPageCommands(SimpleBrowser* host) {
@@ -126,6 +144,25 @@ void RegisterPageCommands(SimpleBrowser* host) {
     CDispatchImpl_Hooker* external = handler->External();
     external->SetOwner(host);
     for (const MethodEntry& command : kPageCommands) external->RegisterMethod(command);
+}
+
+void ShowGameWindow(const char* url, CMainDlg* loginWindow) {
+    // One game window at a time: the login page stays alive while it runs.
+    if (!url || !loginWindow || GameWindowOpen()) return;
+    if (loginWindow->Background()) loginWindow->Background()->ShowWindow(SW_HIDE);
+
+    CEnterGameDlg game;
+    game.m_strUrl = url;
+    CWinApp* app = CWinApp::Current();
+    CWnd* previousMain = app ? app->m_pMainWnd : nullptr;
+    // Its destruction ends the application, and with it the login frame's loop.
+    if (app) app->m_pMainWnd = &game;
+    game.DoModal();
+    // Still the main window: it never came up. The login frame carries on instead.
+    if (app && app->m_pMainWnd == &game) {
+        app->m_pMainWnd = previousMain;
+        if (loginWindow->Background()) loginWindow->Background()->ShowWindow(SW_SHOW);
+    }
 }
 
 void PurgeUrlCache() {

@@ -2,11 +2,17 @@
 // The methods page script calls on window.external, and the routines behind them.
 
 class SimpleBrowser;
+class CMainDlg;
 
 // Makes `host` the owner of its page-callable object and registers the page
 // commands in it; names already registered are left as they are. Run at every
 // top-level NavigateComplete2 of the host.
 void RegisterPageCommands(SimpleBrowser* host);
+
+// Hides the login frame and runs the game window on `url` as the application's
+// main window; returns once the game window has closed. Does nothing without a
+// URL or while a game window is open.
+void ShowGameWindow(const char* url, CMainDlg* loginWindow);
 
 // Deletes every entry of the URL cache, however much room an entry's
 // information needs.

@@ -13,12 +13,15 @@
 #include <string>
 #include <vector>
 
+#include "GameRun.h"
 #include "LocalHttpServer.h"
+#include "PixelCapture.h"
 #include "RefreshSpy.h"
 #include "ScriptHost.h"
 #include "app/ConfigStore.h"
 #include "browser/PageCommands.h"
 #include "browser/SimpleBrowser.h"
+#include "game/EnterGameDlg.h"
 #include "login/MainDlg.h"
 #include "winlib/App.h"
 
@@ -415,6 +418,27 @@ TEST_F(LoginPage, CommandsOfABrowserDestroyedMeanwhileDoNothing) {
     EXPECT_FALSE(Background().IsIconic());
 }
 
+// The game windows of this thread.
+std::vector<CEnterGameDlg*> GameWindows() {
+    std::vector<CEnterGameDlg*> found;
+    ::EnumThreadWindows(
+        ::GetCurrentThreadId(),
+        [](HWND hwnd, LPARAM param) -> BOOL {
+            if (auto* game = dynamic_cast<CEnterGameDlg*>(CWnd::FromHandlePermanent(hwnd)))
+                reinterpret_cast<std::vector<CEnterGameDlg*>*>(param)->push_back(game);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
+TEST_F(LoginPage, ShowGameWithoutAnAddressOpensNothing) {
+    EXPECT_EQ(S_OK, CallPage(external, L"show_game", {Text(nullptr)}));
+    Settle();
+    EXPECT_TRUE(GameWindows().empty());
+    EXPECT_TRUE(Background().IsWindowVisible());
+}
+
 TEST_F(LoginPage, CommandsReturnNoValueToThePage) {
     VARIANT result;
     VariantInit(&result);
@@ -423,6 +447,126 @@ TEST_F(LoginPage, CommandsReturnNoValueToThePage) {
     EXPECT_EQ(S_OK, CallPage(external, L"set_name", {Number(5)}, &result));
     EXPECT_EQ(VT_I4, V_VT(&result));  // untouched
     EXPECT_EQ(77, V_I4(&result));
+}
+
+// ---- the game window's page ----------------------------------------------------------------
+
+// The game window with the sample skin, run modally; the commands are called from its page.
+class GamePage : public ::testing::Test {
+  protected:
+    void SetUp() override { ASSERT_TRUE(skin.Ok()); }
+
+    // Runs the game window and `script` with its page's external object.
+    void WithPage(const std::function<void(TestScriptHost& page)>& script) {
+        gamerun::RunModal(game, [&] {
+            RegisterPageCommands(&game.m_browser);
+            external = game.m_browser.GetUIHandler()->External();
+            ASSERT_EQ(&game.m_browser, external->Owner());
+            TestScriptHost page(external);
+            ASSERT_TRUE(page.Ready());
+            script(page);
+        });
+    }
+
+    // What the title label shows on screen.
+    testpx::Capture Title() {
+        gamerun::Settle(200);
+        return testpx::Capture(game.m_stTitle);
+    }
+    static int Differing(const testpx::Capture& a, const testpx::Capture& b) {
+        if (a.Width() != b.Width() || a.Height() != b.Height()) return -1;
+        return a.Count([&](int x, int y, COLORREF c) { return b.At(x, y) != c; });
+    }
+
+    TestComApartment com;
+    gamerun::SampleSkin skin;
+    CEnterGameDlg game;
+    CDispatchImpl_Hooker* external = nullptr;
+};
+
+TEST_F(GamePage, SetNameSetsAndEmptiesTheTitle) {
+    WithPage([&](TestScriptHost& page) {
+        EXPECT_EQ(L"undefined", page.EvalText(L"external.set_name('')"));
+        EXPECT_TRUE(game.m_stTitle.LabelText().IsEmpty());
+        const testpx::Capture empty = Title();
+        ASSERT_GT(empty.Width(), 0);
+        EXPECT_EQ(L"undefined", page.EvalText(L"external.set_name('abc')"));
+        EXPECT_EQ("abc", game.m_stTitle.LabelText().str());
+        EXPECT_GT(Differing(empty, Title()), 10);
+        // A null text from the page empties it as well.
+        EXPECT_EQ(S_OK, CallPage(external, L"set_name", {Text(nullptr)}));
+        EXPECT_TRUE(game.m_stTitle.LabelText().IsEmpty());
+        EXPECT_EQ(0, Differing(empty, Title()));
+        EXPECT_EQ(L"undefined", page.EvalText(L"external.set_name(12345)"));
+        EXPECT_EQ("12345", game.m_stTitle.LabelText().str());
+        EXPECT_EQ(L"undefined", page.EvalText(L"external.set_name(new Array(1 << 20).join('x'))"));
+        EXPECT_EQ(static_cast<size_t>((1 << 20) - 1), game.m_stTitle.LabelText().str().size());
+        Title();  // drawn without harm
+    });
+}
+
+TEST_F(GamePage, FullScreenTwiceThenSetWindow) {
+    WithPage([&](TestScriptHost& page) {
+        const RECT normal = game.GetWindowRect();
+        EXPECT_EQ(L"undefined", page.EvalText(L"external.set_window()"));
+        gamerun::Settle();
+        RECT now = game.GetWindowRect();
+        EXPECT_TRUE(EqualRect(&normal, &now));
+
+        RECT screen{};
+        ::GetWindowRect(::GetDesktopWindow(), &screen);
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_EQ(L"undefined", page.EvalText(L"external.full_screen()"));
+            gamerun::Settle();
+            now = game.GetWindowRect();
+            EXPECT_TRUE(EqualRect(&screen, &now)) << i;
+        }
+        EXPECT_EQ(L"undefined", page.EvalText(L"external.set_window()"));
+        gamerun::Settle();
+        now = game.GetWindowRect();
+        EXPECT_TRUE(EqualRect(&normal, &now));
+    });
+}
+
+TEST_F(GamePage, HomeReloadsAndClearCacheWorksHereToo) {
+    WithPage([&](TestScriptHost& page) {
+        RefreshSpy reloads(game.m_browser.GetBrowser());
+        EXPECT_EQ(L"undefined", page.EvalText(L"external.home()"));
+        EXPECT_EQ(1, RefreshSpy::Count());
+        const std::string url = UniqueUrl("game-page", 0);
+        ASSERT_TRUE(AddCacheEntry(url, 0));
+        EXPECT_EQ(L"undefined", page.EvalText(L"external.clear_cache()"));
+        EXPECT_FALSE(InCache(url));
+    });
+}
+
+TEST_F(GamePage, LoginCommandsDoNothingHere) {
+    WithPage([&](TestScriptHost& page) {
+        const RECT before = game.GetWindowRect();
+        // Among them a game window opened from the game window's own page.
+        for (const wchar_t* call : {L"external.close_login()", L"external.show_login()",
+                                    L"external.show_game('http://127.0.0.1:1/again.html')"}) {
+            EXPECT_EQ(L"undefined", page.EvalText(call)) << call;
+            gamerun::Settle(50);
+        }
+        EXPECT_EQ(1u, GameWindows().size());
+        EXPECT_TRUE(game.IsWindowVisible());
+        EXPECT_FALSE(game.IsIconic());
+        const RECT after = game.GetWindowRect();
+        EXPECT_TRUE(EqualRect(&before, &after));
+    });
+}
+
+TEST_F(GamePage, CallsAfterTheGameWindowClosedReachNothing) {
+    CDispatchImpl_Hooker* kept = nullptr;
+    WithPage([&](TestScriptHost&) { kept = external; });
+    ASSERT_EQ(nullptr, game.m_hWnd);
+    // The window is gone; its browser object too, once the game object goes.
+    for (const wchar_t* name : {L"home", L"full_screen", L"set_window", L"close_login"})
+        EXPECT_EQ(S_OK, CallPage(kept, name, {})) << name;
+    EXPECT_EQ(S_OK, CallPage(kept, L"set_name", {Text(L"late")}));
+    EXPECT_EQ(S_OK, CallPage(kept, L"show_game", {Text(L"http://127.0.0.1:1/late.html")}));
+    EXPECT_TRUE(GameWindows().empty());
 }
 
 }  // namespace

@@ -1,0 +1,247 @@
+// Helpers of the tests that run the game window and the login frame as the player meets
+// them: modal runs with a script inside the loop, real X input, and answers to the message
+// boxes and menus that the windows open.
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/ConfigStore.h"
+#include "winlib/Dialog.h"
+
+namespace gamerun {
+
+// Handles messages as the modal loops do (pre-translation included), until `done` holds or
+// `limitMs` has passed. A quit request is left for the loop it is meant for.
+inline bool PumpUntil(const std::function<bool()>& done, DWORD limitMs = 3000) {
+    const DWORD start = ::GetTickCount();
+    for (;;) {
+        if (done()) return true;
+        if (::GetTickCount() - start > limitMs) return false;
+        MSG msg;
+        if (!::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+            continue;
+        }
+        if (msg.message == WM_QUIT) {
+            ::PostQuitMessage(static_cast<int>(msg.wParam));
+            return done();
+        }
+        if (!CWnd::WalkPreTranslateTree(&msg)) {
+            ::TranslateMessage(&msg);
+            ::DispatchMessageA(&msg);
+        }
+    }
+}
+
+inline void Settle(DWORD ms = 150) {
+    PumpUntil([] { return false; }, ms);
+}
+
+// Runs `script` once, inside whatever message loop runs, as soon as `ready` holds.
+class Later {
+  public:
+    Later(std::function<bool()> ready, std::function<void()> script)
+        : m_ready(std::move(ready)), m_script(std::move(script)) {
+        m_timer = ::SetTimer(nullptr, 0, 50, &Later::Tick);
+        Instances().push_back(this);
+    }
+    ~Later() {
+        if (m_timer) ::KillTimer(nullptr, m_timer);
+        auto& all = Instances();
+        for (auto it = all.begin(); it != all.end(); ++it) {
+            if (*it == this) {
+                all.erase(it);
+                break;
+            }
+        }
+    }
+    Later(const Later&) = delete;
+    Later& operator=(const Later&) = delete;
+    bool Ran() const { return m_ran; }
+
+  private:
+    static std::vector<Later*>& Instances() {
+        static std::vector<Later*> all;
+        return all;
+    }
+    static void CALLBACK Tick(HWND, UINT, UINT_PTR id, DWORD) {
+        for (Later* later : Instances()) {
+            if (later->m_timer != id || later->m_running) continue;
+            if (!later->m_ready()) return;
+            ::KillTimer(nullptr, id);
+            later->m_timer = 0;
+            later->m_running = true;
+            later->m_script();
+            later->m_ran = true;
+            return;
+        }
+    }
+
+    std::function<bool()> m_ready;
+    std::function<void()> m_script;
+    UINT_PTR m_timer = 0;
+    bool m_running = false;
+    bool m_ran = false;
+};
+
+// How a modal run ended.
+struct ModalRun {
+    INT_PTR result;
+    // The window was still open after the script and its grace time, and the test closed it.
+    bool closedByTest;
+};
+
+// Runs `dialog` modally and `script` inside its loop once the loop has shown it. A window
+// that the script left open gets `graceMs` to end by itself, and is then closed.
+inline ModalRun RunModal(CDialog& dialog, const std::function<void()>& script,
+                         DWORD graceMs = 500) {
+    bool closedByTest = false;
+    std::unique_ptr<Later> closer;
+    Later later([&] { return dialog.m_hWnd && dialog.IsWindowVisible(); },
+                [&] {
+                    script();
+                    const DWORD until = ::GetTickCount() + graceMs;
+                    closer = std::make_unique<Later>(
+                        [&, until] {
+                            return !dialog.m_hWnd ||
+                                   static_cast<LONG>(::GetTickCount() - until) >= 0;
+                        },
+                        [&] {
+                            if (!dialog.m_hWnd) return;
+                            closedByTest = true;
+                            dialog.PostMessage(WM_CLOSE);
+                        });
+                });
+    const INT_PTR result = dialog.DoModal();
+    return ModalRun{result, closedByTest};
+}
+
+// Real X input through xdotool, as a player's mouse and keyboard give it.
+inline bool Xdotool(const std::string& arguments) {
+    std::string command = "/usr/bin/xdotool " + arguments;
+    STARTUPINFOA startup{};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION process{};
+    if (!::CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                          &startup, &process))
+        return false;
+    PumpUntil([&] { return ::WaitForSingleObject(process.hProcess, 0) == WAIT_OBJECT_0; }, 5000);
+    ::CloseHandle(process.hThread);
+    ::CloseHandle(process.hProcess);
+    return true;
+}
+
+inline POINT CentreOf(HWND window) {
+    RECT r{};
+    ::GetWindowRect(window, &r);
+    return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
+
+// A click of `button` (1 left, 3 right) in the middle of a window.
+inline bool ClickOn(HWND window, int button = 1) {
+    const POINT at = CentreOf(window);
+    const bool sent = Xdotool("mousemove " + std::to_string(at.x) + " " + std::to_string(at.y) +
+                              " click " + std::to_string(button));
+    Settle(200);
+    return sent;
+}
+
+// The message boxes of this thread, answered in order as they open.
+class BoxAnswers {
+  public:
+    struct Box {
+        std::wstring caption;
+        std::wstring text;
+        bool hasCancel;
+    };
+
+    explicit BoxAnswers(std::vector<int> answers) : m_answers(std::move(answers)) {
+        s_current = this;
+        m_timer = ::SetTimer(nullptr, 0, 50, &BoxAnswers::Tick);
+    }
+    ~BoxAnswers() {
+        ::KillTimer(nullptr, m_timer);
+        s_current = nullptr;
+    }
+    BoxAnswers(const BoxAnswers&) = delete;
+    BoxAnswers& operator=(const BoxAnswers&) = delete;
+
+    const std::vector<Box>& Seen() const { return m_seen; }
+
+  private:
+    static BOOL CALLBACK Find(HWND hwnd, LPARAM found) {
+        char cls[16] = "";
+        ::GetClassNameA(hwnd, cls, sizeof(cls));
+        // Dialogs of the program have an object; a message box has none.
+        if (std::string(cls) != "#32770" || !::IsWindowVisible(hwnd) ||
+            CWnd::FromHandlePermanent(hwnd) || s_current->m_done.count(hwnd))
+            return TRUE;
+        *reinterpret_cast<HWND*>(found) = hwnd;
+        return FALSE;
+    }
+    static std::wstring TextOf(HWND hwnd) {
+        wchar_t text[512] = L"";
+        ::GetWindowTextW(hwnd, text, 512);
+        return text;
+    }
+    static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
+        BoxAnswers* self = s_current;
+        if (!self) return;
+        HWND box = nullptr;
+        ::EnumThreadWindows(::GetCurrentThreadId(), &Find, reinterpret_cast<LPARAM>(&box));
+        if (!box) return;
+        self->m_done.insert(box);
+        self->m_seen.push_back(Box{TextOf(box), TextOf(::GetDlgItem(box, 0xFFFF)),
+                                   ::GetDlgItem(box, IDCANCEL) != nullptr});
+        const size_t index = self->m_seen.size() - 1;
+        const int answer = index < self->m_answers.size() ? self->m_answers[index] : IDCANCEL;
+        ::PostMessageA(box, WM_COMMAND, MAKEWPARAM(answer, BN_CLICKED), 0);
+    }
+
+    static inline BoxAnswers* s_current = nullptr;
+    std::vector<int> m_answers;
+    std::vector<Box> m_seen;
+    std::set<HWND> m_done;
+    UINT_PTR m_timer = 0;
+};
+
+// The sample skin's configuration, read in its folder as an operator ships it; the tests'
+// folder is current again afterwards.
+class SampleSkin {
+  public:
+    SampleSkin() {
+        char cwd[MAX_PATH] = "";
+        ::GetCurrentDirectoryA(MAX_PATH, cwd);
+        m_previous = cwd;
+        m_ok = ::SetCurrentDirectoryA("..\\..\\skin") != FALSE;
+        CConfigStore::Instance().Reset({});
+        if (m_ok) CConfigStore::Instance().Load();
+        m_ok = m_ok && !CConfigStore::Instance().Value("game_bg").empty();
+    }
+    ~SampleSkin() {
+        ::SetCurrentDirectoryA(m_previous.c_str());
+        CConfigStore::Instance().Reset({});
+    }
+    SampleSkin(const SampleSkin&) = delete;
+    SampleSkin& operator=(const SampleSkin&) = delete;
+
+    bool Ok() const { return m_ok; }
+    // Changes one key of the loaded configuration.
+    void Set(const std::string& key, const std::string& value) {
+        auto table = CConfigStore::Instance().Table();
+        table[key] = value;
+        CConfigStore::Instance().Reset(std::move(table));
+    }
+
+  private:
+    std::string m_previous;
+    bool m_ok = false;
+};
+
+}  // namespace gamerun
