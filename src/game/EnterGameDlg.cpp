@@ -28,6 +28,18 @@ BEGIN_MESSAGE_TABLE(CEnterGameDlg, CDialog)
     On::EraseBkgnd(&CEnterGameDlg::OnEraseBkgnd), On::Paint(&CEnterGameDlg::OnPaint),
         On::Size(&CEnterGameDlg::OnSize), On::LButtonDown(&CEnterGameDlg::OnLButtonDown),
         On::Clicked(IDC_GAME_WIN, &CEnterGameDlg::OnWinButton),
+        On::Clicked(IDC_GAME_REFRESH, &CEnterGameDlg::OnRefreshButton),
+        On::Clicked(IDC_GAME_CACHE, &CEnterGameDlg::OnCacheButton),
+        On::Clicked(IDC_GAME_CLOSE, &CEnterGameDlg::OnCloseButton),
+        On::Clicked(IDC_GAME_TRAY, &CEnterGameDlg::OnTrayButton),
+        On::Clicked(IDC_GAME_MINI, &CEnterGameDlg::OnMiniButton),
+        On::Clicked(IDC_GAME_PAY, &CEnterGameDlg::OnPayButton),
+        On::Clicked(IDC_GAME_WEB, &CEnterGameDlg::OnWebButton),
+        On::Clicked(IDC_GAME_SERVICE, &CEnterGameDlg::OnServiceButton),
+        On::Clicked(IDC_GAME_FORUM, &CEnterGameDlg::OnForumButton),
+        On::Clicked(kTrayMenuOpenId, &CEnterGameDlg::OnTrayMenuOpen),
+        On::Message(WM_TRAY_NOTIFY, &CEnterGameDlg::OnTrayNotify),
+        On::Close(&CEnterGameDlg::OnClose), On::Destroy(&CEnterGameDlg::OnDestroy),
 END_MESSAGE_TABLE()
 
 CEnterGameDlg::CEnterGameDlg()

@@ -16,6 +16,10 @@ class CEnterGameDlg : public CDialog {
   public:
     // The system-wide hot key (F4) that hides and shows the window.
     static constexpr int HOTKEY_ID = 2182;
+    // The tray icon's identifier and the message it sends the window; the tray menu's "open".
+    static constexpr UINT TRAY_ICON_ID = 1000101;
+    static constexpr UINT WM_TRAY_NOTIFY = WM_USER + 1001;
+    static constexpr UINT kTrayMenuOpenId = 24;
 
     // Loads the minimised icon; reads no configuration.
     CEnterGameDlg();
@@ -31,6 +35,12 @@ class CEnterGameDlg : public CDialog {
     bool SetFullScreen(bool full);
     // What the page's "set_window" asks for: the leaving half of SetFullScreen.
     void RestoreFromFullScreen() { SetFullScreen(false); }
+
+    // Adds the tray icon and hides the window.
+    void MinimizeToTray();
+    // F5 reloads, F4 hides and shows, Esc is swallowed, the right button acts as the left one
+    // and keys skip the dialog's keyboard navigation; for the window and all its children.
+    BOOL PreTranslateMessage(MSG* msg) override;
 
     // Members, in the order the window's design lists them. The page commands and the window
     // commands work on them directly.
@@ -53,8 +63,8 @@ class CEnterGameDlg : public CDialog {
     bool m_bMaximized;
     bool m_bInitialized;
     bool m_bHiddenByHotKey;
-    NOTIFYICONDATAA m_nid;
-    winlib::Icon m_hIcon;  // "data\main.ico", drawn while the window is minimised
+    NOTIFYICONDATAW m_nid;  // wide, for the tip's built-in text
+    winlib::Icon m_hIcon;   // "data\main.ico", drawn while the window is minimised
 
     DECLARE_MESSAGE_TABLE()
 
@@ -66,6 +76,19 @@ class CEnterGameDlg : public CDialog {
     void OnSize(UINT type, int cx, int cy);
     void OnLButtonDown(UINT flags, POINT pt);
     void OnWinButton();
+    void OnRefreshButton();
+    void OnCacheButton();
+    void OnCloseButton();
+    void OnTrayButton();
+    void OnMiniButton();
+    void OnPayButton();
+    void OnWebButton();
+    void OnServiceButton();
+    void OnForumButton();
+    LRESULT OnTrayNotify(WPARAM iconId, LPARAM mouseMessage);
+    void OnTrayMenuOpen();
+    void OnClose();
+    void OnDestroy();
 
   private:
     CxSkinButton* ButtonById(int id);
@@ -74,4 +97,8 @@ class CEnterGameDlg : public CDialog {
     // The browser control's FullScreen property, which holds the full-screen state.
     bool IsBrowserFullScreen() const;
     void SetBrowserFullScreen(bool full);
+    // The tray record's size, window and identifier: all that removal needs.
+    void FillTrayIdentity();
+    void ShowTrayMenu();
+    void ToggleByHotKey();
 };

@@ -1,0 +1,194 @@
+// What the game window does when the player uses it: the button commands, the tray icon and
+// its menu, the F4 hot key, the keyboard and mouse filtering, and closing.
+#include <windows.h>
+#include <shellapi.h>
+
+#include <string>
+
+#include "app/ConfigStore.h"
+#include "browser/PageCommands.h"
+#include "game/EnterGameDlg.h"
+#include "winlib/Handles.h"
+#include "res/resource.h"
+
+namespace {
+
+// Built-in texts, kept in UTF-16 so that they read right under any ANSI code page.
+const wchar_t kNoticeCaption[] = L"提示";
+const wchar_t kClearCacheQuestion[] = L"确定清空缓存吗?";
+const wchar_t kClearCacheDone[] = L"清空完成";
+const wchar_t kClearCacheDoneCaption[] = L"Done";
+const wchar_t kTrayTip[] = L"Tavilo网络";
+const wchar_t kTrayMenuClose[] = L"关闭";
+const wchar_t kTrayMenuOpen[] = L"打开";
+
+// Offered to the window itself for every key message; the window leaves it unhandled, so the
+// key goes on to its target.
+const UINT kForwardMessage = 0x037F;
+
+// The configuration is 8-bit text in the ANSI code page.
+std::wstring Widen(const std::string& text) {
+    if (text.empty()) return std::wstring();
+    const int length =
+        ::MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    if (length <= 0) return std::wstring();
+    std::wstring wide(static_cast<size_t>(length), L'\0');
+    ::MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), &wide[0], length);
+    return wide;
+}
+
+// Opens a configured address with whatever the system associates with it.
+void OpenAddress(const char* key) {
+    const std::string address = CConfigStore::Instance().Value(key);
+    // An empty text would open the current folder instead.
+    if (address.empty()) return;
+    ::ShellExecuteA(nullptr, "open", address.c_str(), nullptr, nullptr, SW_SHOW);
+}
+
+// A popup menu that is destroyed with its owner object.
+struct MenuTraits {
+    using Handle = HMENU;
+    static HMENU Invalid() { return nullptr; }
+    static bool IsValid(HMENU h) { return h != nullptr; }
+    static void Close(HMENU h) { ::DestroyMenu(h); }
+};
+using PopupMenu = winlib::UniqueHandle<MenuTraits>;
+
+}  // namespace
+
+void CEnterGameDlg::OnRefreshButton() {
+    m_browser.Refresh();
+}
+
+void CEnterGameDlg::OnCacheButton() {
+    if (::MessageBoxW(m_hWnd, kClearCacheQuestion, kNoticeCaption, MB_OKCANCEL) != IDOK) return;
+    PurgeUrlCache();
+    ::MessageBoxW(m_hWnd, kClearCacheDone, kClearCacheDoneCaption, MB_OK);
+}
+
+void CEnterGameDlg::OnCloseButton() {
+    const std::wstring question =
+        Widen(CConfigStore::Instance().Value("game_closebtn_callbacktips"));
+    if (::MessageBoxW(m_hWnd, question.c_str(), kNoticeCaption, MB_OKCANCEL) == IDOK)
+        SendMessage(WM_SYSCOMMAND, SC_CLOSE, 0);
+}
+
+void CEnterGameDlg::OnTrayButton() {
+    MinimizeToTray();
+}
+
+void CEnterGameDlg::OnMiniButton() {
+    ShowWindow(SW_MINIMIZE);
+}
+
+void CEnterGameDlg::OnPayButton() {
+    OpenAddress("game_paybtn_url");
+}
+
+void CEnterGameDlg::OnWebButton() {
+    OpenAddress("game_webbtn_url");
+}
+
+void CEnterGameDlg::OnServiceButton() {
+    OpenAddress("game_servicebtn_url");
+}
+
+void CEnterGameDlg::OnForumButton() {
+    OpenAddress("game_forumbtn_url");
+}
+
+void CEnterGameDlg::FillTrayIdentity() {
+    m_nid = NOTIFYICONDATAW{};
+    m_nid.cbSize = sizeof(m_nid);
+    m_nid.hWnd = m_hWnd;
+    m_nid.uID = TRAY_ICON_ID;
+}
+
+// The icon stays in the tray until the window is destroyed; adding it again while it is
+// there changes nothing.
+void CEnterGameDlg::MinimizeToTray() {
+    FillTrayIdentity();
+    m_nid.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
+    m_nid.uCallbackMessage = WM_TRAY_NOTIFY;
+    m_nid.hIcon = m_hIcon;
+    ::lstrcpynW(m_nid.szTip, kTrayTip, ARRAYSIZE(m_nid.szTip));
+    ::Shell_NotifyIconW(NIM_ADD, &m_nid);
+    ShowWindow(SW_HIDE);
+}
+
+LRESULT CEnterGameDlg::OnTrayNotify(WPARAM iconId, LPARAM mouseMessage) {
+    if (iconId != TRAY_ICON_ID) return 0;
+    if (mouseMessage == WM_LBUTTONDBLCLK) {
+        ShowWindow(SW_SHOW);
+    } else if (mouseMessage == WM_RBUTTONUP) {
+        ShowTrayMenu();
+    }
+    return 0;
+}
+
+void CEnterGameDlg::ShowTrayMenu() {
+    POINT cursor{};
+    ::GetCursorPos(&cursor);
+    PopupMenu menu(::CreatePopupMenu());
+    if (!menu) return;
+    ::AppendMenuW(menu, MF_STRING, IDCANCEL, kTrayMenuClose);
+    ::AppendMenuW(menu, MF_STRING, kTrayMenuOpenId, kTrayMenuOpen);
+    // Without the foreground the menu would not close when the player clicks elsewhere.
+    ::SetForegroundWindow(m_hWnd);
+    ::TrackPopupMenu(menu, 0, cursor.x, cursor.y, 0, m_hWnd, nullptr);
+    PostMessage(WM_NULL);
+}
+
+// Back from the tray, as the player expects: shown, restored, in front, and the next F4
+// hides it again.
+void CEnterGameDlg::OnTrayMenuOpen() {
+    ShowWindow(IsIconic() ? SW_RESTORE : SW_SHOW);
+    ::SetForegroundWindow(m_hWnd);
+    m_bHiddenByHotKey = false;
+}
+
+void CEnterGameDlg::ToggleByHotKey() {
+    if (!m_bHiddenByHotKey) {
+        MinimizeToTray();
+        m_bHiddenByHotKey = true;
+    } else {
+        ShowWindow(SW_SHOW);
+        m_bHiddenByHotKey = false;
+    }
+}
+
+BOOL CEnterGameDlg::PreTranslateMessage(MSG* msg) {
+    if (msg->hwnd != m_hWnd && !::IsChild(m_hWnd, msg->hwnd))
+        return CDialog::PreTranslateMessage(msg);
+    if (msg->message == WM_KEYDOWN && msg->wParam == VK_F5) {
+        m_browser.Refresh();
+        return TRUE;
+    }
+    if (msg->message == WM_HOTKEY) {
+        ToggleByHotKey();
+        return TRUE;
+    }
+    // No Esc reaches the dialog or the page. Only key messages carry a key code: other
+    // messages whose parameter happens to be 27 (a timer, a mouse move with Shift, Ctrl and
+    // both buttons down) go on.
+    const bool key = msg->message >= WM_KEYFIRST && msg->message <= WM_KEYLAST;
+    if (key && msg->wParam == VK_ESCAPE) return TRUE;
+    // The right button acts as the left one, on the page as on the buttons and background.
+    if (msg->message == WM_RBUTTONDOWN) msg->message = WM_LBUTTONDOWN;
+    if (msg->message == WM_RBUTTONUP) msg->message = WM_LBUTTONUP;
+    // Keys go to their target unchanged, never into the dialog's keyboard navigation.
+    if (msg->message == WM_KEYDOWN || msg->message == WM_KEYUP)
+        return static_cast<BOOL>(SendMessage(kForwardMessage, 0, reinterpret_cast<LPARAM>(msg)));
+    return CDialog::PreTranslateMessage(msg);
+}
+
+void CEnterGameDlg::OnClose() {
+    ::UnregisterHotKey(m_hWnd, HOTKEY_ID);
+    Default();
+}
+
+void CEnterGameDlg::OnDestroy() {
+    FillTrayIdentity();
+    ::Shell_NotifyIconW(NIM_DELETE, &m_nid);
+    Default();
+}

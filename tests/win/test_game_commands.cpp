@@ -1,0 +1,563 @@
+// The game window in the player's hands, run modally with the sample skin: its buttons
+// clicked with real X input, its confirmations answered both ways, the tray icon and its
+// menu, the F4 hot key, and the keys and clicks that the window filters for its children.
+#include <windows.h>
+#include <gdiplus.h>
+#include <shellapi.h>
+#include <wininet.h>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "GameRun.h"
+#include "RefreshSpy.h"
+#include "ScriptHost.h"
+#include "app/ConfigStore.h"
+#include "game/EnterGameDlg.h"
+#include "res/resource.h"
+
+namespace {
+
+using gamerun::BoxAnswers;
+using gamerun::ClickOn;
+using gamerun::PumpUntil;
+using gamerun::RunModal;
+using gamerun::SampleSkin;
+using gamerun::Settle;
+
+class GdiplusEnvironment : public ::testing::Environment {
+  public:
+    void SetUp() override {
+        Gdiplus::GdiplusStartupInput input;
+        Gdiplus::GdiplusStartup(&m_token, &input, nullptr);
+    }
+    void TearDown() override { Gdiplus::GdiplusShutdown(m_token); }
+
+  private:
+    ULONG_PTR m_token = 0;
+};
+const auto* const g_gdiplus = ::testing::AddGlobalTestEnvironment(new GdiplusEnvironment);
+
+// Whether the tray holds the game window's icon: only an icon that is there can be changed.
+bool TrayHasIcon(HWND window) {
+    NOTIFYICONDATAW record{};
+    record.cbSize = sizeof(record);
+    record.hWnd = window;
+    record.uID = CEnterGameDlg::TRAY_ICON_ID;
+    record.uFlags = NIF_TIP;
+    ::lstrcpynW(record.szTip, L"probe", ARRAYSIZE(record.szTip));
+    const bool there = ::Shell_NotifyIconW(NIM_MODIFY, &record) != FALSE;
+    if (there) {
+        ::lstrcpynW(record.szTip, L"Tavilo\x7F51\x7EDC", ARRAYSIZE(record.szTip));
+        ::Shell_NotifyIconW(NIM_MODIFY, &record);
+    }
+    return there;
+}
+
+void PostTray(CEnterGameDlg& game, UINT mouseMessage, WPARAM icon = CEnterGameDlg::TRAY_ICON_ID) {
+    game.PostMessage(CEnterGameDlg::WM_TRAY_NOTIFY, icon, mouseMessage);
+    Settle(100);
+}
+
+void PostHotKey(CEnterGameDlg& game) {
+    game.PostMessage(WM_HOTKEY, CEnterGameDlg::HOTKEY_ID, MAKELPARAM(0, VK_F4));
+    Settle(100);
+}
+
+// What a window received, as its procedure saw it: a text field on the page, for instance.
+class RecordingField : public CWnd {
+  public:
+    struct Got {
+        UINT message;
+        WPARAM wParam;
+    };
+    std::vector<Got> got;
+
+    bool Create(CWnd& parent, int id) {
+        HWND field =
+            ::CreateWindowExA(0, "EDIT", "", WS_CHILD | WS_VISIBLE | WS_BORDER, 40, 60, 200, 24,
+                              parent.m_hWnd, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+                              ::GetModuleHandleA(nullptr), nullptr);
+        return field && SubclassWindow(field);
+    }
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        const bool input = (message >= WM_KEYFIRST && message <= WM_KEYLAST) ||
+                           (message >= WM_MOUSEFIRST && message <= WM_MOUSELAST) ||
+                           message == WM_TIMER || message == WM_APP;
+        if (input) got.push_back(Got{message, wParam});
+        return CWnd::WindowProc(message, wParam, lParam);
+    }
+    bool Received(UINT message, WPARAM wParam) const {
+        for (const Got& g : got)
+            if (g.message == message && g.wParam == wParam) return true;
+        return false;
+    }
+};
+
+// A stand-in for what the system opens for a shortcut address: the test client program,
+// copied under one name per button into a folder of its own; each records its command line.
+class Shortcuts {
+  public:
+    Shortcuts() {
+        char self[MAX_PATH] = "";
+        ::GetModuleFileNameA(nullptr, self, MAX_PATH);
+        std::string folder(self);
+        folder.resize(folder.find_last_of('\\'));
+        m_client = folder + "\\stand_in_client.exe";
+        char temp[MAX_PATH] = "";
+        ::GetTempPathA(MAX_PATH, temp);
+        m_folder = std::string(temp) + "game-shortcuts-" + std::to_string(::GetCurrentProcessId());
+        ::CreateDirectoryA(m_folder.c_str(), nullptr);
+        ::DeleteFileA(Record().c_str());
+    }
+    ~Shortcuts() {
+        for (const char* name : {"pay", "web", "service", "forum"})
+            ::DeleteFileA(Program(name).c_str());
+        ::DeleteFileA(Record().c_str());
+        ::RemoveDirectoryA(m_folder.c_str());
+    }
+    bool Ready() {
+        for (const char* name : {"pay", "web", "service", "forum"})
+            if (!::CopyFileA(m_client.c_str(), Program(name).c_str(), FALSE)) return false;
+        return true;
+    }
+    std::string Program(const char* name) const { return m_folder + "\\" + name + ".exe"; }
+    std::string Record() const { return m_folder + "\\calls.txt"; }
+    std::vector<std::string> Calls() const {
+        std::vector<std::string> lines;
+        std::ifstream in(Record());
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        return lines;
+    }
+
+  private:
+    std::string m_client;
+    std::string m_folder;
+};
+
+class GameWindow : public ::testing::Test {
+  protected:
+    void SetUp() override { ASSERT_TRUE(skin.Ok()); }
+
+    HWND Button(int id) const { return game.GetDlgItem(id); }
+
+    TestComApartment com;
+    SampleSkin skin;
+    CEnterGameDlg game;
+};
+
+TEST_F(GameWindow, ShortcutButtonsOpenTheirAddressesThroughTheShell) {
+    Shortcuts shortcuts;
+    if (!shortcuts.Ready()) GTEST_SKIP() << "the stand-in client is not built";
+    skin.Set("game_paybtn_url", shortcuts.Program("pay"));
+    skin.Set("game_webbtn_url", shortcuts.Program("web"));
+    skin.Set("game_servicebtn_url", shortcuts.Program("service"));
+    skin.Set("game_forumbtn_url", shortcuts.Program("forum"));
+    RunModal(game, [&] {
+        for (int id : {IDC_GAME_PAY, IDC_GAME_WEB, IDC_GAME_SERVICE, IDC_GAME_FORUM}) {
+            const size_t before = shortcuts.Calls().size();
+            ASSERT_TRUE(ClickOn(Button(id)));
+            EXPECT_TRUE(PumpUntil([&] { return shortcuts.Calls().size() > before; }, 5000));
+        }
+    });
+    const std::vector<std::string> calls = shortcuts.Calls();
+    ASSERT_EQ(4u, calls.size());
+    const char* order[] = {"pay.exe", "web.exe", "service.exe", "forum.exe"};
+    for (size_t i = 0; i < calls.size(); ++i)
+        EXPECT_NE(std::string::npos, calls[i].find(order[i])) << calls[i];
+}
+
+TEST_F(GameWindow, EmptyShortcutAddressOpensNothing) {
+    skin.Set("game_paybtn_url", "");
+    RunModal(game, [&] {
+        game.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_GAME_PAY, BN_CLICKED),
+                         reinterpret_cast<LPARAM>(Button(IDC_GAME_PAY)));
+        Settle(300);
+        // Nothing of the shell's came up on this thread either.
+        EXPECT_TRUE(game.IsWindowVisible());
+    });
+}
+
+TEST_F(GameWindow, RefreshButtonAndF5ReloadThePage) {
+    RunModal(game, [&] {
+        RefreshSpy reloads(game.m_browser.GetBrowser());
+        ASSERT_TRUE(reloads.Watching());
+        ASSERT_TRUE(ClickOn(Button(IDC_GAME_REFRESH)));
+        EXPECT_EQ(1, RefreshSpy::Count());
+
+        // F5 in the page: reloads, and the page never sees the key going down.
+        RecordingField field;
+        ASSERT_TRUE(field.Create(game, 5000));
+        field.PostMessage(WM_KEYDOWN, VK_F5, 0x003F0001);
+        field.PostMessage(WM_KEYUP, VK_F5, 0xC03F0001);
+        Settle();
+        EXPECT_EQ(2, RefreshSpy::Count());
+        EXPECT_FALSE(field.Received(WM_KEYDOWN, VK_F5));
+        EXPECT_TRUE(field.Received(WM_KEYUP, VK_F5));
+        field.DestroyWindow();
+    });
+}
+
+TEST_F(GameWindow, KeysAndClicksInThePage) {
+    RunModal(game, [&] {
+        RecordingField field;
+        ASSERT_TRUE(field.Create(game, 5000));
+        ::SetFocus(field);
+        struct Posted {
+            UINT message;
+            WPARAM wParam;
+            LPARAM lParam;
+        } posted[] = {
+            {WM_KEYDOWN, VK_ESCAPE, 0x00010001},
+            {WM_CHAR, VK_ESCAPE, 0x00010001},
+            {WM_KEYUP, VK_ESCAPE, 0xC0010001},
+            {WM_KEYDOWN, 'A', 0x001E0001},
+            {WM_KEYUP, 'A', 0xC01E0001},
+            {WM_KEYDOWN, VK_TAB, 0x000F0001},
+            {WM_KEYDOWN, VK_RETURN, 0x001C0001},
+            {WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(5, 5)},
+            {WM_RBUTTONUP, 0, MAKELPARAM(5, 5)},
+            // A parameter that happens to be 27 outside key messages.
+            {WM_APP, 27, 0},
+        };
+        for (const Posted& p : posted) field.PostMessage(p.message, p.wParam, p.lParam);
+        ::SetTimer(field, 27, 10, nullptr);
+        Settle(300);
+        ::KillTimer(field, 27);
+
+        for (UINT message : {WM_KEYDOWN, WM_CHAR, WM_KEYUP})
+            EXPECT_FALSE(field.Received(message, VK_ESCAPE)) << message;
+        EXPECT_TRUE(field.Received(WM_KEYDOWN, 'A'));
+        EXPECT_TRUE(field.Received(WM_CHAR, 'a'));  // translated as usual
+        EXPECT_TRUE(field.Received(WM_KEYUP, 'A'));
+        // Tab and Enter reach the field, not the dialog's navigation.
+        EXPECT_TRUE(field.Received(WM_KEYDOWN, VK_TAB));
+        EXPECT_TRUE(field.Received(WM_KEYDOWN, VK_RETURN));
+        EXPECT_EQ(field.m_hWnd, ::GetFocus());
+        // The right button arrives as the left one.
+        EXPECT_TRUE(field.Received(WM_LBUTTONDOWN, MK_RBUTTON));
+        EXPECT_TRUE(field.Received(WM_LBUTTONUP, 0));
+        EXPECT_FALSE(field.Received(WM_RBUTTONDOWN, MK_RBUTTON));
+        EXPECT_TRUE(field.Received(WM_APP, 27));
+        EXPECT_TRUE(field.Received(WM_TIMER, 27));
+        EXPECT_TRUE(game.IsWindowVisible());  // neither Esc nor Enter ended the dialog
+        field.DestroyWindow();
+    });
+}
+
+TEST_F(GameWindow, RightClickOnAButtonActsAsALeftClick) {
+    RunModal(game, [&] {
+        ASSERT_TRUE(ClickOn(Button(IDC_GAME_MINI), 3));
+        EXPECT_TRUE(PumpUntil([&] { return game.IsIconic() != FALSE; }, 2000));
+        game.ShowWindow(SW_RESTORE);
+    });
+}
+
+TEST_F(GameWindow, MinimiseButton) {
+    RunModal(game, [&] {
+        ASSERT_TRUE(ClickOn(Button(IDC_GAME_MINI)));
+        EXPECT_TRUE(PumpUntil([&] { return game.IsIconic() != FALSE; }, 2000));
+        game.ShowWindow(SW_RESTORE);
+        Settle();
+        EXPECT_FALSE(game.IsIconic());
+    });
+}
+
+struct ConfirmCase {
+    const char* what;
+    int answer;
+};
+
+class CacheButton : public GameWindow, public ::testing::WithParamInterface<ConfirmCase> {};
+
+std::string AddCacheEntry(const char* name) {
+    const std::string url = std::string("http://game-cache.invalid/") +
+                            std::to_string(::GetCurrentProcessId()) + "/" + name + ".htm";
+    char file[MAX_PATH] = "";
+    if (!::CreateUrlCacheEntryA(url.c_str(), 0, "htm", file, 0)) return std::string();
+    HANDLE out = ::CreateFileA(file, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (out == INVALID_HANDLE_VALUE) return std::string();
+    DWORD written = 0;
+    ::WriteFile(out, "x", 1, &written, nullptr);
+    ::CloseHandle(out);
+    FILETIME never{};
+    if (!::CommitUrlCacheEntryA(url.c_str(), file, never, never, NORMAL_CACHE_ENTRY, nullptr, 0,
+                                "htm", nullptr))
+        return std::string();
+    return url;
+}
+
+bool InCache(const std::string& url) {
+    DWORD size = 0;
+    return ::GetUrlCacheEntryInfoA(url.c_str(), nullptr, &size) ||
+           ::GetLastError() == ERROR_INSUFFICIENT_BUFFER;
+}
+
+TEST_P(CacheButton, AsksThenClearsAndSaysSo) {
+    const bool confirmed = GetParam().answer == IDOK;
+    const std::string url = AddCacheEntry(GetParam().what);
+    ASSERT_FALSE(url.empty());
+    RunModal(game, [&] {
+        BoxAnswers answers({GetParam().answer, IDOK});
+        ASSERT_TRUE(ClickOn(Button(IDC_GAME_CACHE)));
+        PumpUntil([&] { return answers.Seen().size() >= (confirmed ? 2u : 1u); }, 5000);
+        Settle(300);
+        ASSERT_EQ(confirmed ? 2u : 1u, answers.Seen().size());
+        EXPECT_EQ(L"\x63D0\x793A", answers.Seen()[0].caption);  // 提示
+        EXPECT_EQ(L"\x786E\x5B9A\x6E05\x7A7A\x7F13\x5B58\x5417?", answers.Seen()[0].text);
+        EXPECT_TRUE(answers.Seen()[0].hasCancel);
+        if (confirmed) {
+            EXPECT_EQ(L"Done", answers.Seen()[1].caption);
+            EXPECT_EQ(L"\x6E05\x7A7A\x5B8C\x6210", answers.Seen()[1].text);  // 清空完成
+            EXPECT_FALSE(answers.Seen()[1].hasCancel);
+        }
+        EXPECT_TRUE(game.IsWindowVisible());
+    });
+    EXPECT_EQ(!confirmed, InCache(url));
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, CacheButton,
+                         ::testing::Values(ConfirmCase{"ok", IDOK},
+                                           ConfirmCase{"cancel", IDCANCEL}),
+                         [](const ::testing::TestParamInfo<ConfirmCase>& info) {
+                             return std::string(info.param.what);
+                         });
+
+class CloseButton : public GameWindow, public ::testing::WithParamInterface<ConfirmCase> {};
+
+TEST_P(CloseButton, AsksTheConfiguredQuestion) {
+    const bool confirmed = GetParam().answer == IDOK;
+    skin.Set("game_closebtn_callbacktips", "Quit the game now?");
+    const gamerun::ModalRun run = RunModal(game, [&] {
+        BoxAnswers answers({GetParam().answer});
+        ASSERT_TRUE(ClickOn(Button(IDC_GAME_CLOSE)));
+        PumpUntil([&] { return !answers.Seen().empty(); }, 3000);
+        ASSERT_EQ(1u, answers.Seen().size());
+        EXPECT_EQ(L"\x63D0\x793A", answers.Seen()[0].caption);
+        EXPECT_EQ(L"Quit the game now?", answers.Seen()[0].text);
+        EXPECT_TRUE(answers.Seen()[0].hasCancel);
+    });
+    EXPECT_EQ(IDCANCEL, run.result);
+    EXPECT_EQ(!confirmed, run.closedByTest);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, CloseButton,
+                         ::testing::Values(ConfirmCase{"ok", IDOK},
+                                           ConfirmCase{"cancel", IDCANCEL}),
+                         [](const ::testing::TestParamInfo<ConfirmCase>& info) {
+                             return std::string(info.param.what);
+                         });
+
+// A small shown window of the test's own: a second window that can hold a hot key, and one
+// that keeps the X focus while the game window is hidden.
+class OtherWindow {
+  public:
+    OtherWindow() {
+        const char* cls = CWnd::RegisterWndClass(0);
+        m_wnd.CreateEx(WS_EX_TOOLWINDOW, cls, "other", WS_POPUP, RECT{0, 0, 24, 24}, nullptr, 0);
+        m_wnd.ShowWindow(SW_SHOWNOACTIVATE);
+    }
+    HWND Handle() const { return m_wnd.m_hWnd; }
+    // F4 can be held by one window only: whether it is free for this one.
+    bool CanTakeF4() {
+        if (!::RegisterHotKey(m_wnd.m_hWnd, 77, 0, VK_F4)) return false;
+        ::UnregisterHotKey(m_wnd.m_hWnd, 77);
+        return true;
+    }
+    // Gives this window the X focus: Wine delivers hot keys only while one of its windows
+    // has it.
+    bool TakeXFocus() {
+        return gamerun::Xdotool("search --onlyvisible --name ^other$ windowfocus --sync %1");
+    }
+
+  private:
+    CWnd m_wnd;
+};
+
+TEST_F(GameWindow, CloseFreesTheHotKey) {
+    OtherWindow other;
+    RunModal(game, [&] {
+        // Another program of the prefix (a test running meanwhile) may hold F4.
+        if (other.CanTakeF4()) GTEST_SKIP() << "the game window could not take F4";
+        game.SendMessage(WM_CLOSE);
+        EXPECT_TRUE(other.CanTakeF4());
+    });
+    EXPECT_EQ(nullptr, game.m_hWnd);
+}
+
+TEST_F(GameWindow, TrayButtonAndDoubleClickRoundTrip) {
+    HWND window = nullptr;
+    RunModal(game, [&] {
+        window = game.m_hWnd;
+        ASSERT_TRUE(ClickOn(Button(IDC_GAME_TRAY)));
+        EXPECT_FALSE(game.IsWindowVisible());
+        EXPECT_TRUE(TrayHasIcon(game));
+        EXPECT_FALSE(game.m_bHiddenByHotKey);
+
+        // Messages about another icon, and other mouse actions, change nothing.
+        PostTray(game, WM_LBUTTONDBLCLK, CEnterGameDlg::TRAY_ICON_ID + 1);
+        PostTray(game, WM_LBUTTONDOWN);
+        PostTray(game, WM_MOUSEMOVE);
+        EXPECT_FALSE(game.IsWindowVisible());
+
+        PostTray(game, WM_LBUTTONDBLCLK);
+        EXPECT_TRUE(game.IsWindowVisible());
+        EXPECT_TRUE(TrayHasIcon(game));  // the icon stays
+
+        // Again through the button: the icon is added again under the same identifier.
+        ASSERT_TRUE(ClickOn(Button(IDC_GAME_TRAY)));
+        EXPECT_FALSE(game.IsWindowVisible());
+        PostTray(game, WM_LBUTTONDBLCLK);
+        EXPECT_TRUE(game.IsWindowVisible());
+    });
+    // Gone with the window.
+    EXPECT_FALSE(TrayHasIcon(window));
+}
+
+TEST_F(GameWindow, HotKeyTogglesAndDoubleClickKeepsItsFlag) {
+    RunModal(game, [&] {
+        PostHotKey(game);
+        EXPECT_FALSE(game.IsWindowVisible());
+        EXPECT_TRUE(game.m_bHiddenByHotKey);
+        EXPECT_TRUE(TrayHasIcon(game));
+
+        PostTray(game, WM_LBUTTONDBLCLK);
+        EXPECT_TRUE(game.IsWindowVisible());
+        EXPECT_TRUE(game.m_bHiddenByHotKey);
+
+        PostHotKey(game);  // shows what is shown already, and clears the flag
+        EXPECT_TRUE(game.IsWindowVisible());
+        EXPECT_FALSE(game.m_bHiddenByHotKey);
+
+        PostHotKey(game);
+        EXPECT_FALSE(game.IsWindowVisible());
+        EXPECT_TRUE(game.m_bHiddenByHotKey);
+        PostHotKey(game);
+        EXPECT_TRUE(game.IsWindowVisible());
+    });
+}
+
+TEST_F(GameWindow, F4FromTheKeyboard) {
+    OtherWindow other;
+    RunModal(game, [&] {
+        if (other.CanTakeF4()) GTEST_SKIP() << "the game window could not take F4";
+        // Pressed while another window has the focus: the key is system-wide.
+        ASSERT_TRUE(other.TakeXFocus());
+        ASSERT_TRUE(gamerun::Xdotool("key F4"));
+        EXPECT_TRUE(PumpUntil([&] { return !game.IsWindowVisible(); }, 3000));
+        EXPECT_TRUE(game.m_bHiddenByHotKey);
+        ASSERT_TRUE(other.TakeXFocus());
+        ASSERT_TRUE(gamerun::Xdotool("key F4"));
+        EXPECT_TRUE(PumpUntil([&] { return game.IsWindowVisible() != FALSE; }, 3000));
+        EXPECT_FALSE(game.m_bHiddenByHotKey);
+    });
+}
+
+// The tray menu, read and used with the keyboard as it is shown.
+struct MenuItem {
+    UINT id;
+    std::wstring text;
+};
+
+class TrayMenu {
+  public:
+    // Chooses the item at `index` (or none, < 0) of the next menu that opens.
+    explicit TrayMenu(int index)
+        : m_later(
+              [this] {
+                  return (m_menu = ::FindWindowA("#32768", nullptr)) != nullptr &&
+                         ::IsWindowVisible(m_menu);
+              },
+              [this, index] { Choose(index); }) {}
+    std::vector<MenuItem> items;
+
+  private:
+    void Choose(int index) {
+        HMENU menu = reinterpret_cast<HMENU>(::SendMessageA(m_menu, MN_GETHMENU, 0, 0));
+        for (int i = 0; i < ::GetMenuItemCount(menu); ++i) {
+            wchar_t text[64] = L"";
+            ::GetMenuStringW(menu, static_cast<UINT>(i), text, 64, MF_BYPOSITION);
+            items.push_back(MenuItem{::GetMenuItemID(menu, i), text});
+        }
+        if (index < 0) {
+            ::PostMessageA(m_menu, WM_KEYDOWN, VK_ESCAPE, 0);
+            return;
+        }
+        for (int i = 0; i <= index; ++i) ::PostMessageA(m_menu, WM_KEYDOWN, VK_DOWN, 0);
+        ::PostMessageA(m_menu, WM_KEYDOWN, VK_RETURN, 0);
+    }
+
+    HWND m_menu = nullptr;
+    gamerun::Later m_later;
+};
+
+void ExpectTrayMenuItems(const std::vector<MenuItem>& items) {
+    ASSERT_EQ(2u, items.size());
+    EXPECT_EQ(static_cast<UINT>(IDCANCEL), items[0].id);
+    EXPECT_EQ(L"\x5173\x95ED", items[0].text);  // 关闭
+    EXPECT_EQ(24u, items[1].id);
+    EXPECT_EQ(L"\x6253\x5F00", items[1].text);  // 打开
+}
+
+TEST_F(GameWindow, TrayMenuOpenBringsTheWindowBack) {
+    RunModal(game, [&] {
+        PostHotKey(game);
+        ASSERT_FALSE(game.IsWindowVisible());
+        TrayMenu menu(1);
+        PostTray(game, WM_RBUTTONUP);
+        PumpUntil([&] { return game.IsWindowVisible() != FALSE; }, 3000);
+        ExpectTrayMenuItems(menu.items);
+        EXPECT_TRUE(game.IsWindowVisible());
+        EXPECT_FALSE(game.IsIconic());
+        // Back as if it had never been hidden: the next F4 hides it.
+        EXPECT_FALSE(game.m_bHiddenByHotKey);
+        PostHotKey(game);
+        EXPECT_FALSE(game.IsWindowVisible());
+    });
+}
+
+TEST_F(GameWindow, TrayMenuCloseEndsWithoutAQuestion) {
+    bool asked = false;
+    const gamerun::ModalRun run = RunModal(game, [&] {
+        ASSERT_TRUE(ClickOn(Button(IDC_GAME_TRAY)));
+        BoxAnswers answers({IDOK});
+        TrayMenu menu(0);
+        PostTray(game, WM_RBUTTONUP);
+        Settle(300);
+        ExpectTrayMenuItems(menu.items);
+        asked = !answers.Seen().empty();
+    });
+    EXPECT_EQ(IDCANCEL, run.result);
+    EXPECT_FALSE(run.closedByTest);
+    EXPECT_FALSE(asked);
+}
+
+TEST_F(GameWindow, TrayMenuDismissedChangesNothing) {
+    RunModal(game, [&] {
+        ASSERT_TRUE(ClickOn(Button(IDC_GAME_TRAY)));
+        TrayMenu menu(-1);
+        PostTray(game, WM_RBUTTONUP);
+        Settle(500);
+        ExpectTrayMenuItems(menu.items);
+        EXPECT_NE(nullptr, game.m_hWnd);
+        EXPECT_FALSE(game.IsWindowVisible());
+    });
+}
+
+TEST_F(GameWindow, SystemCloseAsksNothing) {
+    const gamerun::ModalRun run = RunModal(game, [&] {
+        BoxAnswers answers({IDOK});
+        game.SendMessage(WM_SYSCOMMAND, SC_CLOSE, 0);
+        Settle(300);
+        EXPECT_TRUE(answers.Seen().empty());
+    });
+    EXPECT_EQ(IDCANCEL, run.result);
+    EXPECT_FALSE(run.closedByTest);
+}
+
+}  // namespace
