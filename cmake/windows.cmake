@@ -27,6 +27,12 @@ target_link_options(launcher PRIVATE ${STATIC_LINK} ${SIZE_FLAGS})
 set_source_files_properties(${PROJECT_SOURCE_DIR}/src/res/launcher.rc PROPERTIES
   OBJECT_DEPENDS "${PROJECT_SOURCE_DIR}/src/res/launcher.manifest;${PROJECT_SOURCE_DIR}/src/res/resource.h")
 
+# The skin checker for operators on Windows: the portable checks, with the system's XML parser,
+# code page and image library.
+add_executable(skincheck ${PROJECT_SOURCE_DIR}/tools/skincheck/main_windows.cpp)
+target_link_libraries(skincheck PRIVATE launcher_core gdiplus ole32 oleaut32)
+target_link_options(skincheck PRIVATE ${STATIC_LINK} ${SIZE_FLAGS})
+
 if(LAUNCHER_TESTS)
   enable_testing()
   set(gtest_disable_pthreads ON CACHE BOOL "" FORCE)
