@@ -285,7 +285,7 @@ spoilt = {
     "truncated-image": "game_bg cut to 100 bytes", "opaque-bg": "login background without alpha",
     "alpha-no-hole": "login background with alpha but no clear pixel", "bad-url": "a shortcut address without http",
     "emoji": "a title character outside code page 936", "western": "the Chinese texts checked for code page 1252",
-    "gbk": "config.xml in GB2312", "utf16": "config.xml in UTF-16", "twice": "game_title given twice",
+    "gbk": "config.xml in GBK", "utf16": "config.xml in UTF-16", "twice": "game_title given twice",
 }
 skins = os.path.join(work, "skins.txt")
 rows = 0

@@ -46,7 +46,11 @@ expect() {
     fi
   done
   ok "$name: status $status ${pairs[*]}"
+  cases+=("$name")
+  case_args["$name"]="${args[*]}"
 }
+cases=()
+declare -A case_args
 
 d=$(fresh sample)
 expect sample 0
@@ -103,7 +107,8 @@ expect emoji 1 game_title:codepage
 d=$(fresh western); expect western 1 game_title:codepage game_closebtn_callbacktips:codepage -- --codepage 1252
 
 d=$(fresh gbk)
-sed 's/encoding="UTF-8"/encoding="GB2312"/' "$root/skin/config.xml" | iconv -f UTF-8 -t GB2312 >"$d/config.xml"
+# GBK rather than GB2312: Wine's XML parser refuses the GB2312 label (Windows reads both).
+sed 's/encoding="UTF-8"/encoding="GBK"/' "$root/skin/config.xml" | iconv -f UTF-8 -t GBK >"$d/config.xml"
 expect gbk 0
 
 d=$(fresh utf16)
@@ -112,6 +117,33 @@ expect utf16 0
 
 d=$(fresh twice); sed -i 's|</config>|<game_title>again</game_title></config>|' "$d/config.xml"
 expect twice 1 game_title:duplicate
+
+# The same table through the Windows tool: same exit status, same keys and kinds.
+exe="${1}/skincheck.exe"
+if [ -f "$exe" ]; then
+  . "$root/scripts/wine-env.sh"
+  ensure_display >/dev/null 2>&1
+  wine_prefix_ready
+  trap 'rm -rf "$work"; [ -n "${XVFB_PID:-}" ] && kill "$XVFB_PID" 2>/dev/null' EXIT
+  findings() { grep -o '"key": "[^"]*", "kind": "[^"]*"' | sort; }
+  for name in "${cases[@]}"; do
+    read -r -a args <<<"${case_args[$name]:-}"
+    [ ${#args[@]} -gt 0 ] || args=(--codepage 936)
+    native=$("$tool" --json "${args[@]}" "$work/$name" 2>/dev/null); native_status=$?
+    "$WINELOADER" "$exe" --json "${args[@]}" "Z:${work//\//\\}\\$name" >"$work/windows.json" 2>/dev/null
+    windows_status=$?
+    windows=$(tr -d '\r' <"$work/windows.json")
+    if [ "$native_status" != "$windows_status" ]; then
+      bad "$name: Windows tool exit status $windows_status, Linux tool $native_status"
+      echo "$windows" | head -n 5 >&2
+    elif [ "$(findings <<<"$native")" != "$(findings <<<"$windows")" ]; then
+      bad "$name: the Windows tool reports differently"
+      diff <(findings <<<"$native") <(findings <<<"$windows") >&2
+    else
+      ok "$name: the Windows tool agrees"
+    fi
+  done
+fi
 
 [ "$failures" -eq 0 ] || { echo "$failures failures" >&2; exit 1; }
 echo "all skin checks as expected"
