@@ -62,6 +62,9 @@ void CxStatic::SetLabelText(const char* text) {
         ::MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&rc), 2);
         ::InvalidateRect(parent, &rc, TRUE);
         ::UpdateWindow(parent);
+        // A parent that clips its children does not pass its invalidation on to the label.
+        Invalidate(FALSE);
+        UpdateWindow();
     } else {
         Invalidate(TRUE);
     }
