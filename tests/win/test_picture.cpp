@@ -295,7 +295,9 @@ TEST_F(PictureTest, DisposalRestoresBackgroundOrPreviousPixels) {
     EXPECT_TRUE(WaitForShot([](const Capture& s) { return s.At(1, 1) == kBlue; }));
     EXPECT_TRUE(WaitForShot([](const Capture& s) { return s.At(13, 13) == kGreen; }));
     Capture third = Shot();
-    if (third.At(13, 13) == kGreen) EXPECT_EQ(third.At(1, 1), kRed) << "frame 2 restored";
+    if (third.At(13, 13) == kGreen) {
+        EXPECT_EQ(third.At(1, 1), kRed) << "frame 2 restored";
+    }
     EXPECT_TRUE(WaitForShot([&](const Capture& s) {
         return s.At(8, 8) == RGB(0, 0, 0) && s.At(13, 13) == face && s.At(1, 1) == kRed;
     })) << "frame 3 disposed to the background, frame 2 to the red under it";
