@@ -372,7 +372,7 @@ class OtherWindow {
     // Gives this window the X focus: Wine delivers hot keys only while one of its windows
     // has it.
     bool TakeXFocus() {
-        return gamerun::Xdotool("search --onlyvisible --name ^other$ windowfocus --sync %1");
+        return gamerun::Xdotool("search --onlyvisible --name ^other$ windowfocus %1 sleep 0.3");
     }
 
   private:

@@ -131,7 +131,9 @@ inline bool Xdotool(const std::string& arguments) {
     if (!::CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                           &startup, &process))
         return false;
-    PumpUntil([&] { return ::WaitForSingleObject(process.hProcess, 0) == WAIT_OBJECT_0; }, 5000);
+    // A Unix program started this way may never signal its end to Wine; xdotool is done in
+    // far less than this.
+    PumpUntil([&] { return ::WaitForSingleObject(process.hProcess, 0) == WAIT_OBJECT_0; }, 1500);
     ::CloseHandle(process.hThread);
     ::CloseHandle(process.hProcess);
     return true;
