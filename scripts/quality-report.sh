@@ -22,8 +22,8 @@ note() { echo "$1=$2" >>"$results"; }
 say() { printf '\n==== %s\n' "$*"; }
 
 . scripts/wine-env.sh
+# The Wine prefix may be shared with other runs: its server is neither kept nor stopped here.
 cleanup() {
-  "$(wineserver_bin)" -k 2>/dev/null
   [ -n "${XVFB_PID:-}" ] && kill "$XVFB_PID" 2>/dev/null
   rm -rf "$work"
 }
@@ -77,7 +77,6 @@ if cmake -S . -B "$prefix-win64" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain
   note exe.x86_64.bytes "$(stat -c %s "$prefix-win64/launcher.exe")"
   ensure_display
   wine_prefix_ready
-  "$(wineserver_bin)" -p 2>/dev/null
   run="$work/install"
   mkdir -p "$run"
   cp "$prefix-win64/launcher.exe" "$prefix-win64/floor_window.exe" "$run/"
@@ -174,7 +173,8 @@ w(f"Measured {r.get('date', '?')} at commit `{r.get('commit', '?')}` on {r.get('
   "by `scripts/quality-report.sh`; every figure below comes from that one run. The Windows figures are "
   "taken under wine64 on a virtual X display (x86_64 build; 32-bit programs cannot run on these "
   "machines), so they compare the launcher with a floor program on the same system rather than "
-  "predict a player's machine.")
+  "predict a player's machine. The machines are shared, so timings move from run to run; compare "
+  "the ratios, which are taken in the same run.")
 w("")
 
 w("## Start-up and memory")
@@ -272,10 +272,12 @@ w("## Bad skins tried")
 w("")
 w("The skin checker (`skincheck`) on the sample skin and on spoilt copies of it "
   "(`tests/e2e/skincheck.sh`). Exit status 0 is a clean skin, 1 a skin with findings, 2 a "
-  "`config.xml` that cannot be read.")
+  "`config.xml` that cannot be read. The last column: the Windows build of the checker "
+  "(`skincheck.exe`, the system's XML parser, code page and image library, under wine64) reported the "
+  "same exit status and the same keys and kinds.")
 w("")
-w("| Skin | What was spoilt | Exit | Reported (key: kind) | As expected |")
-w("|---|---|---:|---|---|")
+w("| Skin | What was spoilt | Exit | Reported (key: kind) | As expected | Windows tool agrees |")
+w("|---|---|---:|---|---|---|")
 spoilt = {
     "sample": "nothing", "no-config": "config.xml removed", "malformed": "an end tag misspelt",
     "typo": "login_url written login_ulr", "capitals": "game_title written GAME_TITLE",
@@ -289,21 +291,26 @@ spoilt = {
 }
 skins = os.path.join(work, "skins.txt")
 rows = 0
+agree = {}
 if os.path.exists(skins):
+    for line in open(skins, encoding="utf-8", errors="replace"):
+        m = re.match(r"(ok|FAIL): ([\w-]+): (the Windows tool agrees|Windows tool exit status.*|the Windows tool reports differently)$", line.strip())
+        if m:
+            agree[m.group(2)] = "yes" if m.group(1) == "ok" else "**no**"
     for line in open(skins, encoding="utf-8", errors="replace"):
         # "ok: NAME: status N KEY:KIND ..." or "FAIL: NAME: exit status N, wanted M" /
         # "FAIL: NAME: no KIND finding for KEY"; other lines are extra checks of a case.
         m = re.match(r"ok: ([\w-]+): status (\d+)\s*(.*)$", line.strip())
         bad = re.match(r"FAIL: ([\w-]+): (.*)$", line.strip())
         if m and m.group(1) in spoilt:
-            w(f"| {m.group(1)} | {spoilt[m.group(1)]} | {m.group(2)} | {', '.join(m.group(3).split())} | yes |")
-        elif bad and bad.group(1) in spoilt:
-            w(f"| {bad.group(1)} | {spoilt[bad.group(1)]} | | {bad.group(2)} | **no** |")
+            w(f"| {m.group(1)} | {spoilt[m.group(1)]} | {m.group(2)} | {', '.join(m.group(3).split())} | yes | {agree.get(m.group(1), 'not run')} |")
+        elif bad and bad.group(1) in spoilt and "Windows tool" not in bad.group(2):
+            w(f"| {bad.group(1)} | {spoilt[bad.group(1)]} | | {bad.group(2)} | **no** | {agree.get(bad.group(1), 'not run')} |")
         else:
             continue
         rows += 1
 if not rows:
-    w("| (not run) | | | | |")
+    w("| (not run) | | | | | |")
 w("")
 
 if plt and ls and fs and lp and fp:
