@@ -10,6 +10,10 @@ fuzz_seconds="${FUZZ_SECONDS:-30}"
 jobs="${JOBS:-2}"
 
 bash scripts/install-deps.sh || { echo "0 passed, 1 failed"; exit 1; }
+# A prefix of the test run's own: Wine programs of one prefix share one server and one
+# desktop, so a launcher left running elsewhere (a demo, another display) would disturb
+# the tests' windows.
+export LAUNCHER_WINEPREFIX="${LAUNCHER_WINEPREFIX:-$build/wine-prefix}"
 . scripts/wine-env.sh
 
 passed=0
