@@ -84,9 +84,24 @@ Script* Script::s_current = nullptr;
 // The sample skin's folder, from tests/win (the tests' working directory).
 const char kSkinFolder[] = "..\\..\\skin";
 
+// The sample skin's background as login_bg must name it: relative to the "data" folder
+// beside the test program, wherever the build folder is (same drive).
+std::string SkinBackgroundFromProgramFolder() {
+    char module[MAX_PATH] = "";
+    ::GetModuleFileNameA(nullptr, module, MAX_PATH);
+    std::string folder(module);
+    folder.resize(folder.rfind('\\'));
+    char image[MAX_PATH] = "";
+    ::GetFullPathNameA("data\\login_bg.png", MAX_PATH, image, nullptr);
+    // Up from <folder>\data to the root, then down to the image.
+    std::string path;
+    for (char c : folder + "\\data")
+        if (c == '\\') path += "..\\";
+    return path + (image + 3);
+}
+
 // The sample skin's configuration (read from the current directory, the skin's folder),
-// with a page address that needs no server. The background is looked for under the test
-// program's folder (build/<name>/), so it is named back to the skin from there.
+// with a page address that needs no server.
 std::map<std::string, std::string> SampleConfiguration() {
     CConfigStore& config = CConfigStore::Instance();
     config.Reset({});
@@ -94,7 +109,7 @@ std::map<std::string, std::string> SampleConfiguration() {
     std::map<std::string, std::string> table = config.Table();
     EXPECT_FALSE(table["login_closebtn_normal"].empty()) << "the sample skin's config.xml";
     table["login_url"] = "about:blank";
-    table["login_bg"] = "..\\..\\..\\skin\\data\\login_bg.png";
+    table["login_bg"] = SkinBackgroundFromProgramFolder();
     return table;
 }
 
