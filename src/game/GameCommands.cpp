@@ -9,7 +9,6 @@
 #include "browser/PageCommands.h"
 #include "game/EnterGameDlg.h"
 #include "winlib/Handles.h"
-#include "res/resource.h"
 
 namespace {
 

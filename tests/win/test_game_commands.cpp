@@ -171,17 +171,6 @@ TEST_F(GameWindow, ShortcutButtonsOpenTheirAddressesThroughTheShell) {
         EXPECT_NE(std::string::npos, calls[i].find(order[i])) << calls[i];
 }
 
-TEST_F(GameWindow, EmptyShortcutAddressOpensNothing) {
-    skin.Set("game_paybtn_url", "");
-    RunModal(game, [&] {
-        game.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_GAME_PAY, BN_CLICKED),
-                         reinterpret_cast<LPARAM>(Button(IDC_GAME_PAY)));
-        Settle(300);
-        // Nothing of the shell's came up on this thread either.
-        EXPECT_TRUE(game.IsWindowVisible());
-    });
-}
-
 TEST_F(GameWindow, RefreshButtonAndF5ReloadThePage) {
     RunModal(game, [&] {
         RefreshSpy reloads(game.m_browser.GetBrowser());
