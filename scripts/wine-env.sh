@@ -11,7 +11,13 @@ wine_prefix_ready() {
   if [ ! -f "$WINEPREFIX/system.reg" ]; then
     mkdir -p "$(dirname "$WINEPREFIX")"
     WINEDLLOVERRIDES="mscoree=;mshtml=" "$WINELOADER" wineboot -i >/dev/null 2>&1 || true
-    wineserver -w 2>/dev/null || /usr/lib/wine/wineserver64 -w 2>/dev/null || true
+    # Chinese texts in dialogs need a CJK font behind the dialog fonts, as Windows has.
+    local face link='HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink'
+    for face in Tahoma "MS Shell Dlg" "Microsoft Sans Serif"; do
+      "$WINELOADER" reg add "$link" /v "$face" /t REG_MULTI_SZ \
+        /d "wqy-microhei.ttc,WenQuanYi Micro Hei" /f >/dev/null 2>&1 || true
+    done
+    "$(wineserver_bin)" -w 2>/dev/null || true
   fi
 }
 
