@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "GdiplusEnvironment.h"
+
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -19,19 +21,6 @@
 namespace {
 
 // ---- process-wide set-up -------------------------------------------------------------------
-
-class GdiplusEnvironment : public ::testing::Environment {
-  public:
-    void SetUp() override {
-        Gdiplus::GdiplusStartupInput input;
-        Gdiplus::GdiplusStartup(&m_token, &input, nullptr);
-    }
-    void TearDown() override { Gdiplus::GdiplusShutdown(m_token); }
-
-  private:
-    ULONG_PTR m_token = 0;
-};
-const auto* const g_gdiplus = ::testing::AddGlobalTestEnvironment(new GdiplusEnvironment);
 
 // The layer posts the quit request when the main window goes; the tests have none.
 CWinApp g_app;

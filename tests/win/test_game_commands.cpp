@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "GdiplusEnvironment.h"
+
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -28,19 +30,6 @@ using gamerun::PumpUntil;
 using gamerun::RunModal;
 using gamerun::SampleSkin;
 using gamerun::Settle;
-
-class GdiplusEnvironment : public ::testing::Environment {
-  public:
-    void SetUp() override {
-        Gdiplus::GdiplusStartupInput input;
-        Gdiplus::GdiplusStartup(&m_token, &input, nullptr);
-    }
-    void TearDown() override { Gdiplus::GdiplusShutdown(m_token); }
-
-  private:
-    ULONG_PTR m_token = 0;
-};
-const auto* const g_gdiplus = ::testing::AddGlobalTestEnvironment(new GdiplusEnvironment);
 
 // Whether the tray holds the game window's icon: only an icon that is there can be changed.
 bool TrayHasIcon(HWND window) {

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "GdiplusEnvironment.h"
+
 #include <functional>
 #include <map>
 #include <string>
@@ -15,19 +17,6 @@
 #include "res/resource.h"
 
 namespace {
-
-class GdiplusEnvironment : public ::testing::Environment {
-  public:
-    void SetUp() override {
-        Gdiplus::GdiplusStartupInput input;
-        Gdiplus::GdiplusStartup(&m_token, &input, nullptr);
-    }
-    void TearDown() override { Gdiplus::GdiplusShutdown(m_token); }
-
-  private:
-    ULONG_PTR m_token = 0;
-};
-const auto* const g_gdiplus = ::testing::AddGlobalTestEnvironment(new GdiplusEnvironment);
 
 // Steps run from a timer inside whatever modal loop is running (the frame's, or a message
 // box's); each returns true when it is done. A script that does not finish in time fails

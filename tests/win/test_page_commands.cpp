@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "GdiplusEnvironment.h"
+
 #include <algorithm>
 #include <functional>
 #include <memory>
@@ -26,19 +28,6 @@
 #include "winlib/App.h"
 
 namespace {
-
-class GdiplusEnvironment : public ::testing::Environment {
-  public:
-    void SetUp() override {
-        Gdiplus::GdiplusStartupInput input;
-        Gdiplus::GdiplusStartup(&m_token, &input, nullptr);
-    }
-    void TearDown() override { Gdiplus::GdiplusShutdown(m_token); }
-
-  private:
-    ULONG_PTR m_token = 0;
-};
-const auto* const g_gdiplus = ::testing::AddGlobalTestEnvironment(new GdiplusEnvironment);
 
 // ---- the URL cache -------------------------------------------------------------------------
 
