@@ -51,7 +51,7 @@ if(LAUNCHER_TESTS)
     get_filename_component(name ${test_source} NAME_WE)
     # Resources are compiled into each test program: a static library would drop them.
     add_executable(${name} ${test_source} ${PROJECT_SOURCE_DIR}/tests/win/support/testres.rc)
-    target_link_libraries(${name} PRIVATE win_test_support gtest)
+    target_link_libraries(${name} PRIVATE win_test_support gtest_main)
     target_link_options(${name} PRIVATE ${STATIC_LINK} -mwindows -mconsole)
     add_test(NAME win.${name} COMMAND ${name} --gtest_brief=1
              WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}/tests/win)

@@ -73,6 +73,9 @@ if cmake -S . -B "$build/win64" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-
   wine_prefix_ready
   ws=$(wineserver_bin)
   $ws -p 2>/dev/null
+  # The first program of a Wine session starts the system's services, which live on and
+  # keep the output pipes they inherit: start them here, not under ctest's pipes.
+  "$WINELOADER" wineboot >/dev/null 2>&1 </dev/null
   ctest --test-dir "$build/win64" --output-on-failure 2>&1 | tee "$build/win64-ctest.log" | tail -n 15
   ctest_counts "$build/win64-ctest.log" "Windows tests"
 
