@@ -182,21 +182,18 @@ void CWnd::ClientToScreen(RECT* r) const {
 }
 
 BOOL CWnd::ModifyStyle(DWORD remove, DWORD add, UINT flags) const {
-    DWORD style = GetStyle();
-    DWORD updated = (style & ~remove) | add;
-    if (style == updated) return FALSE;
-    ::SetWindowLongPtrA(m_hWnd, GWL_STYLE, static_cast<LONG_PTR>(updated));
-    if (flags)
-        ::SetWindowPos(m_hWnd, nullptr, 0, 0, 0, 0,
-                       SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | flags);
-    return TRUE;
+    return ModifyLong(GWL_STYLE, remove, add, flags);
 }
 
 BOOL CWnd::ModifyStyleEx(DWORD remove, DWORD add, UINT flags) const {
-    DWORD style = GetExStyle();
+    return ModifyLong(GWL_EXSTYLE, remove, add, flags);
+}
+
+BOOL CWnd::ModifyLong(int index, DWORD remove, DWORD add, UINT flags) const {
+    DWORD style = static_cast<DWORD>(::GetWindowLongPtrA(m_hWnd, index));
     DWORD updated = (style & ~remove) | add;
     if (style == updated) return FALSE;
-    ::SetWindowLongPtrA(m_hWnd, GWL_EXSTYLE, static_cast<LONG_PTR>(updated));
+    ::SetWindowLongPtrA(m_hWnd, index, static_cast<LONG_PTR>(updated));
     if (flags)
         ::SetWindowPos(m_hWnd, nullptr, 0, 0, 0, 0,
                        SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | flags);

@@ -275,6 +275,7 @@ class CWnd {
     friend class CDialog;
     friend struct WndHooks;
     static LRESULT CALLBACK StaticWindowProc(HWND, UINT, WPARAM, LPARAM);
+    BOOL ModifyLong(int index, DWORD remove, DWORD add, UINT flags) const;
     void Attach(HWND hwnd);
     void OnNcDestroy();
 
