@@ -80,12 +80,11 @@ if cmake -S . -B "$build/win64" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-
   ctest_counts "$build/win64-ctest.log" "Windows tests"
 
   section "end-to-end runs of the launcher"
-  # A fresh Wine session: nothing the Windows tests left behind (processes, locks on the
-  # browser cache) reaches the real launcher.
+  # A fresh Wine session for the real launcher. Not one begun by wineboot: in such a
+  # session the launcher's browser never starts its first navigation.
   $ws -k 2>/dev/null
   $ws -w 2>/dev/null
   $ws -p 2>/dev/null
-  "$WINELOADER" wineboot >/dev/null 2>&1 </dev/null
   for script in tests/e2e/*.sh; do
     [ -f "$script" ] || continue
     [ "$(basename "$script")" = lib.sh ] && continue
