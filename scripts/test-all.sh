@@ -16,6 +16,8 @@ bash scripts/install-deps.sh || { echo "0 passed, 1 failed"; exit 1; }
 export LAUNCHER_WINEPREFIX="${LAUNCHER_WINEPREFIX:-$build/wine-prefix}"
 . scripts/wine-env.sh
 
+mkdir -p "$build"
+rm -f "$build"/*-ctest.log
 passed=0
 failed=0
 failures=()
@@ -35,7 +37,7 @@ ctest_counts() {
 }
 
 section "native unit tests"
-if cmake -S . -B "$build/native" -G Ninja -DCMAKE_BUILD_TYPE=Debug >/dev/null &&
+if cmake -S . -B "$build/native" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLAUNCHER_TESTS=ON >/dev/null &&
    cmake --build "$build/native" -j "$jobs"; then
   ctest --test-dir "$build/native" --output-on-failure -j "$jobs" 2>&1 | tee "$build/native-ctest.log" | tail -n 5
   ctest_counts "$build/native-ctest.log" "native unit tests"
@@ -68,7 +70,8 @@ fi
 
 section "Windows build (x86_64) and tests under wine64"
 if cmake -S . -B "$build/win64" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-x86_64.cmake \
-     -DCMAKE_BUILD_TYPE=Release >/dev/null && cmake --build "$build/win64" -j "$jobs"; then
+     -DCMAKE_BUILD_TYPE=Release -DLAUNCHER_TESTS=ON >/dev/null &&
+   cmake --build "$build/win64" -j "$jobs"; then
   ensure_display
   wine_prefix_ready
   ws=$(wineserver_bin)
@@ -114,6 +117,10 @@ fi
 [ -n "${XVFB_PID:-}" ] && kill "$XVFB_PID" 2>/dev/null
 echo
 if [ "$failed" -gt 0 ]; then
+  # The failed assertions again, so that the end of the output says why.
+  for log in "$build/native-ctest.log" "$build/win64-ctest.log"; do
+    [ -f "$log" ] && grep -A 3 -E ': Failure$|\[  FAILED  \]' "$log" | head -n 40
+  done
   printf 'failed: %s\n' "${failures[@]}"
 fi
 echo "$passed passed, $failed failed"

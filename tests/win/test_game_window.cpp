@@ -221,7 +221,7 @@ TEST_F(GameWindow, SampleSkinOpensWithEveryControlWhereItsKeysPutIt) {
     Box title = ChildBox(dlg, IDC_GAME_TITLE);
     int titlePixels = shot.Count([&](int x, int y, COLORREF c) {
         return x >= title.x && x < title.x + title.width && y >= title.y &&
-               y < title.y + title.height && c == titleColour;
+               y < title.y + title.height && testpx::NearColour(c, titleColour, 24);
     });
     EXPECT_GT(titlePixels, 0) << "the title text is drawn in its colour";
     EXPECT_EQ(shot.CountColour(::GetSysColor(COLOR_3DFACE)) < cx, true)

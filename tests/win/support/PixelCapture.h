@@ -83,6 +83,14 @@ class Capture {
     std::vector<COLORREF> m_pixels;
 };
 
+// Whether two colours differ by at most `tolerance` in each channel: smoothed text reaches
+// its colour only near the middle of a stroke, and how smooth depends on the font found.
+inline bool NearColour(COLORREF a, COLORREF b, int tolerance) {
+    auto close = [tolerance](int x, int y) { return x - y <= tolerance && y - x <= tolerance; };
+    return close(GetRValue(a), GetRValue(b)) && close(GetGValue(a), GetGValue(b)) &&
+           close(GetBValue(a), GetBValue(b));
+}
+
 // Runs the message loop until `done` holds or `limit` ms have passed.
 inline bool PumpUntil(const std::function<bool()>& done, DWORD limit = 3000) {
     DWORD start = ::GetTickCount();
