@@ -172,15 +172,7 @@ BOOL CEnterGameDlg::OnEraseBkgnd(HDC dc) {
 }
 
 void CEnterGameDlg::OnPaint() {
-    if (!IsIconic()) {
-        Default();
-        return;
-    }
-    winlib::PaintDC dc(m_hWnd);
-    SendMessage(WM_ICONERASEBKGND, reinterpret_cast<WPARAM>(static_cast<HDC>(dc)));
-    RECT client = GetClientRect();
-    ::DrawIcon(dc, gamewindow::IconOrigin(client.right, ::GetSystemMetrics(SM_CXICON)),
-               gamewindow::IconOrigin(client.bottom, ::GetSystemMetrics(SM_CYICON)), m_hIcon);
+    if (!PaintIconWhileMinimized(m_hIcon)) Default();
 }
 
 void CEnterGameDlg::OnSize(UINT, int cx, int cy) {

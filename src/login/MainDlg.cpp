@@ -82,16 +82,7 @@ BOOL CMainDlg::OnInitDialog() {
 }
 
 void CMainDlg::OnPaint() {
-    if (!IsIconic()) {
-        Default();
-        return;
-    }
-    winlib::PaintDC dc(m_hWnd);
-    SendMessage(WM_ICONERASEBKGND, reinterpret_cast<WPARAM>(static_cast<HDC>(dc)), 0);
-    RECT client = GetClientRect();
-    int x = (client.right - client.left - ::GetSystemMetrics(SM_CXICON) + 1) / 2;
-    int y = (client.bottom - client.top - ::GetSystemMetrics(SM_CYICON) + 1) / 2;
-    if (m_hIcon) ::DrawIcon(dc, x, y, m_hIcon);
+    if (!PaintIconWhileMinimized(m_hIcon)) Default();
 }
 
 void CMainDlg::OnCloseButton() {
@@ -109,4 +100,4 @@ BEGIN_MESSAGE_TABLE(CMainDlg, CImgWnd)
     On::Clicked(IDC_LOGIN_CLOSE, &CMainDlg::OnCloseButton),
     On::Clicked(IDC_LOGIN_MINIMIZE, &CMainDlg::OnMinimizeButton),
 END_MESSAGE_TABLE()
-    // clang-format on
+// clang-format on

@@ -1,6 +1,8 @@
 #include "winlib/Dialog.h"
 
 #include "winlib/App.h"
+#include "winlib/Handles.h"
+#include "winlib/portable/IconPlace.h"
 
 namespace {
 
@@ -37,10 +39,10 @@ void DDX_Control(CDataExchange* dx, int id, CWnd& control) {
 }
 
 BEGIN_MESSAGE_TABLE(CDialog, CWnd)
-On::Clicked(IDOK, &CDialog::OnOK), On::Clicked(IDCANCEL, &CDialog::OnCancel),
-    END_MESSAGE_TABLE()
+    On::Clicked(IDOK, &CDialog::OnOK), On::Clicked(IDCANCEL, &CDialog::OnCancel),
+END_MESSAGE_TABLE()
 
-        BOOL CDialog::CreateFromTemplate(UINT templateId, HWND owner) {
+BOOL CDialog::CreateFromTemplate(UINT templateId, HWND owner) {
     HINSTANCE instance = ::GetModuleHandleA(nullptr);
     const DLGTEMPLATE* dialogTemplate = FindTemplate(instance, templateId);
     if (!dialogTemplate || m_hWnd) return FALSE;
@@ -207,4 +209,16 @@ void CDialog::CenterWindow(HWND alternateOwner) {
     if (top + height > area.bottom) top = area.bottom - height;
     if (top < area.top) top = area.top;
     SetWindowPos(nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+bool CDialog::PaintIconWhileMinimized(HICON icon) {
+    if (!IsIconic()) return false;
+    winlib::PaintDC dc(m_hWnd);
+    SendMessage(WM_ICONERASEBKGND, reinterpret_cast<WPARAM>(static_cast<HDC>(dc)), 0);
+    RECT client = GetClientRect();
+    if (icon)
+        ::DrawIcon(
+            dc, winlib::IconOrigin(client.right - client.left, ::GetSystemMetrics(SM_CXICON)),
+            winlib::IconOrigin(client.bottom - client.top, ::GetSystemMetrics(SM_CYICON)), icon);
+    return true;
 }

@@ -42,6 +42,10 @@ class CDialog : public CWnd {
     BOOL PreTranslateMessage(MSG* msg) override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
+    // While the dialog is minimised, paints `icon` centred on the erased client area and
+    // answers true; otherwise paints nothing and answers false.
+    bool PaintIconWhileMinimized(HICON icon);
+
     virtual BOOL OnInitDialog();
     virtual void OnOK();
     virtual void OnCancel();

@@ -138,15 +138,4 @@ TEST(GameWindowSkin, EveryButtonIsSkinnedOnceAndKeysFollowTheRoleWord) {
     EXPECT_EQ(gamewindow::ButtonKey("close", "tips"), "game_closebtn_tips");
 }
 
-TEST(GameWindowIcon, CentredWithTruncatingDivision) {
-    struct Case {
-        int client, icon, expected;
-    };
-    const Case cases[] = {{160, 32, 64}, {161, 32, 65}, {33, 32, 1},
-                          {32, 32, 0},   {0, 32, -15},  {1, 32, -15}};
-    for (const Case& c : cases)
-        EXPECT_EQ(gamewindow::IconOrigin(c.client, c.icon), c.expected)
-            << c.client << " " << c.icon;
-}
-
 }  // namespace

@@ -89,8 +89,4 @@ std::array<ButtonPlace, 10> LayoutButtons(int clientWidth, const ValueLookup& va
     return places;
 }
 
-int IconOrigin(int clientExtent, int iconExtent) {
-    return (clientExtent - iconExtent + 1) / 2;
-}
-
 }  // namespace gamewindow

@@ -62,7 +62,4 @@ struct ButtonPlace {
 using ValueLookup = std::function<std::string(const std::string& key)>;
 std::array<ButtonPlace, 10> LayoutButtons(int clientWidth, const ValueLookup& value);
 
-// Where a minimised window draws its icon: centred, (client - icon + 1) / 2 truncated.
-int IconOrigin(int clientExtent, int iconExtent);
-
 }  // namespace gamewindow
