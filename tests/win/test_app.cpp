@@ -4,32 +4,22 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
+#include "GameRun.h"
+#include "WorkingFolder.h"
 #include "app/ConfigStore.h"
 #include "app/MainApp.h"
 #include "winlib/Wnd.h"
 
 namespace {
 
-int CountThreadWindows() {
-    int count = 0;
-    ::EnumThreadWindows(
-        ::GetCurrentThreadId(),
-        [](HWND hwnd, LPARAM param) -> BOOL {
-            // Only windows that belong to the program's objects.
-            if (CWnd::FromHandlePermanent(hwnd)) ++*reinterpret_cast<int*>(param);
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&count));
-    return count;
-}
-
 class CountingApp : public CMainApp {
   public:
     int ExitInstance() override {
         ++m_exits;
-        m_windowsAtExit = CountThreadWindows();
+        m_windowsAtExit = gamerun::ProgramWindows();
         m_mainAtExit = m_pMainWnd;
         return CMainApp::ExitInstance();
     }
@@ -53,25 +43,16 @@ void CALLBACK PressEscape(HWND, UINT, UINT_PTR id, DWORD) {
 class AppTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        char temp[MAX_PATH];
-        ::GetTempPathA(MAX_PATH, temp);
-        m_folder = std::string(temp) + "apptest" + std::to_string(::GetCurrentProcessId());
-        ::CreateDirectoryA(m_folder.c_str(), nullptr);
-        char previous[MAX_PATH];
-        ::GetCurrentDirectoryA(MAX_PATH, previous);
-        m_previous = previous;
-        ::SetCurrentDirectoryA(m_folder.c_str());
+        m_folder = std::make_unique<testfs::WorkingFolder>("apptest");
         CConfigStore::Instance().Reset({});
     }
     void TearDown() override {
-        ::SetCurrentDirectoryA(m_previous.c_str());
-        ::RemoveDirectoryA(m_folder.c_str());
+        m_folder.reset();
         MSG msg;
         while (::PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
         }
     }
-    std::string m_folder;
-    std::string m_previous;
+    std::unique_ptr<testfs::WorkingFolder> m_folder;
 };
 
 TEST_F(AppTest, EscapeEndsTheFrameAndExitInstanceRunsOnceAfterIt) {

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <memory>
 #include <string>
 
+#include "WorkingFolder.h"
 #include "app/ConfigStore.h"
 
 namespace {
@@ -16,21 +18,11 @@ class ConfigStoreTest : public ::testing::Test {
   protected:
     void SetUp() override {
         CConfigStore::Instance();  // initialises COM, as at start-up
-        char temp[MAX_PATH];
-        ::GetTempPathA(MAX_PATH, temp);
-        m_folder = std::string(temp) + "cfgtest" + std::to_string(::GetCurrentProcessId()) + "_" +
-                   ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        ::CreateDirectoryA(m_folder.c_str(), nullptr);
-        char previous[MAX_PATH];
-        ::GetCurrentDirectoryA(MAX_PATH, previous);
-        m_previous = previous;
-        ::SetCurrentDirectoryA(m_folder.c_str());
+        m_folder = std::make_unique<testfs::WorkingFolder>("cfgtest");
         CConfigStore::Instance().Reset({});
     }
     void TearDown() override {
-        ::SetCurrentDirectoryA(m_previous.c_str());
-        ::DeleteFileA((m_folder + "\\config.xml").c_str());
-        ::RemoveDirectoryA(m_folder.c_str());
+        m_folder.reset();
         CConfigStore::Instance().Reset({});
     }
     static void Write(const std::string& bytes) {
@@ -39,8 +31,7 @@ class ConfigStoreTest : public ::testing::Test {
     }
     static CConfigStore& Store() { return CConfigStore::Instance(); }
 
-    std::string m_folder;
-    std::string m_previous;
+    std::unique_ptr<testfs::WorkingFolder> m_folder;
 };
 
 TEST_F(ConfigStoreTest, ReadsEveryChildOfTheRootAsKeyAndText) {

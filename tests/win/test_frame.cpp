@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include "GameRun.h"
 #include "GdiplusEnvironment.h"
+#include "WorkingFolder.h"
 
 #include <cstdio>
 #include <functional>
@@ -33,43 +35,12 @@ std::wstring Widen(const std::string& text) {
 
 // A folder of its own for each test, made the current directory while the test runs, since
 // the icon is looked for as "data\main.ico" relative to it.
-class ScratchFolder {
+class ScratchFolder : public testfs::WorkingFolder {
   public:
-    ScratchFolder() {
-        char temp[MAX_PATH];
-        ::GetTempPathA(MAX_PATH, temp);
-        char name[MAX_PATH];
-        std::snprintf(name, sizeof(name), "%sframe-test-%lu-%d", temp, ::GetCurrentProcessId(),
-                      s_counter++);
-        m_path = name;
-        ::CreateDirectoryA(m_path.c_str(), nullptr);
-        ::CreateDirectoryA((m_path + "\\data").c_str(), nullptr);
-        ::GetCurrentDirectoryA(MAX_PATH, temp);
-        m_previous = temp;
-        ::SetCurrentDirectoryA(m_path.c_str());
+    ScratchFolder() : WorkingFolder("frame-test") {
+        ::CreateDirectoryA(Path("data").c_str(), nullptr);
     }
-    ~ScratchFolder() {
-        ::SetCurrentDirectoryA(m_previous.c_str());
-        // Best effort; the system's temp folder is cleaned anyway.
-        WIN32_FIND_DATAA found;
-        HANDLE find = ::FindFirstFileA((m_path + "\\data\\*").c_str(), &found);
-        if (find != INVALID_HANDLE_VALUE) {
-            do ::DeleteFileA((m_path + "\\data\\" + found.cFileName).c_str());
-            while (::FindNextFileA(find, &found));
-            ::FindClose(find);
-        }
-        ::RemoveDirectoryA((m_path + "\\data").c_str());
-        ::RemoveDirectoryA(m_path.c_str());
-    }
-    std::string Path(const char* relative) const { return m_path + "\\" + relative; }
-    const std::string& Previous() const { return m_previous; }
-
-  private:
-    static int s_counter;
-    std::string m_path;
-    std::string m_previous;
 };
-int ScratchFolder::s_counter = 0;
 
 bool SaveAsPng(Gdiplus::Bitmap& image, const std::wstring& path) {
     UINT count = 0, size = 0;
@@ -122,30 +93,10 @@ bool CopyIcon(const ScratchFolder& folder) {
 
 // ---- running the message loop ------------------------------------------------------------
 
-// Handles messages as the modal loop would, until `done` holds or `limitMs` has passed.
-bool PumpUntil(const std::function<bool()>& done, DWORD limitMs = 3000) {
-    DWORD start = ::GetTickCount();
-    for (;;) {
-        if (done()) return true;
-        if (::GetTickCount() - start > limitMs) return false;
-        MSG msg;
-        if (!::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-            continue;
-        }
-        if (msg.message == WM_QUIT) {
-            ::PostQuitMessage(static_cast<int>(msg.wParam));
-            return done();
-        }
-        if (!CWnd::WalkPreTranslateTree(&msg)) {
-            ::TranslateMessage(&msg);
-            ::DispatchMessageA(&msg);
-        }
-    }
-}
+using gamerun::PumpUntil;
 
 void Settle(DWORD ms = 200) {
-    PumpUntil([] { return false; }, ms);
+    gamerun::Settle(ms);
 }
 
 RECT RectOf(HWND hwnd) {

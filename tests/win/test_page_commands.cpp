@@ -191,27 +191,9 @@ HRESULT CallPage(IDispatch* external, const wchar_t* name, std::vector<VARIANT> 
     return hr;
 }
 
-// Handles messages as a modal loop would, until `done` holds or `limitMs` has passed.
-bool PumpUntil(const std::function<bool()>& done, DWORD limitMs = 3000) {
-    DWORD start = ::GetTickCount();
-    for (;;) {
-        if (done()) return true;
-        if (::GetTickCount() - start > limitMs) return false;
-        MSG msg;
-        if (!::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-            continue;
-        }
-        if (!CWnd::WalkPreTranslateTree(&msg)) {
-            ::TranslateMessage(&msg);
-            ::DispatchMessageA(&msg);
-        }
-    }
-}
-
-void Settle(DWORD ms = 150) {
-    PumpUntil([] { return false; }, ms);
-}
+using gamerun::GameWindows;
+using gamerun::PumpUntil;
+using gamerun::Settle;
 
 int RequestsFor(const LocalHttpServer& server, const std::string& path) {
     int n = 0;
@@ -405,20 +387,6 @@ TEST_F(LoginPage, CommandsOfABrowserDestroyedMeanwhileDoNothing) {
     Settle();
     EXPECT_TRUE(Background().IsWindowVisible());
     EXPECT_FALSE(Background().IsIconic());
-}
-
-// The game windows of this thread.
-std::vector<CEnterGameDlg*> GameWindows() {
-    std::vector<CEnterGameDlg*> found;
-    ::EnumThreadWindows(
-        ::GetCurrentThreadId(),
-        [](HWND hwnd, LPARAM param) -> BOOL {
-            if (auto* game = dynamic_cast<CEnterGameDlg*>(CWnd::FromHandlePermanent(hwnd)))
-                reinterpret_cast<std::vector<CEnterGameDlg*>*>(param)->push_back(game);
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&found));
-    return found;
 }
 
 TEST_F(LoginPage, ShowGameWithoutAnAddressOpensNothing) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "PixelCapture.h"
 #include "controls/SkinButton.h"
 #include "test_skin_button_ids.h"
 #include "winlib/Dialog.h"
@@ -30,23 +31,10 @@ const RECT kStaticRect = {180, 80, 220, 110};
 const RECT kCheckRect = {20, 130, 80, 160};
 const RECT kDisabledRect = {100, 130, 220, 170};
 
-// Runs the message loop until `done` holds or `limit` ms have passed.
-bool PumpUntil(const std::function<bool()>& done, DWORD limit = 3000) {
-    DWORD start = ::GetTickCount();
-    for (;;) {
-        MSG msg;
-        while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            ::TranslateMessage(&msg);
-            ::DispatchMessageA(&msg);
-        }
-        if (done()) return true;
-        if (::GetTickCount() - start > limit) return false;
-        ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-    }
-}
+using testpx::PumpUntil;
 
 void Pump(DWORD ms = 60) {
-    PumpUntil([] { return false; }, ms);
+    testpx::Pump(ms);
 }
 
 void SendMouse(DWORD flags, POINT screen = {0, 0}) {
@@ -63,34 +51,13 @@ void SendMouse(DWORD flags, POINT screen = {0, 0}) {
     ::SendInput(1, &input, sizeof(input));
 }
 
-// A bottom-up 24-bit bitmap file of one colour.
+// A bitmap file of one colour.
 void WriteBitmap(const std::string& path, int width, int height, COLORREF colour) {
-    int stride = (width * 3 + 3) & ~3;
-    BITMAPFILEHEADER file{};
-    BITMAPINFOHEADER info{};
-    info.biSize = sizeof(info);
-    info.biWidth = width;
-    info.biHeight = height;
-    info.biPlanes = 1;
-    info.biBitCount = 24;
-    info.biCompression = BI_RGB;
-    info.biSizeImage = static_cast<DWORD>(stride * height);
-    file.bfType = 0x4D42;
-    file.bfOffBits = sizeof(file) + sizeof(info);
-    file.bfSize = file.bfOffBits + info.biSizeImage;
-    std::vector<unsigned char> pixels(info.biSizeImage, 0);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            unsigned char* p = &pixels[static_cast<size_t>(y * stride + x * 3)];
-            p[0] = GetBValue(colour);
-            p[1] = GetGValue(colour);
-            p[2] = GetRValue(colour);
-        }
+    std::vector<unsigned char> bytes =
+        testpx::BitmapFile(width, height, [colour](int, int) { return colour; });
     FILE* out = std::fopen(path.c_str(), "wb");
     ASSERT_NE(out, nullptr) << path;
-    std::fwrite(&file, sizeof(file), 1, out);
-    std::fwrite(&info, sizeof(info), 1, out);
-    std::fwrite(pixels.data(), 1, pixels.size(), out);
+    std::fwrite(bytes.data(), 1, bytes.size(), out);
     std::fclose(out);
 }
 

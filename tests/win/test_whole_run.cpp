@@ -20,33 +20,10 @@
 namespace {
 
 using gamerun::BoxAnswers;
+using gamerun::GameWindows;
 using gamerun::Later;
+using gamerun::ProgramWindows;
 using gamerun::PumpUntil;
-
-std::vector<CEnterGameDlg*> GameWindows() {
-    std::vector<CEnterGameDlg*> found;
-    ::EnumThreadWindows(
-        ::GetCurrentThreadId(),
-        [](HWND hwnd, LPARAM param) -> BOOL {
-            if (auto* game = dynamic_cast<CEnterGameDlg*>(CWnd::FromHandlePermanent(hwnd)))
-                reinterpret_cast<std::vector<CEnterGameDlg*>*>(param)->push_back(game);
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&found));
-    return found;
-}
-
-int ProgramWindows() {
-    int count = 0;
-    ::EnumThreadWindows(
-        ::GetCurrentThreadId(),
-        [](HWND hwnd, LPARAM param) -> BOOL {
-            if (CWnd::FromHandlePermanent(hwnd)) ++*reinterpret_cast<int*>(param);
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&count));
-    return count;
-}
 
 class RecordingApp : public CMainApp {
   public:

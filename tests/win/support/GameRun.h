@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/ConfigStore.h"
+#include "game/EnterGameDlg.h"
 #include "winlib/Dialog.h"
 
 namespace gamerun {
@@ -41,6 +42,33 @@ inline bool PumpUntil(const std::function<bool()>& done, DWORD limitMs = 3000) {
 
 inline void Settle(DWORD ms = 150) {
     PumpUntil([] { return false; }, ms);
+}
+
+// The windows of this thread that belong to the program's objects.
+inline int ProgramWindows() {
+    int count = 0;
+    ::EnumThreadWindows(
+        ::GetCurrentThreadId(),
+        [](HWND hwnd, LPARAM param) -> BOOL {
+            if (CWnd::FromHandlePermanent(hwnd)) ++*reinterpret_cast<int*>(param);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&count));
+    return count;
+}
+
+// The game windows of this thread.
+inline std::vector<CEnterGameDlg*> GameWindows() {
+    std::vector<CEnterGameDlg*> found;
+    ::EnumThreadWindows(
+        ::GetCurrentThreadId(),
+        [](HWND hwnd, LPARAM param) -> BOOL {
+            if (auto* game = dynamic_cast<CEnterGameDlg*>(CWnd::FromHandlePermanent(hwnd)))
+                reinterpret_cast<std::vector<CEnterGameDlg*>*>(param)->push_back(game);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&found));
+    return found;
 }
 
 // Runs `script` once, inside whatever message loop runs, as soon as `ready` holds.

@@ -1,0 +1,62 @@
+// A folder of the test's own, made the current directory while the object lives: the
+// launcher looks for config.xml and data\ relative to the current directory.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+namespace testfs {
+
+class WorkingFolder {
+  public:
+    // `name` starts the folder's name; the process id and a counter make it unique.
+    explicit WorkingFolder(const char* name) {
+        char temp[MAX_PATH];
+        ::GetTempPathA(MAX_PATH, temp);
+        m_path = std::string(temp) + name + "-" + std::to_string(::GetCurrentProcessId()) + "-" +
+                 std::to_string(Counter()++);
+        ::CreateDirectoryA(m_path.c_str(), nullptr);
+        char previous[MAX_PATH];
+        ::GetCurrentDirectoryA(MAX_PATH, previous);
+        m_previous = previous;
+        ::SetCurrentDirectoryA(m_path.c_str());
+    }
+    ~WorkingFolder() {
+        ::SetCurrentDirectoryA(m_previous.c_str());
+        Remove(m_path);
+    }
+    WorkingFolder(const WorkingFolder&) = delete;
+    WorkingFolder& operator=(const WorkingFolder&) = delete;
+
+    std::string Path(const char* relative) const { return m_path + "\\" + relative; }
+    const std::string& Previous() const { return m_previous; }
+
+  private:
+    static int& Counter() {
+        static int counter = 0;
+        return counter;
+    }
+    // Best effort: the system's temporary folder is cleaned anyway.
+    static void Remove(const std::string& folder) {
+        WIN32_FIND_DATAA found;
+        HANDLE find = ::FindFirstFileA((folder + "\\*").c_str(), &found);
+        if (find != INVALID_HANDLE_VALUE) {
+            do {
+                const std::string name = found.cFileName;
+                if (name == "." || name == "..") continue;
+                if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                    Remove(folder + "\\" + name);
+                else
+                    ::DeleteFileA((folder + "\\" + name).c_str());
+            } while (::FindNextFileA(find, &found));
+            ::FindClose(find);
+        }
+        ::RemoveDirectoryA(folder.c_str());
+    }
+
+    std::string m_path;
+    std::string m_previous;
+};
+
+}  // namespace testfs
