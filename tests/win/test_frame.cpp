@@ -220,18 +220,7 @@ class PressRecorder {
 // Real X input, as a user's mouse gives it: the X server, not Wine, decides which window a
 // press lands on, and so the shapes of the layered windows count.
 bool RunXdotool(const std::string& arguments) {
-    std::string command = "/usr/bin/xdotool " + arguments;
-    STARTUPINFOA startup{};
-    startup.cb = sizeof(startup);
-    PROCESS_INFORMATION process{};
-    if (!::CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                          &startup, &process))
-        return false;
-    // Keep handling messages meanwhile: the windows under test live on this thread.
-    PumpUntil([&] { return ::WaitForSingleObject(process.hProcess, 0) == WAIT_OBJECT_0; }, 5000);
-    ::CloseHandle(process.hThread);
-    ::CloseHandle(process.hProcess);
-    return true;
+    return gamerun::Xdotool(arguments, 5000);
 }
 
 void Click(POINT at) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ScriptHost.h"
+#include "Variants.h"
 #include "browser/DispatchImplHooker.h"
 #include "browser/DocHostUIHandler.h"
 
@@ -69,18 +70,9 @@ class PageObject : public ::testing::Test {
     CDispatchImpl_Hooker hooker;
 };
 
-VARIANT Bstr(const wchar_t* text) {
-    VARIANT v;
-    V_VT(&v) = VT_BSTR;
-    V_BSTR(&v) = text ? SysAllocString(text) : nullptr;
-    return v;
-}
-VARIANT I4(LONG value) {
-    VARIANT v;
-    V_VT(&v) = VT_I4;
-    V_I4(&v) = value;
-    return v;
-}
+using testvar::Number;
+using testvar::Text;
+
 VARIANT R8(double value) {
     VARIANT v;
     V_VT(&v) = VT_R8;
@@ -173,21 +165,21 @@ TEST_F(PageObject, InvokeConvertsArgumentsOrRefuses) {
     V_BSTRREF(&byRef) = &byRefText;
 
     std::vector<InvokeCase> cases = {
-        {"text", 1001, {Bstr(L"abc")}, S_OK, {"abc"}},
-        {"number", 1001, {I4(123)}, S_OK, {"123"}},
-        {"negative", 1001, {I4(-5)}, S_OK, {"-5"}},
+        {"text", 1001, {Text(L"abc")}, S_OK, {"abc"}},
+        {"number", 1001, {Number(123)}, S_OK, {"123"}},
+        {"negative", 1001, {Number(-5)}, S_OK, {"-5"}},
         {"fraction", 1001, {R8(1.5)}, S_OK, {"1.5"}},
         {"empty value", 1001, {OfType(VT_EMPTY)}, S_OK, {""}},
-        {"empty text", 1001, {Bstr(L"")}, S_OK, {""}},
-        {"null string", 1001, {Bstr(nullptr)}, S_OK, {nullptr}},
+        {"empty text", 1001, {Text(L"")}, S_OK, {""}},
+        {"null string", 1001, {Text(nullptr)}, S_OK, {nullptr}},
         {"by reference", 1001, {byRef}, S_OK, {"by ref"}},
-        {"page order", 1008, {Bstr(L"first"), I4(2)}, S_OK, {"first", "2"}},
+        {"page order", 1008, {Text(L"first"), Number(2)}, S_OK, {"first", "2"}},
         {"null value", 1001, {OfType(VT_NULL)}, E_FAIL, {}},
-        {"null value second", 1008, {Bstr(L"a"), OfType(VT_NULL)}, E_FAIL, {}},
+        {"null value second", 1008, {Text(L"a"), OfType(VT_NULL)}, E_FAIL, {}},
         {"too few", 1001, {}, E_FAIL, {}},
-        {"too many", 1001, {Bstr(L"a"), Bstr(L"b")}, E_FAIL, {}},
+        {"too many", 1001, {Text(L"a"), Text(L"b")}, E_FAIL, {}},
         {"none for none", 1000, {}, S_OK, {}},
-        {"argument for none", 1000, {I4(1)}, E_FAIL, {}},
+        {"argument for none", 1000, {Number(1)}, E_FAIL, {}},
         {"below the table", 999, {}, E_FAIL, {}},
         {"past the table", 1009, {}, E_FAIL, {}},
     };
@@ -215,13 +207,13 @@ TEST_F(PageObject, InvokeConvertsArgumentsOrRefuses) {
 
 TEST_F(PageObject, LongAndManyArgumentsArriveWhole) {
     const std::wstring longText(20000, L'x');
-    EXPECT_EQ(S_OK, Call(1001, {Bstr(longText.c_str())}));
+    EXPECT_EQ(S_OK, Call(1001, {Text(longText.c_str())}));
     ASSERT_EQ(1u, recorder.calls.size());
     EXPECT_EQ(std::string(20000, 'x'), recorder.calls[0].args[0]);
 
     ASSERT_TRUE(hooker.RegisterMethod({"most", 256, Record}));
     std::vector<VARIANT> args;
-    for (int i = 0; i < 256; ++i) args.push_back(I4(i * 1000));
+    for (int i = 0; i < 256; ++i) args.push_back(Number(i * 1000));
     EXPECT_EQ(S_OK, Call(1009, args));
     ASSERT_EQ(2u, recorder.calls.size());
     ASSERT_EQ(256u, recorder.calls[1].args.size());

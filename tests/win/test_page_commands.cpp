@@ -20,6 +20,7 @@
 #include "PixelCapture.h"
 #include "RefreshSpy.h"
 #include "ScriptHost.h"
+#include "Variants.h"
 #include "app/ConfigStore.h"
 #include "browser/PageCommands.h"
 #include "browser/SimpleBrowser.h"
@@ -155,19 +156,8 @@ TEST(PurgeCacheTwice, SecondPurgeOfAnEmptiedCacheIsHarmless) {
 
 // ---- calling the commands as a page does ---------------------------------------------------
 
-VARIANT Text(const wchar_t* text) {
-    VARIANT v;
-    V_VT(&v) = VT_BSTR;
-    V_BSTR(&v) = text ? SysAllocString(text) : nullptr;
-    return v;
-}
-
-VARIANT Number(LONG value) {
-    VARIANT v;
-    V_VT(&v) = VT_I4;
-    V_I4(&v) = value;
-    return v;
-}
+using testvar::Number;
+using testvar::Text;
 
 // Calls `name` through IDispatch as a page's script engine does: the id by name, then
 // Invoke with the arguments reversed and a result the page would read.

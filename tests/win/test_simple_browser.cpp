@@ -14,6 +14,7 @@
 
 #include "LocalHttpServer.h"
 #include "ScriptHost.h"
+#include "Variants.h"
 #include "browser/SimpleBrowser.h"
 #include "test_browser_ids.h"
 #include "winlib/Dialog.h"
@@ -319,19 +320,8 @@ VARIANT Dispatch(IDispatch* source) {
     return v;
 }
 
-VARIANT Text(const wchar_t* text) {
-    VARIANT v;
-    V_VT(&v) = VT_BSTR;
-    V_BSTR(&v) = SysAllocString(text);
-    return v;
-}
-
-VARIANT Number(LONG value) {
-    VARIANT v;
-    V_VT(&v) = VT_I4;
-    V_I4(&v) = value;
-    return v;
-}
+using testvar::Number;
+using testvar::Text;
 
 // Arguments in declared order; the sink receives them reversed.
 HRESULT Fire(IDispatch* sink, DISPID event, std::vector<VARIANT> args) {

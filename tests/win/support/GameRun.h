@@ -150,8 +150,9 @@ inline ModalRun RunModal(CDialog& dialog, const std::function<void()>& script,
     return ModalRun{result, closedByTest};
 }
 
-// Real X input through xdotool, as a player's mouse and keyboard give it.
-inline bool Xdotool(const std::string& arguments) {
+// Real X input through xdotool, as a player's mouse and keyboard give it. Messages are
+// handled meanwhile: the windows under test live on this thread.
+inline bool Xdotool(const std::string& arguments, DWORD limitMs = 1500) {
     std::string command = "/usr/bin/xdotool " + arguments;
     STARTUPINFOA startup{};
     startup.cb = sizeof(startup);
@@ -161,7 +162,7 @@ inline bool Xdotool(const std::string& arguments) {
         return false;
     // A Unix program started this way may never signal its end to Wine; xdotool is done in
     // far less than this.
-    PumpUntil([&] { return ::WaitForSingleObject(process.hProcess, 0) == WAIT_OBJECT_0; }, 1500);
+    PumpUntil([&] { return ::WaitForSingleObject(process.hProcess, 0) == WAIT_OBJECT_0; }, limitMs);
     ::CloseHandle(process.hThread);
     ::CloseHandle(process.hProcess);
     return true;
