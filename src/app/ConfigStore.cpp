@@ -5,6 +5,7 @@
 
 #include "app/portable/Values.h"
 #include "winlib/Handles.h"
+#include "winlib/Text.h"
 
 namespace {
 
@@ -14,19 +15,8 @@ const CLSID kDomDocumentClass = {
 const IID kDomDocumentInterface = {
     0x2933BF81, 0x7B36, 0x11D2, {0xB2, 0x0E, 0x00, 0xC0, 0x4F, 0x98, 0x3E, 0x60}};
 
-std::string ToAnsi(const wchar_t* text, UINT length) {
-    if (!text || length == 0) return std::string();
-    int size = ::WideCharToMultiByte(CP_ACP, 0, text, static_cast<int>(length), nullptr, 0, nullptr,
-                                     nullptr);
-    if (size <= 0) return std::string();
-    std::string out(static_cast<size_t>(size), '\0');
-    ::WideCharToMultiByte(CP_ACP, 0, text, static_cast<int>(length), &out[0], size, nullptr,
-                          nullptr);
-    return out;
-}
-
 std::string ToAnsi(const winlib::Bstr& text) {
-    return ToAnsi(text.Get(), text.Length());
+    return winlib::ToNarrow(text.Get(), text.Length(), CP_ACP);
 }
 
 }  // namespace

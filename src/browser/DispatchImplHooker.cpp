@@ -1,4 +1,5 @@
 #include "browser/DispatchImplHooker.h"
+#include "winlib/Text.h"
 
 #include <cstring>
 #include <memory>
@@ -84,15 +85,6 @@ bool NameToThreadAnsi(const wchar_t* name, std::string& out) {
     return true;
 }
 
-BSTR ThreadAnsiToBstr(const char* text) {
-    const int length = static_cast<int>(strlen(text));
-    const int size = length ? MultiByteToWideChar(CP_THREAD_ACP, 0, text, length, nullptr, 0) : 0;
-    if (length && size <= 0) return SysAllocStringLen(L"", 0);
-    BSTR result = SysAllocStringLen(nullptr, static_cast<UINT>(size));
-    if (result && size) MultiByteToWideChar(CP_THREAD_ACP, 0, text, length, result, size);
-    return result;
-}
-
 }  // namespace
 
 CDispatchImpl_Hooker::CDispatchImpl_Hooker() : m_pOwner(nullptr) {}
@@ -171,7 +163,7 @@ STDMETHODIMP CDispatchImpl_Hooker::Invoke(DISPID dispIdMember, REFIID, LCID, WOR
 
     const char* result = entry.callback(m_pOwner, args, count);
     if (result && pVarResult) {
-        m_bstrResult.Reset(ThreadAnsiToBstr(result));
+        m_bstrResult.Reset(winlib::ToBstr(result, CP_THREAD_ACP));
         // Out of memory goes back to the caller as a code: nothing may
         // unwind through the script engine.
         if (!m_bstrResult) return E_OUTOFMEMORY;

@@ -11,6 +11,7 @@
 
 #include "browser/PageCommands.h"
 #include "browser/portable/HandOff.h"
+#include "winlib/Text.h"
 
 bool g_bMainPageSeen = false;
 
@@ -148,12 +149,9 @@ BOOL SimpleBrowser::CreateBrowser(CWnd* parent, const RECT& rect, int id) {
 
 void SimpleBrowser::Navigate(const char* url) {
     if (!m_pBrowser) return;
-    const int length = url ? static_cast<int>(strlen(url)) : 0;
-    const int wide = length ? MultiByteToWideChar(CP_THREAD_ACP, 0, url, length, nullptr, 0) : 0;
     winlib::Bstr address;
-    *address.Put() = SysAllocStringLen(nullptr, static_cast<UINT>(wide > 0 ? wide : 0));
+    *address.Put() = winlib::ToBstr(url, CP_THREAD_ACP);
     if (!address.Get()) return;  // out of memory: no navigation
-    if (wide > 0) MultiByteToWideChar(CP_THREAD_ACP, 0, url, length, address.Get(), wide);
 
     VARIANT flags, frame, postData, headers;
     VariantInit(&flags);

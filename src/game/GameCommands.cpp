@@ -9,6 +9,7 @@
 #include "browser/PageCommands.h"
 #include "game/EnterGameDlg.h"
 #include "winlib/Handles.h"
+#include "winlib/Text.h"
 
 namespace {
 
@@ -27,13 +28,7 @@ const UINT kForwardMessage = 0x037F;
 
 // The configuration is 8-bit text in the ANSI code page.
 std::wstring Widen(const std::string& text) {
-    if (text.empty()) return std::wstring();
-    const int length =
-        ::MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    if (length <= 0) return std::wstring();
-    std::wstring wide(static_cast<size_t>(length), L'\0');
-    ::MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), &wide[0], length);
-    return wide;
+    return winlib::ToWide(text, CP_ACP);
 }
 
 // Opens a configured address with whatever the system associates with it.

@@ -5,6 +5,7 @@
 
 #include "app/ConfigStore.h"
 #include "res/resource.h"
+#include "winlib/Text.h"
 
 // Kept in UTF-16 and shown through the wide message box, so they read right under any
 // ANSI code page.
@@ -15,15 +16,7 @@ namespace {
 
 // The login background's full path in UTF-16; empty when there is none.
 std::wstring LoginBackgroundPathW() {
-    std::string path = CConfigStore::Instance().LoginBackgroundPath();
-    if (path.empty()) return std::wstring();
-    int length = ::MultiByteToWideChar(CP_ACP, MB_PRECOMPOSED, path.c_str(),
-                                       static_cast<int>(path.size()), nullptr, 0);
-    if (length <= 0) return std::wstring();
-    std::wstring wide(static_cast<size_t>(length), L'\0');
-    ::MultiByteToWideChar(CP_ACP, MB_PRECOMPOSED, path.c_str(), static_cast<int>(path.size()),
-                          &wide[0], length);
-    return wide;
+    return winlib::ToWide(CConfigStore::Instance().LoginBackgroundPath(), CP_ACP);
 }
 
 // The background window loads the image while the base is constructed.

@@ -1,4 +1,5 @@
 #include "winlib/EventSink.h"
+#include "winlib/Text.h"
 
 #include <string>
 
@@ -52,14 +53,7 @@ CString EventArgs::TextOf(const VARIANT* value) {
 }
 
 CString EventArgs::ToText(const wchar_t* text, UINT length) {
-    if (!text || length == 0) return CString();
-    const int wide = static_cast<int>(length);
-    const int size =
-        WideCharToMultiByte(CP_THREAD_ACP, 0, text, wide, nullptr, 0, nullptr, nullptr);
-    if (size <= 0) return CString();
-    std::string out(static_cast<size_t>(size), '\0');
-    WideCharToMultiByte(CP_THREAD_ACP, 0, text, wide, &out[0], size, nullptr, nullptr);
-    return CString(out);
+    return CString(ToNarrow(text, length, CP_THREAD_ACP));
 }
 
 ComPtr<EventSink> EventSink::Create(REFIID eventsIid, Handler handler) {

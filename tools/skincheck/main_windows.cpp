@@ -18,6 +18,7 @@
 #include "tools/portable/ImageHeader.h"
 #include "tools/portable/SkinCheck.h"
 #include "winlib/Handles.h"
+#include "winlib/Text.h"
 
 namespace {
 
@@ -33,25 +34,10 @@ const char kUsage[] =
     "  --json        print the findings as JSON\n"
     "  Exit status: 0 clean, 1 findings, 2 config.xml cannot be read.\n";
 
-std::wstring Wide(const std::string& text, UINT codePage) {
-    if (text.empty()) return std::wstring();
-    const int size =
-        ::MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    if (size <= 0) return std::wstring();
-    std::wstring out(static_cast<size_t>(size), L'\0');
-    ::MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), &out[0], size);
-    return out;
-}
+using winlib::ToWide;
 
 std::string Utf8(const wchar_t* text, size_t length) {
-    if (!text || length == 0) return std::string();
-    const int size = ::WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length), nullptr, 0,
-                                           nullptr, nullptr);
-    if (size <= 0) return std::string();
-    std::string out(static_cast<size_t>(size), '\0');
-    ::WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length), &out[0], size, nullptr,
-                          nullptr);
-    return out;
+    return winlib::ToNarrow(text, length, CP_UTF8);
 }
 
 std::string Utf8(const winlib::Bstr& text) {
@@ -142,7 +128,7 @@ class Probe {
     skin::ImageProbe operator()(const std::string& name) const {
         skin::ImageProbe probe;
         if (name.empty()) return probe;
-        const std::wstring path = m_data + L"\\" + Wide(name, CP_UTF8);
+        const std::wstring path = m_data + L"\\" + ToWide(name, CP_UTF8);
         const DWORD attributes = ::GetFileAttributesW(path.c_str());
         if (attributes == INVALID_FILE_ATTRIBUTES) return probe;
         std::string bytes;
@@ -254,7 +240,7 @@ int main() {
     GdiPlus gdiPlus;
     skin::CheckEnvironment env;
     env.representable = [codePage](const std::string& utf8) {
-        const std::wstring text = Wide(utf8, CP_UTF8);
+        const std::wstring text = ToWide(utf8, CP_UTF8);
         BOOL usedDefault = FALSE;
         const int size =
             ::WideCharToMultiByte(codePage, WC_NO_BEST_FIT_CHARS, text.data(),
