@@ -36,12 +36,12 @@ HFONT CopyFont(HFONT font) {
 }  // namespace
 
 BEGIN_MESSAGE_TABLE(CxStatic, CStatic)
-On::EraseBkgnd(&CxStatic::OnEraseBkgnd), On::Message(WM_SETTEXT, &CxStatic::OnSetText),
-    On::Message(WM_SETFONT, &CxStatic::OnSetFont), On::Size(&CxStatic::OnSize),
-    On::DropFiles(&CxStatic::OnDropFiles),
-    END_MESSAGE_TABLE()
+    On::EraseBkgnd(&CxStatic::OnEraseBkgnd), On::Message(WM_SETTEXT, &CxStatic::OnSetText),
+        On::Message(WM_SETFONT, &CxStatic::OnSetFont), On::Size(&CxStatic::OnSize),
+        On::DropFiles(&CxStatic::OnDropFiles),
+END_MESSAGE_TABLE()
 
-        CxStatic::CxStatic()
+CxStatic::CxStatic()
     : m_textColor(::GetSysColor(COLOR_WINDOWTEXT)),
       m_backColor(::GetSysColor(COLOR_BTNFACE)),
       m_backBrush(::CreateSolidBrush(m_backColor)) {}
@@ -105,13 +105,6 @@ void CxStatic::PreSubclassWindow() {
     m_text = GetWindowText();
     ::DragAcceptFiles(m_hWnd, TRUE);
     Invalidate(TRUE);
-}
-
-BOOL CxStatic::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
-    if (message != WM_DRAWITEM) return CStatic::OnChildNotify(message, wParam, lParam, result);
-    DrawItem(reinterpret_cast<LPDRAWITEMSTRUCT>(lParam));
-    *result = TRUE;
-    return TRUE;
 }
 
 void CxStatic::DrawItem(LPDRAWITEMSTRUCT item) {
@@ -182,10 +175,7 @@ LRESULT CxStatic::OnSetText(WPARAM, LPARAM) {
 
 LRESULT CxStatic::OnSetFont(WPARAM wParam, LPARAM) {
     LRESULT result = Default();
-    if (wParam) {
-        m_font.Reset(CopyFont(reinterpret_cast<HFONT>(wParam)));
-        Invalidate(TRUE);
-    }
+    if (wParam) m_font.Reset(CopyFont(reinterpret_cast<HFONT>(wParam)));
     Invalidate(TRUE);
     return result;
 }

@@ -21,8 +21,7 @@ class CxStatic : public CStatic {
     void LoadBackgroundBitmap(const char* path);
 
     void PreSubclassWindow() override;
-    virtual void DrawItem(LPDRAWITEMSTRUCT item);
-    BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
+    void DrawItem(LPDRAWITEMSTRUCT item) override;
 
     // What tests and callers may observe.
     const CString& LabelText() const { return m_text; }

@@ -73,8 +73,8 @@ int CTranslucentDialog::OnCreate(LPCREATESTRUCTA) {
 
 BOOL CTranslucentDialog::OnInitDialog() {
     CDialog::OnInitDialog();
-    SendMessage(WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_hIcon.Get()));
-    SendMessage(WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_hIcon.Get()));
+    SetIcon(m_hIcon.Get(), TRUE);
+    SetIcon(m_hIcon.Get(), FALSE);
     m_blend.BlendOp = AC_SRC_OVER;
     m_blend.BlendFlags = 0;
     m_blend.SourceConstantAlpha = 255;

@@ -1,13 +1,12 @@
 #pragma once
 // Objects for the standard controls that the program subclasses from its templates.
 #include <windows.h>
-#include <windows.h>
 #include <commctrl.h>
 
 #include "winlib/Wnd.h"
 
-// A button; owner-drawn buttons draw themselves in DrawItem.
-class CButton : public CWnd {
+// A control that may be owner-drawn: the parent's WM_DRAWITEM comes back to it as DrawItem.
+class COwnerDrawControl : public CWnd {
   public:
     virtual void DrawItem(LPDRAWITEMSTRUCT) {}
     BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override {
@@ -16,7 +15,11 @@ class CButton : public CWnd {
         *result = TRUE;
         return TRUE;
     }
-    UINT GetButtonStyle() const { return static_cast<UINT>(GetStyle() & 0xFF); }
+};
+
+// A button; owner-drawn buttons draw themselves in DrawItem.
+class CButton : public COwnerDrawControl {
+  public:
     void SetButtonStyle(UINT style, BOOL redraw = TRUE) const {
         SendMessage(BM_SETSTYLE, style, redraw);
     }
@@ -24,5 +27,5 @@ class CButton : public CWnd {
     void SetCheck(int check) const { SendMessage(BM_SETCHECK, static_cast<WPARAM>(check)); }
 };
 
-// A static control.
-class CStatic : public CWnd {};
+// A static control; owner-drawn statics draw themselves in DrawItem.
+class CStatic : public COwnerDrawControl {};

@@ -167,10 +167,9 @@ LRESULT CDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     return result;
 }
 
-void CDialog::CenterWindow(HWND alternateOwner) {
+void CDialog::CenterWindow() {
     DWORD style = GetStyle();
-    HWND center = alternateOwner;
-    if (!center) center = (style & WS_CHILD) ? GetParent() : ::GetWindow(m_hWnd, GW_OWNER);
+    HWND center = (style & WS_CHILD) ? GetParent() : ::GetWindow(m_hWnd, GW_OWNER);
     if (center && (!::IsWindowVisible(center) || ::IsIconic(center))) center = nullptr;
 
     RECT area{};

@@ -34,10 +34,7 @@ class CDialog : public CWnd {
 
     // Centres the window over its owner, or on the work area of the main window's monitor
     // when there is no visible owner; kept inside that work area.
-    void CenterWindow(HWND alternateOwner = nullptr);
-
-    UINT TemplateId() const { return m_nIDTemplate; }
-    CWnd* ParentWnd() const { return m_pParentWnd; }
+    void CenterWindow();
 
     BOOL PreTranslateMessage(MSG* msg) override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;

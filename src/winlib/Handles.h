@@ -46,8 +46,6 @@ struct GdiObjectTraits {
 using Bitmap = UniqueHandle<GdiObjectTraits<HBITMAP>>;
 using Brush = UniqueHandle<GdiObjectTraits<HBRUSH>>;
 using Font = UniqueHandle<GdiObjectTraits<HFONT>>;
-using Pen = UniqueHandle<GdiObjectTraits<HPEN>>;
-using Region = UniqueHandle<GdiObjectTraits<HRGN>>;
 
 struct IconTraits {
     using Handle = HICON;

@@ -20,7 +20,6 @@ class CString {
     int GetLength() const { return static_cast<int>(m_str.size()); }
     bool IsEmpty() const { return m_str.empty(); }
     void Empty() { m_str.clear(); }
-    char GetAt(int index) const { return m_str[static_cast<size_t>(index)]; }
 
     // -1 when absent, as callers compare against it.
     int Find(char ch, int start = 0) const { return ToIndex(m_str.find(ch, Clamp(start))); }
@@ -30,10 +29,6 @@ class CString {
     int ReverseFind(char ch) const { return ToIndex(m_str.rfind(ch)); }
 
     CString Left(int count) const { return CString(m_str.substr(0, Clamp(count))); }
-    CString Right(int count) const {
-        size_t n = Clamp(count);
-        return n >= m_str.size() ? *this : CString(m_str.substr(m_str.size() - n));
-    }
     CString Mid(int first) const {
         return Clamp(first) >= m_str.size() ? CString() : CString(m_str.substr(Clamp(first)));
     }

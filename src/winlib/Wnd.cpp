@@ -19,17 +19,12 @@ bool IsInRange(UINT message, const MessageTable::Entry& e) {
 
 }  // namespace
 
-const MessageTable::Entry* MessageTable::Find(UINT message, WPARAM wParam, LPARAM lParam) const {
+const MessageTable::Entry* MessageTable::Find(UINT message, WPARAM wParam) const {
     for (const MessageTable* table = this; table; table = table->m_base) {
         for (const Entry& e : table->m_entries) {
             if (!IsInRange(message, e)) continue;
-            if (message == WM_COMMAND) {
-                if (e.id != LOWORD(wParam)) continue;
-                if (!e.anyCode && e.code != HIWORD(wParam)) continue;
-            } else if (message == WM_NOTIFY) {
-                const auto* header = reinterpret_cast<const NMHDR*>(lParam);
-                if (!header || e.id != header->idFrom || e.code != header->code) continue;
-            }
+            if (message == WM_COMMAND && (e.id != LOWORD(wParam) || e.code != HIWORD(wParam)))
+                continue;
             return &e;
         }
     }
@@ -61,9 +56,13 @@ BOOL CWnd::SubclassWindow(HWND hwnd) {
     if (!hwnd || m_hWnd || FromHandlePermanent(hwnd)) return FALSE;
     Attach(hwnd);
     PreSubclassWindow();
-    m_pfnSuper = reinterpret_cast<WNDPROC>(::SetWindowLongPtrA(
-        hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CWnd::StaticWindowProc)));
+    HookWindowProc();
     return TRUE;
+}
+
+void CWnd::HookWindowProc() {
+    m_pfnSuper = reinterpret_cast<WNDPROC>(::SetWindowLongPtrA(
+        m_hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CWnd::StaticWindowProc)));
 }
 
 BOOL CWnd::SubclassDlgItem(UINT id, CWnd* parent) {
@@ -147,7 +146,7 @@ LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         CWnd* control = FromHandlePermanent(child);
         if (control && control->OnChildNotify(message, wParam, lParam, &result)) return result;
     }
-    if (const MessageTable::Entry* entry = GetMessageTable().Find(message, wParam, lParam))
+    if (const MessageTable::Entry* entry = GetMessageTable().Find(message, wParam))
         return entry->handler(*this, message, wParam, lParam);
     return DefWindowProc(message, wParam, lParam);
 }
@@ -246,10 +245,8 @@ struct WndHooks {
         if (code == HCBT_CREATEWND && t_pendingWindow) {
             CWnd* wnd = t_pendingWindow;
             t_pendingWindow = nullptr;
-            HWND hwnd = reinterpret_cast<HWND>(wParam);
-            wnd->Attach(hwnd);
-            wnd->m_pfnSuper = reinterpret_cast<WNDPROC>(::SetWindowLongPtrA(
-                hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CWnd::StaticWindowProc)));
+            wnd->Attach(reinterpret_cast<HWND>(wParam));
+            wnd->HookWindowProc();
         }
         return ::CallNextHookEx(nullptr, code, wParam, lParam);
     }

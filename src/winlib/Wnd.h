@@ -16,18 +16,17 @@ class MessageTable {
   public:
     using Handler = std::function<LRESULT(CWnd&, UINT, WPARAM, LPARAM)>;
     struct Entry {
-        UINT first;    // message, or the first of a range
-        UINT last;     // last message of the range
-        UINT code;     // WM_COMMAND / WM_NOTIFY: notification code
-        UINT id;       // WM_COMMAND / WM_NOTIFY: control id
-        bool anyCode;  // WM_COMMAND: every code of that id
+        UINT first;  // message, or the first of a range
+        UINT last;   // last message of the range
+        UINT code;   // WM_COMMAND: notification code
+        UINT id;     // WM_COMMAND: control id
         Handler handler;
     };
     MessageTable(const MessageTable* base, std::initializer_list<Entry> entries)
         : m_base(base), m_entries(entries) {}
 
     // The handler of this class or the nearest base class that has one.
-    const Entry* Find(UINT message, WPARAM wParam, LPARAM lParam) const;
+    const Entry* Find(UINT message, WPARAM wParam) const;
 
   private:
     const MessageTable* m_base;
@@ -39,7 +38,7 @@ template <class T>
 struct Handlers {
     using Entry = MessageTable::Entry;
     static Entry Make(UINT message, MessageTable::Handler h) {
-        return Entry{message, message, 0, 0, false, std::move(h)};
+        return Entry{message, message, 0, 0, std::move(h)};
     }
     static T& Self(CWnd& wnd) { return static_cast<T&>(wnd); }
 
@@ -125,15 +124,6 @@ struct Handlers {
         return e;
     }
     static Entry Clicked(UINT id, void (T::*fn)()) { return Command(id, BN_CLICKED, fn); }
-    // WM_NOTIFY with one code from one control.
-    static Entry Notify(UINT id, UINT code, LRESULT (T::*fn)(NMHDR*)) {
-        Entry e = Make(WM_NOTIFY, [fn](CWnd& w, UINT, WPARAM, LPARAM lp) -> LRESULT {
-            return (Self(w).*fn)(reinterpret_cast<NMHDR*>(lp));
-        });
-        e.id = id;
-        e.code = code;
-        return e;
-    }
 
   private:
     static Entry Void(UINT message, void (T::*fn)()) {
@@ -277,6 +267,8 @@ class CWnd {
     static LRESULT CALLBACK StaticWindowProc(HWND, UINT, WPARAM, LPARAM);
     BOOL ModifyLong(int index, DWORD remove, DWORD add, UINT flags) const;
     void Attach(HWND hwnd);
+    // Routes the attached window's messages through this object, keeping the old procedure.
+    void HookWindowProc();
     void OnNcDestroy();
 
     WNDPROC m_pfnSuper = nullptr;  // the procedure the window had before this object
