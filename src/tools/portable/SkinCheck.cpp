@@ -1,19 +1,16 @@
 #include "tools/portable/SkinCheck.h"
 
+#include <algorithm>
 #include <cctype>
 #include <map>
 #include <set>
 
+#include "app/portable/Values.h"
 #include "tools/portable/SkinKeys.h"
 
 namespace skin {
 
 namespace {
-
-std::string Lower(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
 
 std::string Trim(const std::string& text) {
     size_t begin = 0, end = text.size();
@@ -22,21 +19,13 @@ std::string Trim(const std::string& text) {
     return text.substr(begin, end - begin);
 }
 
-// The launcher's reading of an integer (atoi rules), and whether the text is nothing more
-// than such an integer.
-long long ReadInteger(const std::string& text, bool& plain) {
-    size_t i = 0;
-    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-    const size_t digitsStart = i;
-    long long value = 0;
-    while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) {
-        if (value < 10000000000LL) value = value * 10 + (text[i] - '0');
-        ++i;
-    }
-    plain = i > digitsStart && Trim(text.substr(i)).empty();
-    return negative ? -value : value;
+// Whether the text is nothing more than a signed decimal integer between white space.
+bool IsPlainInteger(const std::string& text) {
+    const std::string number = Trim(text);
+    const size_t digits = !number.empty() && (number[0] == '+' || number[0] == '-') ? 1 : 0;
+    return number.size() > digits && std::all_of(number.begin() + digits, number.end(), [](char c) {
+               return std::isdigit(static_cast<unsigned char>(c)) != 0;
+           });
 }
 
 const char* Consequence(ValueKind kind) {
@@ -154,9 +143,8 @@ class Checker {
     }
 
     void Integer(const std::string& key, const std::string& value) {
-        bool plain = false;
-        const long long number = ReadInteger(value, plain);
-        if (!plain) {
+        const int number = values::ToInt(value);
+        if (!IsPlainInteger(value)) {
             Add(key, "integer",
                 "\"" + value + "\" is not a plain number; the launcher reads " +
                     std::to_string(number));
@@ -182,7 +170,7 @@ class Checker {
         if (!m_env.probeImage) return nullptr;
         ImageProbe& probe = m_probes[key];
         probe = m_env.probeImage(value);
-        const std::string where = "data\\" + value;
+        const std::string where = values::ImagePath(value);
         if (probe.state == ImageProbe::State::Missing) {
             Add(key, "image-missing", where + " does not exist");
             return nullptr;
@@ -242,9 +230,8 @@ class Checker {
     void Button(const ButtonKeys& button) {
         const std::string* widthText = Value(button.width);
         const std::string* heightText = Value(button.height);
-        bool plain = false;
-        const long long width = widthText ? ReadInteger(*widthText, plain) : 0;
-        const long long height = heightText ? ReadInteger(*heightText, plain) : 0;
+        const int width = widthText ? values::ToInt(*widthText) : 0;
+        const int height = heightText ? values::ToInt(*heightText) : 0;
         if (width <= 0 || height <= 0) {
             Add(button.prefix, "invisible",
                 "the button is " + std::to_string(width) + "x" + std::to_string(height) +

@@ -62,11 +62,6 @@ std::vector<ButtonKeys> BuildButtons() {
     return buttons;
 }
 
-std::string Lower(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
 }  // namespace
 
 const std::vector<KeyInfo>& KnownKeys() {
@@ -120,6 +115,11 @@ std::string NearestKey(const std::string& name) {
     // More than a third of the name changed is a different word, not a typo.
     const size_t limit = std::max<size_t>(2, name.size() / 3);
     return bestDistance <= limit ? best : std::string();
+}
+
+std::string Lower(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
 }
 
 }  // namespace skin

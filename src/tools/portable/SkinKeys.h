@@ -40,4 +40,7 @@ size_t EditDistance(const std::string& a, const std::string& b);
 // a plausible misspelling.
 std::string NearestKey(const std::string& name);
 
+// ASCII letters in lower case; other bytes unchanged.
+std::string Lower(std::string text);
+
 }  // namespace skin

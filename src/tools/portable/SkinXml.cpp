@@ -1,4 +1,5 @@
 #include "tools/portable/SkinXml.h"
+#include "tools/portable/SkinKeys.h"
 
 #include <cctype>
 #include <cstring>
@@ -375,9 +376,7 @@ std::string DeclaredEncoding(const std::string& bytes) {
     if (at == std::string::npos) return std::string();
     const size_t close = declaration.find(declaration[at], at + 1);
     if (close == std::string::npos) return std::string();
-    std::string name = declaration.substr(at + 1, close - at - 1);
-    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return name;
+    return Lower(declaration.substr(at + 1, close - at - 1));
 }
 
 }  // namespace skin
