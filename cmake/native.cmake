@@ -10,7 +10,6 @@ if(LAUNCHER_TESTS)
 endif()
 
 if(LAUNCHER_FUZZ)
-  enable_testing()
   set(SAN -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined -g -O1)
   target_compile_options(launcher_core PRIVATE -fsanitize=fuzzer-no-link,address,undefined -g -O1)
   file(GLOB FUZZ_TARGETS CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/fuzz/fuzz_*.cpp)
@@ -20,18 +19,6 @@ if(LAUNCHER_FUZZ)
     target_compile_options(${name} PRIVATE ${SAN})
     target_link_options(${name} PRIVATE ${SAN})
     target_link_libraries(${name} PRIVATE launcher_core)
-    # A bounded run in the test command; new inputs go to the build tree, seeds (if any) are
-    # read from fuzz/corpus/<name without the fuzz_ prefix>.
-    string(REGEX REPLACE "^fuzz_" "" corpus_name ${name})
-    set(work_corpus ${CMAKE_BINARY_DIR}/corpus/${corpus_name})
-    file(MAKE_DIRECTORY ${work_corpus})
-    set(seed_corpus)
-    if(IS_DIRECTORY ${PROJECT_SOURCE_DIR}/fuzz/corpus/${corpus_name})
-      set(seed_corpus ${PROJECT_SOURCE_DIR}/fuzz/corpus/${corpus_name})
-    endif()
-    add_test(NAME fuzz.${name} COMMAND ${name} -max_total_time=20 -timeout=10
-             ${work_corpus} ${seed_corpus})
-    set_tests_properties(fuzz.${name} PROPERTIES TIMEOUT 120 LABELS fuzz)
   endforeach()
 endif()
 

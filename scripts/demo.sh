@@ -9,7 +9,7 @@ bash scripts/install-deps.sh
 . scripts/wine-env.sh
 
 cmake -S . -B "$build/win64" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-x86_64.cmake \
-  -DCMAKE_BUILD_TYPE=Release -DLAUNCHER_TESTS=OFF >/dev/null
+  -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build/win64" --target launcher
 
 # Shipped as an operator would: the exe beside config.xml and the data folder.

@@ -40,8 +40,6 @@ if cmake -S . -B "$prefix-native" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
     "$prefix-native/$bench" --benchmark_format=json --benchmark_out="$work/$bench.json" \
       --benchmark_out_format=json >/dev/null 2>&1 || note "$bench.error" failed
   done
-  SKINCHECK="$prefix-native/skincheck" bash tests/e2e/skincheck.sh "$prefix-win64" >"$work/skins.txt" 2>&1
-  note skins.status $?
 else
   note native.error "build failed"
 fi
@@ -52,13 +50,9 @@ if CC=clang CXX=clang++ cmake -S . -B "$prefix-fuzz" -G Ninja -DLAUNCHER_FUZZ=ON
   for target in "$prefix-fuzz"/fuzz_*; do
     [ -x "$target" ] || continue
     name=$(basename "$target")
-    corpus="$work/corpus-$name" artifacts="$work/artifacts-$name/"
-    mkdir -p "$corpus" "$artifacts"
-    seeds=()
-    [ -d "fuzz/corpus/${name#fuzz_}" ] && seeds=("fuzz/corpus/${name#fuzz_}")
-    "$target" -max_total_time="$fuzz_seconds" -print_final_stats=1 -artifact_prefix="$artifacts" \
-      "$corpus" "${seeds[@]}" >"$work/$name.log" 2>&1
+    bash scripts/run-fuzzer.sh "$target" "$fuzz_seconds" "$work"
     status=$?
+    corpus="$work/corpus-$name" artifacts="$work/artifacts-$name/"
     note "fuzz.$name.runs" "$(awk '/stat::number_of_executed_units/ {print $2}' "$work/$name.log" | tail -n 1)"
     note "fuzz.$name.corpus" "$(find "$corpus" -type f | wc -l)"
     note "fuzz.$name.findings" "$(find "$artifacts" -type f | wc -l)"
@@ -73,10 +67,13 @@ say "Windows program under wine64"
 if cmake -S . -B "$prefix-win64" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-x86_64.cmake \
      -DCMAKE_BUILD_TYPE=Release >/dev/null &&
    cmake --build "$prefix-win64" -j "$jobs" --target launcher floor_window startup_bench \
-     bench_picture_cpu >/dev/null; then
+     bench_picture_cpu skincheck >/dev/null; then
   note exe.x86_64.bytes "$(stat -c %s "$prefix-win64/launcher.exe")"
   ensure_display
   wine_prefix_ready
+  # The skin checker both ways: the native tool, and skincheck.exe under wine64 beside it.
+  SKINCHECK="$prefix-native/skincheck" bash tests/e2e/skincheck.sh "$prefix-win64" >"$work/skins.txt" 2>&1
+  note skins.status $?
   run="$work/install"
   mkdir -p "$run"
   cp "$prefix-win64/launcher.exe" "$prefix-win64/floor_window.exe" "$run/"

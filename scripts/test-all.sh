@@ -51,12 +51,7 @@ if CC=clang CXX=clang++ cmake -S . -B "$build/fuzz" -G Ninja -DLAUNCHER_FUZZ=ON 
   for target in "$build"/fuzz/fuzz_*; do
     [ -x "$target" ] || continue
     name=$(basename "$target")
-    corpus="$build/fuzz/corpus-$name"
-    mkdir -p "$corpus"
-    seeds=()
-    [ -d "fuzz/corpus/$name" ] && seeds=("fuzz/corpus/$name")
-    if "$target" -max_total_time="$fuzz_seconds" -print_final_stats=1 "$corpus" "${seeds[@]}" \
-         >"$build/fuzz/$name.log" 2>&1; then
+    if bash scripts/run-fuzzer.sh "$target" "$fuzz_seconds" "$build/fuzz"; then
       echo "$name: $(grep -E 'stat::number_of_executed_units' "$build/fuzz/$name.log" | awk '{print $2}') runs, no findings"
       pass 1
     else
