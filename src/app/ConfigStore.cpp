@@ -81,5 +81,5 @@ std::string CConfigStore::LoginBackgroundPath() {
     DWORD length = ::GetModuleFileNameA(nullptr, modulePath, sizeof(modulePath));
     if (length >= sizeof(modulePath)) length = sizeof(modulePath) - 1;
     return values::LoginBackgroundPath(std::string(modulePath, length), Value("login_bg"),
-                                       [](unsigned char c) { return ::IsDBCSLeadByte(c) != 0; });
+                                       winlib::IsAnsiLeadByte);
 }

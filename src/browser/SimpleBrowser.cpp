@@ -21,10 +21,6 @@ const int kLoginBrowserId = 1001;
 const int kGameBrowserId = 1012;
 const char kClientRelativePath[] = "\\plover\\webgame\\tarnwebgame.exe";
 
-bool IsAnsiLeadByte(unsigned char byte) {
-    return ::IsDBCSLeadByte(byte) != FALSE;
-}
-
 // A copy of the bytes of a one-dimensional byte array, or nothing.
 std::vector<BYTE> CopyPostData(const VARIANT* postData) {
     std::vector<BYTE> bytes;
@@ -317,7 +313,8 @@ BrowserNotification EmptyNotification() {
 // "http://" address with a fragment starts the client and ends the launcher.
 bool SimpleBrowser::OnBeforeNavigate2(CString url, CString, const BYTE*, int, CString) {
     if (!::GetParent(m_hWnd)) return false;
-    const handoff::Decision decision = handoff::Decide(url.str(), g_bMainPageSeen, IsAnsiLeadByte);
+    const handoff::Decision decision =
+        handoff::Decide(url.str(), g_bMainPageSeen, winlib::IsAnsiLeadByte);
     g_bMainPageSeen = decision.mainPageSeen;
     // Text that could change the client's command line is never passed on.
     if (decision.action != handoff::Action::StartClient) return false;

@@ -7,12 +7,9 @@
 
 #include "controls/MemDC.h"
 #include "controls/portable/LabelLayout.h"
+#include "winlib/Text.h"
 
 namespace {
-
-bool IsLeadByte(unsigned char byte) {
-    return ::IsDBCSLeadByte(byte) != FALSE;
-}
 
 // DrawText flags for the static styles the label keeps from its template.
 UINT FormatFromStyle(DWORD style) {
@@ -140,7 +137,7 @@ void CxStatic::DrawBackgroundBitmap(HDC dc) {
 void CxStatic::DrawLabelText(HDC dc, RECT rc, const CString& text) {
     UINT format = FormatFromStyle(m_styleAtSubclass);
     const std::string_view bytes(text.GetString(), static_cast<size_t>(text.GetLength()));
-    if (!bytes.empty() && controls::ContainsSingleByteChar(bytes, '\t', IsLeadByte))
+    if (!bytes.empty() && controls::ContainsSingleByteChar(bytes, '\t', winlib::IsAnsiLeadByte))
         format |= DT_EXPANDTABS;
 
     const int bottom = rc.bottom;
@@ -150,7 +147,7 @@ void CxStatic::DrawLabelText(HDC dc, RECT rc, const CString& text) {
         return static_cast<int>(size.cx);
     };
     const std::vector<std::string_view> lines =
-        controls::BreakLabelLines(bytes, rc.right - rc.left, measure, IsLeadByte);
+        controls::BreakLabelLines(bytes, rc.right - rc.left, measure, winlib::IsAnsiLeadByte);
 
     TEXTMETRICA metrics{};
     ::GetTextMetricsA(dc, &metrics);

@@ -9,6 +9,11 @@
 
 namespace winlib {
 
+// Whether a byte starts a double-byte character in the system's ANSI code page.
+inline bool IsAnsiLeadByte(unsigned char byte) {
+    return ::IsDBCSLeadByte(byte) != FALSE;
+}
+
 inline std::wstring ToWide(const char* text, size_t length, UINT codePage) {
     if (!text || length == 0) return std::wstring();
     const int count = static_cast<int>(length);

@@ -30,16 +30,9 @@ std::string ImagePath(const std::string& value) {
 }
 
 int FindLastSeparator(const std::string& path, const LeadBytePredicate& isLeadByte) {
-    int last = -1;
-    for (size_t i = 0; i < path.size(); ++i) {
-        unsigned char c = static_cast<unsigned char>(path[i]);
-        if (c == '\\') {
-            last = static_cast<int>(i);
-        } else if (isLeadByte(c) && i + 1 < path.size()) {
-            ++i;  // the trail byte is part of this character, whatever its value
-        }
-    }
-    return last;
+    // A trail byte is part of its character, whatever its value.
+    const size_t last = dbcs::FindLast(path, '\\', isLeadByte);
+    return last == std::string::npos ? -1 : static_cast<int>(last);
 }
 
 std::string LoginBackgroundPath(const std::string& modulePath, const std::string& fileName,

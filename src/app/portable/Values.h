@@ -1,7 +1,8 @@
 #pragma once
 // How the readers of the configuration turn its text values into what they need.
-#include <functional>
 #include <string>
+
+#include "winlib/portable/DoubleByte.h"
 
 namespace values {
 
@@ -15,7 +16,7 @@ std::string ImagePath(const std::string& value);
 
 // Position of the last backslash of an 8-bit path, honouring double-byte characters:
 // a trail byte equal to '\' is not a separator. -1 when there is none.
-using LeadBytePredicate = std::function<bool(unsigned char)>;
+using LeadBytePredicate = dbcs::LeadByteTest;
 int FindLastSeparator(const std::string& path, const LeadBytePredicate& isLeadByte);
 
 // The program folder (up to the last separator of the module path) + "\data\" + file name;

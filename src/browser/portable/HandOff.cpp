@@ -6,30 +6,15 @@ namespace {
 constexpr std::string_view kMainPageMark = "web\\main";
 constexpr std::string_view kHttpMark = "http://";
 
-// Length of the character that starts at `pos`: 2 for a lead byte with a
-// byte after it, else 1 (a lead byte at the very end stands alone).
-size_t CharLength(std::string_view text, size_t pos, LeadBytePredicate isLeadByte) {
-    if (isLeadByte && pos + 1 < text.size() && isLeadByte(static_cast<unsigned char>(text[pos])))
-        return 2;
-    return 1;
-}
-
 }  // namespace
 
-size_t FindFirst(std::string_view text, std::string_view needle, LeadBytePredicate isLeadByte) {
+size_t FindFirst(std::string_view text, std::string_view needle,
+                 const LeadBytePredicate& isLeadByte) {
     if (needle.empty()) return 0;
-    for (size_t pos = 0; pos < text.size(); pos += CharLength(text, pos, isLeadByte)) {
+    for (size_t pos = 0; pos < text.size(); pos += dbcs::CharLength(text, pos, isLeadByte)) {
         if (text.compare(pos, needle.size(), needle) == 0) return pos;
     }
     return std::string_view::npos;
-}
-
-size_t FindLast(std::string_view text, char ch, LeadBytePredicate isLeadByte) {
-    size_t found = std::string_view::npos;
-    for (size_t pos = 0; pos < text.size(); pos += CharLength(text, pos, isLeadByte)) {
-        if (text[pos] == ch) found = pos;
-    }
-    return found;
 }
 
 bool IsSafeParamText(std::string_view text) {
@@ -40,7 +25,7 @@ bool IsSafeParamText(std::string_view text) {
     return true;
 }
 
-Decision Decide(std::string_view url, bool mainPageSeen, LeadBytePredicate isLeadByte) {
+Decision Decide(std::string_view url, bool mainPageSeen, const LeadBytePredicate& isLeadByte) {
     Decision decision;
     decision.mainPageSeen =
         mainPageSeen || FindFirst(url, kMainPageMark, isLeadByte) != std::string_view::npos;

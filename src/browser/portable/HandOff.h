@@ -6,11 +6,13 @@
 #include <string>
 #include <string_view>
 
+#include "winlib/portable/DoubleByte.h"
+
 namespace handoff {
 
 // Tells whether a byte starts a double-byte character of the current
-// multi-byte code page. Null means a single-byte code page.
-using LeadBytePredicate = bool (*)(unsigned char);
+// multi-byte code page. Empty means a single-byte code page.
+using LeadBytePredicate = dbcs::LeadByteTest;
 
 enum class Action {
     None,         // the navigation goes on, nothing is started
@@ -26,12 +28,14 @@ struct Decision {
 };
 
 // One top-level navigation to `url`, with `mainPageSeen` the flag before it.
-Decision Decide(std::string_view url, bool mainPageSeen, LeadBytePredicate isLeadByte = nullptr);
+Decision Decide(std::string_view url, bool mainPageSeen,
+                const LeadBytePredicate& isLeadByte = nullptr);
 
 // Character-aware searches: a match never starts on the second byte of a
 // double-byte character. Return std::string_view::npos when absent.
-size_t FindFirst(std::string_view text, std::string_view needle, LeadBytePredicate isLeadByte);
-size_t FindLast(std::string_view text, char ch, LeadBytePredicate isLeadByte);
+size_t FindFirst(std::string_view text, std::string_view needle,
+                 const LeadBytePredicate& isLeadByte);
+using dbcs::FindLast;
 
 // False when the text holds a double quote or a control character, either of
 // which could end the parameter text early or start a new argument.

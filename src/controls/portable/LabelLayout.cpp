@@ -18,12 +18,7 @@ bool IsBreakPairAt(std::string_view text, std::size_t pos) {
            text[pos] != text[pos + 1];
 }
 
-// Length in bytes of the character starting at `pos`; a lead byte without its trail byte at the
-// very end of the text counts as a character of its own.
-std::size_t CharLength(std::string_view text, std::size_t pos, const LeadByteTest& isLeadByte) {
-    if (pos + 1 < text.size() && isLeadByte(static_cast<unsigned char>(text[pos]))) return 2;
-    return 1;
-}
+using dbcs::CharLength;
 
 // Offset of the last single-byte space in text[begin, end), or `end` when there is none.
 std::size_t LastSpace(std::string_view text, std::size_t begin, std::size_t end,

@@ -6,12 +6,14 @@
 #include <string_view>
 #include <vector>
 
+#include "winlib/portable/DoubleByte.h"
+
 namespace controls {
 
 // Width in pixels of the given bytes when drawn with the label's font.
 using TextMeasure = std::function<int(const char* text, std::size_t length)>;
 // True for a byte that starts a double-byte character in the active code page.
-using LeadByteTest = std::function<bool(unsigned char byte)>;
+using LeadByteTest = dbcs::LeadByteTest;
 
 // Breaks `text` into the lines the label draws inside `width` pixels.
 // - A CR immediately followed by LF (or LF by CR) ends a line; the pair is not part of any line.
