@@ -298,17 +298,6 @@ void SimpleBrowser::Notify(UINT code, BrowserNotification& record) {
     ::SendMessageA(parent, WM_NOTIFY, record.hdr.idFrom, reinterpret_cast<LPARAM>(&record));
 }
 
-namespace {
-BrowserNotification EmptyNotification() {
-    BrowserNotification record{};
-    record.postData = nullptr;
-    record.postDataSize = 0;
-    record.progress = 0;
-    record.progressMax = 0;
-    return record;
-}
-}  // namespace
-
 // The hand-off to the game client: once the game's main page has been seen, an
 // "http://" address with a fragment starts the client and ends the launcher.
 bool SimpleBrowser::OnBeforeNavigate2(CString url, CString, const BYTE*, int, CString) {
@@ -333,7 +322,7 @@ void SimpleBrowser::StartGameClient(const CString& clientPath, const CString& pa
 }
 
 void SimpleBrowser::OnDocumentComplete(CString url) {
-    BrowserNotification record = EmptyNotification();
+    BrowserNotification record{};
     record.url = url;
     Notify(kNotifyDocumentComplete, record);
 
@@ -349,46 +338,46 @@ void SimpleBrowser::OnDocumentComplete(CString url) {
 }
 
 void SimpleBrowser::OnDownloadBegin() {
-    BrowserNotification record = EmptyNotification();
+    BrowserNotification record{};
     Notify(kNotifyDownloadBegin, record);
 }
 
 void SimpleBrowser::OnProgressChange(int progress, int progressMax) {
-    BrowserNotification record = EmptyNotification();
+    BrowserNotification record{};
     record.progress = progress;
     record.progressMax = progressMax;
     Notify(kNotifyProgressChange, record);
 }
 
 void SimpleBrowser::OnDownloadComplete() {
-    BrowserNotification record = EmptyNotification();
+    BrowserNotification record{};
     Notify(kNotifyDownloadComplete, record);
 }
 
 void SimpleBrowser::OnNavigateComplete2(CString url) {
-    BrowserNotification record = EmptyNotification();
+    BrowserNotification record{};
     record.url = url;
     Notify(kNotifyNavigateComplete2, record);
 }
 
 void SimpleBrowser::OnStatusTextChange(CString text) {
-    BrowserNotification record = EmptyNotification();
+    BrowserNotification record{};
     record.text = text;
     Notify(kNotifyStatusTextChange, record);
 }
 
 void SimpleBrowser::OnTitleChange(CString text) {
-    BrowserNotification record = EmptyNotification();
+    BrowserNotification record{};
     record.text = text;
     Notify(kNotifyTitleChange, record);
 }
 
 void SimpleBrowser::OnPrintTemplateInstantiation() {
-    BrowserNotification record = EmptyNotification();
+    BrowserNotification record{};
     Notify(kNotifyPrintTemplateInstantiation, record);
 }
 
 void SimpleBrowser::OnPrintTemplateTeardown() {
-    BrowserNotification record = EmptyNotification();
+    BrowserNotification record{};
     Notify(kNotifyPrintTemplateTeardown, record);
 }
