@@ -57,23 +57,8 @@ EOF
 
 requested() { grep -q "GET [^ ]*$1" "$E2E_TMP/server.log"; }
 
-wait_request() {  # wait_request MARKER [seconds]
-  local limit=$(( ${2:-20} * 10 ))
-  for _ in $(seq 1 "$limit"); do
-    requested "$1" && return 0
-    sleep 0.1
-  done
-  return 1
-}
-
-wait_file() {  # wait_file PATH [seconds]
-  local limit=$(( ${2:-10} * 10 ))
-  for _ in $(seq 1 "$limit"); do
-    [ -s "$1" ] && return 0
-    sleep 0.1
-  done
-  return 1
-}
+wait_request() { wait_until "${2:-20}" requested "$1"; }  # wait_request MARKER [seconds]
+wait_file() { wait_until "${2:-10}" test -s "$1"; }        # wait_file PATH [seconds]
 
 stop_launcher() {
   kill "$LAUNCHER_PID" 2>/dev/null

@@ -33,16 +33,31 @@ start_launcher() {  # start_launcher DIR [exe]
   LAUNCHER_PID=$!
 }
 
-# Waits until the launcher has a window mapped; prints its X id.
-wait_window() {  # wait_window [seconds] [name-pattern]
-  local limit=$(( ${1:-20} * 10 )) id
+# Runs CMD every tenth of a second until it succeeds or SECONDS have passed.
+wait_until() {  # wait_until SECONDS CMD...
+  local limit=$(( $1 * 10 ))
+  shift
   for _ in $(seq 1 "$limit"); do
-    id=$(xdotool search --onlyvisible --class "launcher.exe" 2>/dev/null | head -n 1)
-    # Mapped is not yet ready for input: give the modal loop a moment.
-    [ -n "$id" ] && { sleep 1; echo "$id"; return 0; }
+    "$@" && return 0
     sleep 0.1
   done
   return 1
+}
+
+# The X id of a mapped window of the launcher; fails when there is none.
+launcher_window() {
+  local id
+  id=$(xdotool search --onlyvisible --class "launcher.exe" 2>/dev/null | head -n 1)
+  [ -n "$id" ] && echo "$id"
+}
+
+# Waits until the launcher has a window mapped; prints its X id.
+wait_window() {  # wait_window [seconds]
+  local id
+  id=$(wait_until "${1:-20}" launcher_window) || return 1
+  # Mapped is not yet ready for input: give the modal loop a moment.
+  sleep 1
+  echo "$id"
 }
 
 # Waits for the launcher to end; sets EXIT_STATUS to its exit status, or "timeout" (and

@@ -32,26 +32,18 @@ region_is() {
 # The launcher's visible top-level windows (X ids).
 visible_windows() { xdotool search --onlyvisible --class launcher.exe 2>/dev/null; }
 
-# Waits for a visible window with the given title; prints its X id.
-wait_title() {  # wait_title TITLE [seconds]
-  local limit=$(( ${2:-10} * 10 )) id
-  for _ in $(seq 1 "$limit"); do
-    id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1)
-    [ -n "$id" ] && { echo "$id"; return 0; }
-    sleep 0.1
-  done
-  return 1
+# The X id of a visible window with the given title; fails when there is none.
+titled_window() {
+  local id
+  id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1)
+  [ -n "$id" ] && echo "$id"
 }
+no_titled_window() { ! titled_window "$1" >/dev/null; }
 
+# Waits for a visible window with the given title; prints its X id.
+wait_title() { wait_until "${2:-10}" titled_window "$1"; }  # wait_title TITLE [seconds]
 # Waits until no visible window has the title.
-wait_no_title() {  # wait_no_title TITLE [seconds]
-  local limit=$(( ${2:-10} * 10 ))
-  for _ in $(seq 1 "$limit"); do
-    xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 || return 0
-    sleep 0.1
-  done
-  return 1
-}
+wait_no_title() { wait_until "${2:-10}" no_titled_window "$1"; }  # wait_no_title TITLE [seconds]
 
 question_title="提示"
 data="$E2E_ROOT/skin/data"
@@ -191,11 +183,8 @@ xdotool mousedown 1; sleep 0.3
 xdotool mousemove $((OX + 400)) $((OY + 30)); sleep 0.3
 xdotool mouseup 1; sleep 0.5
 xdotool mousemove "$mx" "$my"; sleep 0.2; xdotool mousemove $((mx + 1)) "$my"
-for _ in $(seq 1 60); do
-  [ "$(visible_windows | wc -l)" -ge 3 ] && break
-  sleep 0.1
-done
-[ "$(visible_windows | wc -l)" -ge 3 ] || die "resting on the minimise button should show its tip"
+tip_shown() { [ "$(visible_windows | wc -l)" -ge 3 ]; }
+wait_until 6 tip_shown || die "resting on the minimise button should show its tip"
 shot "$E2E_BUILD/e2e-login-tip.png"
 ok "the tip shows while the cursor rests on a button"
 

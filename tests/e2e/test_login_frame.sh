@@ -1,24 +1,16 @@
 #!/usr/bin/env bash
 # End-to-end: the real launcher with the sample skin shows its image-shaped login frame.
-# Usage: tests/e2e/test_login_frame.sh <launcher.exe | build folder> [artefact folder]
+# Usage: tests/e2e/test_login_frame.sh <build folder | launcher.exe in it> [artefact folder]
 # Checks the frame's place and size, a transparent, a half-transparent and an opaque pixel
 # on a screenshot (kept as login_frame.png in the artefact folder), then ends it with Escape.
-set -u
-here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-root="$(cd "$here/../.." && pwd)"
-exe="$(readlink -f "$1")"
-# Given a build folder, the launcher in it; the screenshot is kept there too.
-[ -d "$exe" ] && { artefacts_default="$exe"; exe="$exe/launcher.exe"; }
-artefacts="$(readlink -f "${2:-${artefacts_default:-.}}")"
-. "$root/scripts/wine-env.sh"
-wine_prefix_ready
-ensure_display || exit 1
+given="$(readlink -f "${1:?launcher.exe or build folder}")"
+[ -f "$given" ] && given="$(dirname "$given")"
+. "$(dirname "${BASH_SOURCE[0]}")/lib.sh" "$given"
+artefacts="$(readlink -f "${2:-$E2E_BUILD}")"
 
 # The launcher finds its background under its own folder and config.xml in the current one.
-run="$(mktemp -d)"
-trap 'kill "$pid" 2>/dev/null; rm -rf "$run"' EXIT
-cp -r "$root/skin/config.xml" "$root/skin/data" "$run/"
-cp "$exe" "$run/launcher.exe"
+run="$E2E_TMP/run"
+make_install "$run" skin
 image="$run/data/login_bg.png"
 read -r iw ih < <(identify -format '%w %h' "$image")
 
@@ -33,8 +25,7 @@ premultiplied_at() {  # colour of the image pixel at (x, y) multiplied by its al
     convert "$image" -format "%[fx:int(255*u.p{$1,$2}.r*u.p{$1,$2}.a+0.5)],%[fx:int(255*u.p{$1,$2}.g*u.p{$1,$2}.a+0.5)],%[fx:int(255*u.p{$1,$2}.b*u.p{$1,$2}.a+0.5)]" info:
 }
 
-cd "$run" && "$WINELOADER" ./launcher.exe &
-pid=$!
+start_launcher "$run"
 
 # Wait for the background window: the one X window of the image's size.
 geometry=""
@@ -61,12 +52,10 @@ check "opaque title pixel" "$(rgb_at "$shot" $((x + 300)) $((y + 20)))" "$(rgb_a
 
 # Escape while the background window has the focus ends the frame and the program.
 window="$(xwininfo -root -tree | grep '"launcher.exe"' | grep "${iw}x${ih}+" | grep -o '0x[0-9a-f]*' | head -1)"
-xdotool windowfocus "$window" 2>/dev/null
-sleep 0.3
-xdotool key Escape
-for _ in $(seq 1 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-if kill -0 "$pid" 2>/dev/null; then check "ended by Escape" "running" "ended"
-else wait "$pid"; check "ended by Escape with status 0" "$?" "0"; fi
+send_keys "$window" Escape
+wait_exit 5
+if [ "$EXIT_STATUS" = timeout ]; then check "ended by Escape" "running" "ended"
+else check "ended by Escape with status 0" "$EXIT_STATUS" "0"; fi
 
 echo "screenshot: $shot"
 [ "$failures" -eq 0 ]
