@@ -1,17 +1,26 @@
 # Native (Linux) build of the portable logic: unit tests, fuzz targets, benchmarks.
+
+# The skin checker's reading of config.xml on Linux: libxml2 under the launcher's rules.
+find_package(LibXml2 REQUIRED)
+add_library(skincheck_reader STATIC ${PROJECT_SOURCE_DIR}/tools/skincheck/ConfigReader.cpp)
+target_include_directories(skincheck_reader PUBLIC ${PROJECT_SOURCE_DIR})
+target_link_libraries(skincheck_reader PUBLIC launcher_core LibXml2::LibXml2)
+
 if(LAUNCHER_TESTS)
   enable_testing()
   find_package(GTest REQUIRED)
   include(GoogleTest)
   file(GLOB UNIT_TESTS CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/unit/*.cpp)
   add_executable(unit_tests ${UNIT_TESTS})
-  target_link_libraries(unit_tests PRIVATE launcher_core GTest::gtest GTest::gtest_main)
+  target_link_libraries(unit_tests PRIVATE launcher_core skincheck_reader GTest::gtest
+                        GTest::gtest_main)
   gtest_discover_tests(unit_tests DISCOVERY_MODE PRE_TEST PROPERTIES LABELS unit)
 endif()
 
 if(LAUNCHER_FUZZ)
   set(SAN -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined -g -O1)
   target_compile_options(launcher_core PRIVATE -fsanitize=fuzzer-no-link,address,undefined -g -O1)
+  target_compile_options(skincheck_reader PRIVATE -fsanitize=fuzzer-no-link,address,undefined -g -O1)
   file(GLOB FUZZ_TARGETS CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/fuzz/fuzz_*.cpp)
   foreach(fuzz_source ${FUZZ_TARGETS})
     get_filename_component(name ${fuzz_source} NAME_WE)
@@ -19,6 +28,9 @@ if(LAUNCHER_FUZZ)
     target_compile_options(${name} PRIVATE ${SAN})
     target_link_options(${name} PRIVATE ${SAN})
     target_link_libraries(${name} PRIVATE launcher_core)
+    if(name STREQUAL "fuzz_skin_xml")
+      target_link_libraries(${name} PRIVATE skincheck_reader)
+    endif()
   endforeach()
 endif()
 
@@ -34,8 +46,8 @@ if(benchmark_FOUND AND NOT LAUNCHER_FUZZ)
 endif()
 
 # The skin checker for operators, built for Linux from the same portable code.
-find_package(ZLIB QUIET)
-if(ZLIB_FOUND AND NOT LAUNCHER_FUZZ)
+if(NOT LAUNCHER_FUZZ)
+  find_package(ZLIB REQUIRED)
   add_executable(skincheck ${PROJECT_SOURCE_DIR}/tools/skincheck/main.cpp)
-  target_link_libraries(skincheck PRIVATE launcher_core ZLIB::ZLIB)
+  target_link_libraries(skincheck PRIVATE skincheck_reader ZLIB::ZLIB)
 endif()

@@ -1,22 +1,21 @@
-// The skin checker's XML reader takes config.xml from any operator: it must refuse or read
-// every input without reading outside it.
+// The skin checker reads config.xml from any operator: whatever the bytes, the reading on top
+// of the XML parser and the checks after it must stay inside their data and end.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include "tools/portable/SkinCheck.h"
-#include "tools/portable/SkinXml.h"
+#include "tools/skincheck/ConfigReader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const std::string text(reinterpret_cast<const char*>(data), size);
-    skin::DeclaredEncoding(text);
-    const skin::XmlDocument doc = skin::ParseSkinXml(text);
-    if (!doc.ok) return 0;
-    std::vector<skin::Entry> entries;
-    for (const auto& node : doc.entries)
-        if (node.isElement) entries.push_back({node.name, node.text, node.line});
-    // Without images or a code page: the key checks alone.
-    const auto findings = skin::CheckSkin(entries, skin::CheckEnvironment());
-    skin::FormatJson("config.xml", findings);
+    const std::string bytes(reinterpret_cast<const char*>(data), size);
+    const skin::ConfigDocument document = skin::ReadConfigXml(bytes);
+    if (!document.ok) return 0;
+    // Without images or a code page: the key checks and the page's place alone.
+    skin::LoginPagePlace page;
+    const auto findings =
+        skin::CheckSkin(skin::KeyEntries(document), skin::CheckEnvironment(), &page);
+    skin::FormatJson("config.xml", findings, &page);
+    skin::FormatText("config.xml", findings, &page);
     return 0;
 }

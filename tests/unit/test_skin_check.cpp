@@ -91,6 +91,8 @@ struct Skin {
             values[button.width] = "30";
             values[button.height] = "24";
         }
+        values["login_browserctrl_width"] = "800";
+        values["login_browserctrl_height"] = "500";
         images["login_bg.img"] = Found(ImageFormat::Png, 860, 540, skin::Transparency::Some);
         images["game_gamepic_normal.img"] = Found(ImageFormat::Gif, 20, 20);
         images["main.ico"] = Found(ImageFormat::Ico, 32, 32, skin::Transparency::Some);
@@ -154,6 +156,18 @@ TEST(SkinCheck, EachFaultIsReportedOnceWithItsKey) {
              t.extra.push_back({"game_title", "again", 92});
          },
          "game_title:duplicate "},
+        {"login page rectangle of 20 pixels",
+         [](Skin& t) { t.values["login_browserctrl_height"] = "20"; },
+         "login_browserctrl:invisible "},
+        {"login page outside the background",
+         [](Skin& t) { t.values["login_browserctrl_posx"] = "900"; },
+         "login_browserctrl:invisible "},
+        {"login page rectangle wider than the page",
+         [](Skin& t) { t.values["login_browserctrl_width"] = "1200"; },
+         "login_browserctrl:page-edge login_browserctrl:page-outside "},
+        {"login page below the background's edge",
+         [](Skin& t) { t.values["login_browserctrl_height"] = "600"; },
+         "login_browserctrl:page-outside "},
         {"not an address", [](Skin& t) { t.values["game_paybtn_url"] = "www.example.com"; },
          "game_paybtn_url:url "},
         {"file address", [](Skin& t) { t.values["login_url"] = "file:///C:/login.html"; },
@@ -225,7 +239,7 @@ TEST(SkinCheck, AnEmptyConfigurationReportsEveryKeyAndEveryButton) {
         invisible += f.kind == "invisible";
     }
     EXPECT_EQ(missing, 115u);
-    EXPECT_EQ(invisible, 12u);
+    EXPECT_EQ(invisible, 13u) << "twelve buttons and the login page";
 }
 
 TEST(SkinCheck, SuggestionsNameTheKeyMeant) {
@@ -235,6 +249,45 @@ TEST(SkinCheck, SuggestionsNameTheKeyMeant) {
     ASSERT_EQ(findings.size(), 1u);
     EXPECT_EQ(findings[0].suggestion, "login_url");
     EXPECT_NE(findings[0].message.find("login_url"), std::string::npos);
+}
+
+TEST(SkinCheck, ADuplicateNamesItsLinesOnlyWhenTheReaderKnowsThem) {
+    Skin fixture;
+    fixture.extra.push_back({"game_title", "again", 92});
+    std::vector<Finding> findings = fixture.Check();
+    ASSERT_EQ(findings.size(), 1u);
+    EXPECT_NE(findings[0].message.find("defined again on line 92 (first on line"),
+              std::string::npos)
+        << findings[0].message;
+    // The system's parser tells no lines: every entry comes with line 0.
+    std::vector<Entry> entries;
+    for (const auto& [name, value] : fixture.values) entries.push_back({name, value, 0});
+    entries.push_back({"game_title", "again", 0});
+    findings = skin::CheckSkin(entries, fixture.env);
+    ASSERT_EQ(findings.size(), 1u);
+    EXPECT_EQ(findings[0].message, "defined more than once; the last value counts");
+}
+
+TEST(SkinCheck, TheReportSaysWhereTheLoginPageShows) {
+    Skin fixture;
+    skin::LoginPagePlace page;
+    std::vector<Entry> entries;
+    for (const auto& [name, value] : fixture.values) entries.push_back({name, value, 1});
+    for (auto& entry : entries) {
+        if (entry.name == "login_browserctrl_posx") entry.value = "8";
+        if (entry.name == "login_browserctrl_posy") entry.value = "56";
+        if (entry.name == "login_browserctrl_width") entry.value = "824";
+        if (entry.name == "login_browserctrl_height") entry.value = "456";
+    }
+    const std::vector<Finding> findings = skin::CheckSkin(entries, fixture.env, &page);
+    EXPECT_TRUE(findings.empty()) << Skin::Summary(findings);
+    EXPECT_EQ(skin::FormatText("x.xml", findings, &page),
+              "x.xml: clean\n  login page: shows at 28,76 of the background image, 804x436 "
+              "pixels; it lays itself out in 1130x755 (at 100 % display scaling)\n");
+    EXPECT_EQ(skin::FormatJson("x.xml", findings, &page),
+              "{\"file\": \"x.xml\", \"clean\": true, \"login_page\": {\"x\": 28, \"y\": 76, "
+              "\"width\": 804, \"height\": 436, \"layout_width\": 1130, \"layout_height\": 755}, "
+              "\"findings\": []}\n");
 }
 
 TEST(SkinReport, JsonEscapesAndListsEveryFinding) {
@@ -249,6 +302,10 @@ TEST(SkinReport, JsonEscapesAndListsEveryFinding) {
               "{\"file\": \"x.xml\", \"clean\": true, \"findings\": []}\n");
     EXPECT_EQ(skin::FormatText("x.xml", {}), "x.xml: clean\n");
     EXPECT_EQ(skin::FormatText("x.xml", {findings[1]}), "x.xml: 1 finding\n  k [missing] m\n");
+    EXPECT_EQ(skin::FormatJsonError("x.xml", "cannot be read"),
+              "{\"file\": \"x.xml\", \"error\": \"cannot be read\"}\n");
+    EXPECT_EQ(skin::FormatJsonError("", "unknown option --x"),
+              "{\"error\": \"unknown option --x\"}\n");
 }
 
 }  // namespace

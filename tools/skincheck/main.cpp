@@ -1,13 +1,11 @@
 // skincheck: reads a skin's config.xml and data folder the way the launcher does and reports
 // what will not work. Exit status 0 when the skin is clean, 1 with findings, 2 when
-// config.xml cannot be read.
+// config.xml cannot be read or the command line is wrong.
 #include <dirent.h>
-#include <iconv.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <zlib.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,7 +16,7 @@
 
 #include "tools/portable/ImageHeader.h"
 #include "tools/portable/SkinCheck.h"
-#include "tools/portable/SkinXml.h"
+#include "tools/skincheck/ConfigReader.h"
 
 namespace {
 
@@ -27,7 +25,7 @@ const char kUsage[] =
     "  Checks config.xml and the data folder beside it (default: the current folder).\n"
     "  --codepage N  the ANSI code page of the players' systems (default 936)\n"
     "  --json        print the findings as JSON\n"
-    "  Exit status: 0 clean, 1 findings, 2 config.xml cannot be read.\n";
+    "  Exit status: 0 clean, 1 findings, 2 config.xml cannot be read or a bad option.\n";
 
 bool ReadFile(const std::string& path, std::string& out) {
     std::ifstream in(path, std::ios::binary);
@@ -42,44 +40,6 @@ bool ReadFile(const std::string& path, std::string& out) {
 bool IsDirectory(const std::string& path) {
     struct stat info;
     return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-// Converts with iconv; false when the text holds a sequence the source encoding lacks or a
-// character the target lacks.
-bool Convert(const char* to, const char* from, const std::string& in, std::string& out) {
-    iconv_t cd = iconv_open(to, from);
-    if (cd == reinterpret_cast<iconv_t>(-1)) return false;
-    out.clear();
-    char* source = const_cast<char*>(in.data());
-    size_t left = in.size();
-    char buffer[4096];
-    bool ok = true;
-    while (left > 0) {
-        char* target = buffer;
-        size_t room = sizeof(buffer);
-        const size_t result = iconv(cd, &source, &left, &target, &room);
-        out.append(buffer, static_cast<size_t>(target - buffer));
-        if (result == static_cast<size_t>(-1) && errno != E2BIG) {
-            ok = false;
-            break;
-        }
-    }
-    iconv_close(cd);
-    return ok;
-}
-
-// The document as UTF-8, following its byte-order mark or its declared encoding.
-bool ToUtf8(const std::string& bytes, std::string& utf8, std::string& why) {
-    if (bytes.compare(0, 2, "\xFF\xFE") == 0 || bytes.compare(0, 2, "\xFE\xFF") == 0) {
-        if (Convert("UTF-8", "UTF-16", bytes, utf8)) return true;
-        why = "the UTF-16 text is damaged";
-        return false;
-    }
-    std::string encoding = skin::DeclaredEncoding(bytes);
-    if (encoding.empty()) encoding = "utf-8";
-    if (Convert("UTF-8", encoding.c_str(), bytes, utf8)) return true;
-    why = "the text is not valid " + encoding;
-    return false;
 }
 
 // Windows finds "Close.BMP" when asked for "close.bmp"; so does the check, one path part at a
@@ -172,35 +132,42 @@ class Probe {
 
 int Fail(bool json, const std::string& file, const std::string& why) {
     if (json)
-        std::cout << "{\"file\": " << skin::JsonString(file)
-                  << ", \"error\": " << skin::JsonString(why) << "}\n";
+        std::cout << skin::FormatJsonError(file, why);
     else
-        std::cerr << file << ": " << why << "\n";
+        std::cerr << (file.empty() ? "" : file + ": ") << why << "\n";
     return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Decided first, so that every status-2 report, a bad option's too, comes as JSON.
     bool json = false;
+    for (int i = 1; i < argc; ++i)
+        if (std::string(argv[i]) == "--json") json = true;
     std::string codePage = "936";
     std::string target = ".";
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--json") {
-            json = true;
+            continue;
         } else if (arg == "--codepage" && i + 1 < argc) {
             codePage = argv[++i];
+        } else if (arg == "--codepage") {
+            return Fail(json, "", "--codepage needs a code page number");
         } else if (arg == "-h" || arg == "--help") {
             std::cout << kUsage;
             return 0;
         } else if (!arg.empty() && arg[0] == '-') {
-            std::cerr << kUsage;
-            return 2;
+            if (!json) std::cerr << kUsage;
+            return Fail(json, "", "unknown option " + arg);
         } else {
             target = arg;
         }
     }
+
+    const skin::CodePage players(codePage);
+    if (!players.Known()) return Fail(json, "", "unknown code page " + codePage);
 
     std::string folder = target, file = target + "/config.xml";
     if (!IsDirectory(target)) {
@@ -209,35 +176,22 @@ int main(int argc, char** argv) {
         folder = slash == std::string::npos ? "." : target.substr(0, slash);
     }
 
-    std::string bytes, text, why;
+    std::string bytes;
     if (!ReadFile(file, bytes)) return Fail(json, file, "cannot be read");
-    if (!ToUtf8(bytes, text, why)) return Fail(json, file, why);
-    const skin::XmlDocument document = skin::ParseSkinXml(text);
+    const skin::ConfigDocument document = skin::ReadConfigXml(bytes);
     if (!document.ok)
         return Fail(json, file,
                     "not well-formed XML (line " + std::to_string(document.errorLine) + ": " +
                         document.error + "); the launcher would start with no configuration");
 
-    std::vector<skin::Entry> entries;
-    for (const skin::XmlEntry& node : document.entries)
-        if (node.isElement) entries.push_back({node.name, node.text, node.line});
-
-    const std::string codePageName = "CP" + codePage;
-    {
-        std::string probe;
-        if (!Convert(codePageName.c_str(), "UTF-8", "a", probe)) {
-            std::cerr << "unknown code page " << codePage << "\n";
-            return 2;
-        }
-    }
     skin::CheckEnvironment env;
-    env.representable = [&codePageName](const std::string& utf8) {
-        std::string converted;
-        return Convert(codePageName.c_str(), "UTF-8", utf8, converted);
-    };
+    env.representable = [&players](const std::string& utf8) { return players.Represents(utf8); };
     env.probeImage = Probe(folder + "/data");
 
-    const std::vector<skin::Finding> findings = skin::CheckSkin(entries, env);
-    std::cout << (json ? skin::FormatJson(file, findings) : skin::FormatText(file, findings));
+    skin::LoginPagePlace page;
+    const std::vector<skin::Finding> findings =
+        skin::CheckSkin(skin::KeyEntries(document), env, &page);
+    std::cout << (json ? skin::FormatJson(file, findings, &page)
+                       : skin::FormatText(file, findings, &page));
     return findings.empty() ? 0 : 1;
 }

@@ -1,7 +1,8 @@
 // skincheck.exe: the skin checker on the operator's own Windows system. It reads config.xml with
 // the system's XML parser, as the launcher does, checks texts against the system's ANSI code
 // page (or --codepage N) and looks at the login background's pixels through GDI+.
-// Exit status 0 when the skin is clean, 1 with findings, 2 when config.xml cannot be read.
+// Exit status 0 when the skin is clean, 1 with findings, 2 when config.xml cannot be read or the
+// command line is wrong.
 #include <windows.h>
 #include <msxml.h>
 #include <objidl.h>
@@ -32,7 +33,7 @@ const char kUsage[] =
     "  Checks config.xml and the data folder beside it (default: the current folder).\n"
     "  --codepage N  the ANSI code page of the players' systems (default: this system's)\n"
     "  --json        print the findings as JSON\n"
-    "  Exit status: 0 clean, 1 findings, 2 config.xml cannot be read.\n";
+    "  Exit status: 0 clean, 1 findings, 2 config.xml cannot be read or a bad option.\n";
 
 using winlib::ToWide;
 
@@ -182,11 +183,12 @@ class Probe {
 };
 
 int Fail(bool json, const std::string& file, const std::string& why) {
-    if (json)
-        std::printf("{\"file\": %s, \"error\": %s}\n", skin::JsonString(file).c_str(),
-                    skin::JsonString(why).c_str());
-    else
-        std::fprintf(stderr, "%s: %s\n", file.c_str(), why.c_str());
+    if (json) {
+        const std::string report = skin::FormatJsonError(file, why);
+        std::fwrite(report.data(), 1, report.size(), stdout);
+    } else {
+        std::fprintf(stderr, "%s%s%s\n", file.c_str(), file.empty() ? "" : ": ", why.c_str());
+    }
     return 2;
 }
 
@@ -196,28 +198,38 @@ int main() {
     // The arguments in UTF-16, so that folder names in any script arrive intact.
     int argc = 0;
     LPWSTR* argv = ::CommandLineToArgvW(::GetCommandLineW(), &argc);
+    // Decided first, so that every status-2 report, a bad option's too, comes as JSON.
     bool json = false;
+    for (int i = 1; argv && i < argc; ++i)
+        if (std::wstring(argv[i]) == L"--json") json = true;
+    if (::GetFileType(::GetStdHandle(STD_OUTPUT_HANDLE)) == FILE_TYPE_CHAR)
+        ::SetConsoleOutputCP(CP_UTF8);
     UINT codePage = ::GetACP();
     std::wstring target = L".";
-    for (int i = 1; argv && i < argc; ++i) {
+    std::string badOption;
+    for (int i = 1; argv && i < argc && badOption.empty(); ++i) {
         const std::wstring arg = argv[i];
         if (arg == L"--json") {
-            json = true;
+            continue;
         } else if (arg == L"--codepage" && i + 1 < argc) {
             codePage = static_cast<UINT>(std::wcstoul(argv[++i], nullptr, 10));
+        } else if (arg == L"--codepage") {
+            badOption = "--codepage needs a code page number";
         } else if (arg == L"-h" || arg == L"--help") {
+            ::LocalFree(argv);
             std::fputs(kUsage, stdout);
             return 0;
         } else if (!arg.empty() && arg[0] == L'-') {
-            std::fputs(kUsage, stderr);
-            return 2;
+            badOption = "unknown option " + Utf8(arg.c_str(), arg.size());
         } else {
             target = arg;
         }
     }
     ::LocalFree(argv);
-    if (::GetFileType(::GetStdHandle(STD_OUTPUT_HANDLE)) == FILE_TYPE_CHAR)
-        ::SetConsoleOutputCP(CP_UTF8);
+    if (!badOption.empty()) {
+        if (!json) std::fputs(kUsage, stderr);
+        return Fail(json, "", badOption);
+    }
 
     std::wstring folder = target, file = target + L"\\config.xml";
     if (!IsDirectory(target)) {
@@ -228,10 +240,8 @@ int main() {
     const std::string fileName = Utf8(file.c_str(), file.size());
 
     CPINFO info;
-    if (!::GetCPInfo(codePage, &info)) {
-        std::fprintf(stderr, "unknown code page %u\n", codePage);
-        return 2;
-    }
+    if (!::GetCPInfo(codePage, &info))
+        return Fail(json, "", "unknown code page " + std::to_string(codePage));
     ::CoInitialize(nullptr);
     std::vector<skin::Entry> entries;
     std::string why;
@@ -249,9 +259,10 @@ int main() {
     };
     env.probeImage = Probe(folder + L"\\data", gdiPlus.Ok());
 
-    const std::vector<skin::Finding> findings = skin::CheckSkin(entries, env);
-    const std::string report =
-        json ? skin::FormatJson(fileName, findings) : skin::FormatText(fileName, findings);
+    skin::LoginPagePlace page;
+    const std::vector<skin::Finding> findings = skin::CheckSkin(entries, env, &page);
+    const std::string report = json ? skin::FormatJson(fileName, findings, &page)
+                                    : skin::FormatText(fileName, findings, &page);
     std::fwrite(report.data(), 1, report.size(), stdout);
     return findings.empty() ? 0 : 1;
 }

@@ -55,9 +55,10 @@ class Checker {
     Checker(const std::vector<Entry>& entries, const CheckEnvironment& env)
         : m_entries(entries), m_env(env) {}
 
-    std::vector<Finding> Run() {
+    std::vector<Finding> Run(LoginPagePlace* page) {
         Names();
         for (const KeyInfo& key : KnownKeys()) Known(key);
+        LoginPage(page);
         for (const ButtonKeys& button : SkinButtons()) Button(button);
         Icon();
         return m_findings;
@@ -76,9 +77,13 @@ class Checker {
         for (const Entry& entry : m_entries) {
             auto seen = firstLine.find(entry.name);
             if (seen != firstLine.end()) {
+                // A reader that cannot tell lines (the system's parser) gives line 0.
                 Add(entry.name, "duplicate",
-                    "defined again on line " + std::to_string(entry.line) + " (first on line " +
-                        std::to_string(seen->second) + "); the last value counts");
+                    entry.line > 0 && seen->second > 0
+                        ? "defined again on line " + std::to_string(entry.line) +
+                              " (first on line " + std::to_string(seen->second) +
+                              "); the last value counts"
+                        : std::string("defined more than once; the last value counts"));
             } else {
                 firstLine[entry.name] = entry.line;
             }
@@ -227,6 +232,48 @@ class Checker {
                 "rectangle");
     }
 
+    int Number(const std::string& key) const {
+        const std::string* text = Value(key);
+        return text ? values::ToInt(*text) : 0;
+    }
+
+    // Where the page shows, and what keeps it from showing as the operator may expect.
+    void LoginPage(LoginPagePlace* out) {
+        int imageWidth = -1, imageHeight = -1;
+        auto background = m_probes.find("login_bg");
+        if (background != m_probes.end() && background->second.state == ImageProbe::State::Found &&
+            background->second.header.valid) {
+            imageWidth = background->second.header.width;
+            imageHeight = background->second.header.height;
+        }
+        const LoginPagePlace place =
+            PlaceLoginPage(Number("login_browserctrl_posx"), Number("login_browserctrl_posy"),
+                           Number("login_browserctrl_width"), Number("login_browserctrl_height"),
+                           imageWidth, imageHeight);
+        if (out) *out = place;
+        const std::string key = "login_browserctrl";
+        if (place.visible.Empty()) {
+            Add(key, "invisible",
+                place.beyondImage
+                    ? "the login page lies outside the background image, so it cannot be seen"
+                    : "nothing of the login page shows: it starts 20 px right of and below the "
+                      "rectangle's top-left corner, so login_browserctrl_width and "
+                      "login_browserctrl_height must be more than 20");
+            return;
+        }
+        if (place.beyondPage)
+            Add(key, "page-edge",
+                "the rectangle is " + Size(place.host.width, place.host.height) +
+                    " but the page ends " + std::to_string(kLoginWindowWidth - kPageRightMargin) +
+                    " px right of and " + std::to_string(kLoginWindowHeight - kPageBottomMargin) +
+                    " px below its top-left corner (at 100 % display scaling); the rest of the "
+                    "rectangle shows the background image");
+        if (place.beyondImage)
+            Add(key, "page-outside",
+                "the background image is " + Size(imageWidth, imageHeight) + ", so only " +
+                    Size(place.visible.width, place.visible.height) + " of the login page shows");
+    }
+
     void Button(const ButtonKeys& button) {
         const std::string* widthText = Value(button.width);
         const std::string* heightText = Value(button.height);
@@ -282,14 +329,33 @@ class Checker {
 
 }  // namespace
 
-std::vector<Finding> CheckSkin(const std::vector<Entry>& entries, const CheckEnvironment& env) {
-    return Checker(entries, env).Run();
+std::vector<Finding> CheckSkin(const std::vector<Entry>& entries, const CheckEnvironment& env,
+                               LoginPagePlace* page) {
+    return Checker(entries, env).Run(page);
 }
 
-std::string FormatText(const std::string& file, const std::vector<Finding>& findings) {
-    if (findings.empty()) return file + ": clean\n";
-    std::string out = file + ": " + std::to_string(findings.size()) +
-                      (findings.size() == 1 ? " finding\n" : " findings\n");
+namespace {
+
+std::string PageLine(const LoginPagePlace& page) {
+    const PixelRect& v = page.visible;
+    std::string out = "  login page: ";
+    if (v.Empty())
+        out += "not seen";
+    else
+        out += "shows at " + std::to_string(v.x) + "," + std::to_string(v.y) + " of the " +
+               "background image, " + Size(v.width, v.height) + " pixels";
+    return out + "; it lays itself out in " + Size(page.layoutWidth, page.layoutHeight) +
+           " (at 100 % display scaling)\n";
+}
+
+}  // namespace
+
+std::string FormatText(const std::string& file, const std::vector<Finding>& findings,
+                       const LoginPagePlace* page) {
+    std::string out = findings.empty() ? file + ": clean\n"
+                                       : file + ": " + std::to_string(findings.size()) +
+                                             (findings.size() == 1 ? " finding\n" : " findings\n");
+    if (page) out += PageLine(*page);
     for (const Finding& f : findings)
         out += "  " + (f.key.empty() ? std::string("(file)") : f.key) + " [" + f.kind + "] " +
                f.message + "\n";
@@ -329,9 +395,19 @@ std::string JsonString(const std::string& text) {
     return out + "\"";
 }
 
-std::string FormatJson(const std::string& file, const std::vector<Finding>& findings) {
-    std::string out = "{\"file\": " + JsonString(file) +
-                      ", \"clean\": " + (findings.empty() ? "true" : "false") + ", \"findings\": [";
+std::string FormatJson(const std::string& file, const std::vector<Finding>& findings,
+                       const LoginPagePlace* page) {
+    std::string out =
+        "{\"file\": " + JsonString(file) + ", \"clean\": " + (findings.empty() ? "true" : "false");
+    if (page) {
+        const PixelRect& v = page->visible;
+        out += ", \"login_page\": {\"x\": " + std::to_string(v.x) +
+               ", \"y\": " + std::to_string(v.y) + ", \"width\": " + std::to_string(v.width) +
+               ", \"height\": " + std::to_string(v.height) +
+               ", \"layout_width\": " + std::to_string(page->layoutWidth) +
+               ", \"layout_height\": " + std::to_string(page->layoutHeight) + "}";
+    }
+    out += ", \"findings\": [";
     for (size_t i = 0; i < findings.size(); ++i) {
         const Finding& f = findings[i];
         out += i ? ",\n  " : "\n  ";
@@ -341,6 +417,12 @@ std::string FormatJson(const std::string& file, const std::vector<Finding>& find
         out += "}";
     }
     return out + (findings.empty() ? "]}\n" : "\n]}\n");
+}
+
+std::string FormatJsonError(const std::string& file, const std::string& why) {
+    std::string out = "{";
+    if (!file.empty()) out += "\"file\": " + JsonString(file) + ", ";
+    return out + "\"error\": " + JsonString(why) + "}\n";
 }
 
 }  // namespace skin

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tools/portable/ImageHeader.h"
+#include "tools/portable/LoginPage.h"
 
 namespace skin {
 
@@ -35,14 +36,22 @@ struct CheckEnvironment {
 struct Entry {
     std::string name;
     std::string value;
-    int line = 0;
+    int line = 0;  // 0 when the reader cannot tell
 };
 
-std::vector<Finding> CheckSkin(const std::vector<Entry>& entries, const CheckEnvironment& env);
+// The findings, in report order; `page`, when given, receives where the login page shows.
+std::vector<Finding> CheckSkin(const std::vector<Entry>& entries, const CheckEnvironment& env,
+                               LoginPagePlace* page = nullptr);
 
-// The report for a person, one finding per line, and the same as a JSON document.
-std::string FormatText(const std::string& file, const std::vector<Finding>& findings);
-std::string FormatJson(const std::string& file, const std::vector<Finding>& findings);
+// The report for a person, one finding per line, and the same as a JSON document; with
+// `page`, the report says where the login page shows.
+std::string FormatText(const std::string& file, const std::vector<Finding>& findings,
+                       const LoginPagePlace* page = nullptr);
+std::string FormatJson(const std::string& file, const std::vector<Finding>& findings,
+                       const LoginPagePlace* page = nullptr);
+
+// A status-2 report: the file (empty when there is none) and why it was not checked.
+std::string FormatJsonError(const std::string& file, const std::string& why);
 
 // A JSON string literal with the quotes (control characters escaped, UTF-8 kept).
 std::string JsonString(const std::string& text);

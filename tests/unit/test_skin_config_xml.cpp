@@ -1,0 +1,150 @@
+// The Linux skin checker's reading of config.xml: libxml2's verdict on well-formedness and its
+// decoding, with the launcher's rules on top.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "tools/portable/SkinCheck.h"
+#include "tools/skincheck/ConfigReader.h"
+
+namespace {
+
+using skin::ReadConfigXml;
+
+std::string Nodes(const skin::ConfigDocument& doc) {
+    std::string out;
+    for (const auto& node : doc.nodes) out += node.name + "=" + node.text + ";";
+    return out;
+}
+
+struct ReadCase {
+    const char* what;
+    std::string xml;
+    const char* nodes;  // name=text; for each child of the root, in order
+};
+
+TEST(SkinConfigXml, ReadsTheRootsChildrenAsTheLauncherDoes) {
+    const ReadCase cases[] = {
+        {"plain keys", "<c><a>1</a><b>two</b></c>", "a=1;b=two;"},
+        {"declaration, document type and outer comments give nothing",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE c [<!ELEMENT c ANY>]>\n"
+         "<!-- x --><c><a>1</a></c><!-- after -->",
+         "a=1;"},
+        {"attributes are ignored", "<c><a x=\"9\" y='8'>v</a><b z=\"1\"/></c>", "a=v;b=;"},
+        {"nested text is joined", "<c><a>one<i>two</i>three</a></c>", "a=onetwothree;"},
+        {"a comment inside a value adds nothing", "<c><a>3<!-- x -->0</a></c>", "a=30;"},
+        {"ends are trimmed, inner space kept", "<c><a>\n   x  y \t</a></c>", "a=x  y;"},
+        {"white space between elements is not content", "<c>\n  <a>1</a>\n\n  <b>2</b>\n</c>",
+         "a=1;b=2;"},
+        {"entities and character references",
+         "<c><a>&lt;&gt;&amp;&quot;&apos;&#65;&#x4e2d;</a></c>", "a=<>&\"'A\xe4\xb8\xad;"},
+        {"an internal entity of the document type is expanded",
+         "<!DOCTYPE c [<!ENTITY host \"http://h\">]><c><a>&host;/x</a></c>", "a=http://h/x;"},
+        {"CDATA is text", "<c><a><![CDATA[<b>&amp;]]></a></c>", "a=<b>&amp;;"},
+        {"other nodes keep the DOM's names, which no key has",
+         "<c><!-- note --><?pi data?>loose<![CDATA[raw]]><a>1</a></c>",
+         "#comment=note;pi=data;#text=loose;#cdata-section=raw;a=1;"},
+        {"a key given twice stays twice (the last counts later)", "<c><a>1</a><a>2</a></c>",
+         "a=1;a=2;"},
+        {"names keep their case", "<c><LOGIN_URL>u</LOGIN_URL></c>", "LOGIN_URL=u;"},
+        {"an empty root", "<config/>", ""},
+        {"UTF-8 byte-order mark", "\xEF\xBB\xBF<c><a>1</a></c>", "a=1;"},
+        {"UTF-16 with its byte-order mark",
+         std::string("\xFF\xFE<\0c\0>\0\x1F\x66<\0/\0c\0>\0", 18), "#text=\xe6\x98\x9f;"},
+        {"GBK as declared", "<?xml version=\"1.0\" encoding=\"GBK\"?><c><a>\xd0\xc7</a></c>",
+         "a=\xe6\x98\x9f;"},
+        {"the GB2312 label too (Windows reads it; Wine's parser does not)",
+         "<?xml version=\"1.0\" encoding=\"GB2312\"?><c><a>\xd0\xc7</a></c>", "a=\xe6\x98\x9f;"},
+    };
+    for (const auto& c : cases) {
+        const skin::ConfigDocument doc = ReadConfigXml(c.xml);
+        EXPECT_TRUE(doc.ok) << c.what << ": " << doc.error;
+        EXPECT_EQ(Nodes(doc), c.nodes) << c.what;
+    }
+}
+
+TEST(SkinConfigXml, RefusesWhatTheParserRefuses) {
+    const char* const bad[] = {
+        "",
+        "just text",
+        "\n<?xml version=\"1.0\"?><c><a>1</a></c>",  // white space before the declaration
+        " <?xml version=\"1.0\"?><c/>",
+        "<c><!-- a -- b --><a>1</a></c>",  // "--" inside a comment
+        "<c><a>1</b></c>",
+        "<c><a>1</a>",
+        "<c></c><d></d>",
+        "<c></c>text",
+        "<c><a>&nbsp;</a></c>",
+        "<c><a>& </a></c>",
+        "<c><a>&#0;</a></c>",
+        "<c><a>&#x110000;</a></c>",
+        "<c><a x=\"1\" x=\"2\">v</a></c>",
+        "<c><a x=\"<\">v</a></c>",
+        "<c><a x=1>v</a></c>",
+        "<c><!-- open </c>",
+        "<c><![CDATA[ open </c>",
+        "<c><1a>v</1a></c>",
+        "<c><a>\xff</a></c>",  // not UTF-8, and no other encoding declared
+    };
+    for (const char* xml : bad) {
+        const skin::ConfigDocument doc = ReadConfigXml(xml);
+        EXPECT_FALSE(doc.ok) << xml;
+        EXPECT_TRUE(doc.nodes.empty()) << xml;
+        EXPECT_FALSE(doc.error.empty()) << xml;
+    }
+    const skin::ConfigDocument comment = ReadConfigXml("<c>\n<a>1</a>\n<!-- a -- b -->\n</c>");
+    EXPECT_EQ(comment.errorLine, 3) << "the reason names the line";
+}
+
+TEST(SkinConfigXml, KeyEntriesAreTheElementsWithTheirLines) {
+    const skin::ConfigDocument doc =
+        ReadConfigXml("<c>\n<a>1</a><!-- c -->\n\n<b>\n2</b>text<a>3</a></c>");
+    const std::vector<skin::Entry> entries = skin::KeyEntries(doc);
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries[0].name + entries[0].value + std::to_string(entries[0].line), "a12");
+    EXPECT_EQ(entries[1].name + entries[1].value + std::to_string(entries[1].line), "b24");
+    EXPECT_EQ(entries[2].name + entries[2].value + std::to_string(entries[2].line), "a35");
+}
+
+TEST(SkinConfigXml, NothingIsReadFromOutsideTheFile) {
+    const std::string secret = "/tmp/skin_config_xml_outside.txt";
+    std::ofstream(secret) << "outside";
+    const skin::ConfigDocument doc = ReadConfigXml("<!DOCTYPE c [<!ENTITY e SYSTEM \"file://" +
+                                                   secret + "\">]><c><a>[&e;]</a></c>");
+    std::remove(secret.c_str());
+    EXPECT_EQ(Nodes(doc).find("outside"), std::string::npos) << Nodes(doc);
+}
+
+TEST(SkinConfigXml, TheLastOfTwoValuesIsTheOneChecked) {
+    const skin::ConfigDocument doc = ReadConfigXml(
+        "<c>\n<login_browserctrl_width>0</login_browserctrl_width>\n"
+        "<login_browserctrl_width>120</login_browserctrl_width>\n"
+        "<login_browserctrl_height>90</login_browserctrl_height></c>");
+    skin::LoginPagePlace page;
+    const std::vector<skin::Finding> findings =
+        skin::CheckSkin(skin::KeyEntries(doc), skin::CheckEnvironment(), &page);
+    EXPECT_EQ(page.visible.width, 100);
+    EXPECT_EQ(page.visible.height, 70);
+    bool duplicate = false;
+    for (const auto& f : findings) {
+        if (f.kind != "duplicate") continue;
+        duplicate = true;
+        EXPECT_EQ(f.key, "login_browserctrl_width");
+        EXPECT_NE(f.message.find("line 3 (first on line 2)"), std::string::npos) << f.message;
+    }
+    EXPECT_TRUE(duplicate);
+}
+
+TEST(SkinCodePage, TellsWhatThePlayersCodePageCanShow) {
+    const skin::CodePage chinese("936"), western("1252"), none("99999");
+    EXPECT_TRUE(chinese.Known());
+    EXPECT_TRUE(chinese.Represents("\xe6\x98\x9f\xe5\x9f\x9f abc"));  // 星域 abc
+    EXPECT_FALSE(chinese.Represents("\xf0\x9f\x98\x80"));             // an emoji
+    EXPECT_TRUE(western.Represents("caf\xc3\xa9"));
+    EXPECT_FALSE(western.Represents("\xe6\x98\x9f"));
+    EXPECT_FALSE(none.Known());
+}
+
+}  // namespace
