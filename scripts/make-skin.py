@@ -81,7 +81,18 @@ MARGIN = 16                                   # transparent shadow margin
 PANEL = (MARGIN, MARGIN, LOGIN_W - MARGIN, LOGIN_H - MARGIN)  # 828 x 528
 PANEL_RADIUS = 10
 HEADER_BOTTOM = 66                            # header band y 16..66
-LOGIN_BROWSER = (28, 76, 804, 436)            # x, y, w, h
+# The launcher shows the login page 20 px right of and below the browser rectangle's corner
+# (the 20 px band above and left of it shows the background image) and cuts it at the
+# rectangle's right and bottom edges. So the rectangle starts 20 px above and left of the
+# panel's page area and is 20 px larger: the page covers exactly that area.
+PAGE_INSET = 20
+LOGIN_PAGE = (28, 76, 804, 436)               # x, y, w, h of the page as it shows
+LOGIN_BROWSER = (LOGIN_PAGE[0] - PAGE_INSET, LOGIN_PAGE[1] - PAGE_INSET,
+                 LOGIN_PAGE[2] + PAGE_INSET, LOGIN_PAGE[3] + PAGE_INSET)
+# The page ends this far right of and below the rectangle's corner (login window created at
+# 1200 x 975 at 100 % display scaling: 1200 - 50, 975 - 200).
+PAGE_RIGHT_END, PAGE_BOTTOM_END = 1150, 775
+PAGE_FILL = (236, 239, 246)                   # the panel's page area, under the page
 LOGIN_MINI = (774, 29, 30, 24)
 LOGIN_CLOSE = (806, 29, 30, 24)
 
@@ -564,13 +575,13 @@ def make_login_bg():
         d.text((sx, (hb - 9) // 2), ch, font=sub, fill=(150, 160, 205, 255))
         sx += sub.getbbox(ch)[2] + 2 if ch != " " else 5
 
-    # browser frame (panel coordinates)
-    bx, by, bw, bh = LOGIN_BROWSER
+    # frame around the page as it shows (panel coordinates)
+    bx, by, bw, bh = LOGIN_PAGE
     bx -= x0
     by -= y0
     d.rectangle([bx - 2, by - 2, bx + bw + 1, by + bh + 1], outline=(6, 8, 18, 255))
     d.rectangle([bx - 1, by - 1, bx + bw, by + bh], outline=(84, 96, 150, 255))
-    d.rectangle([bx, by, bx + bw - 1, by + bh - 1], fill=(236, 239, 246, 255))
+    d.rectangle([bx, by, bx + bw - 1, by + bh - 1], fill=PAGE_FILL + (255,))
     # footer: health gaming advice
     ff = font(FONT_CJK, 11)
     advice = "抵制不良游戏  拒绝盗版游戏  注意自我保护  谨防受骗上当  适度游戏益脑  沉迷游戏伤身  合理安排时间  享受健康生活"
@@ -962,6 +973,28 @@ def gif_blocks(data):
     return frames, loop, gce_frames, delays
 
 
+def shown_page(host, image_size):
+    """Where the launcher shows the page for a browser rectangle: (x, y, w, h)."""
+    x, y, w, h = host
+    left, top = x + PAGE_INSET, y + PAGE_INSET
+    right = min(x + w, x + PAGE_RIGHT_END, image_size[0])
+    bottom = min(y + h, y + PAGE_BOTTOM_END, image_size[1])
+    return (left, top, max(0, right - left), max(0, bottom - top))
+
+
+def page_area_matches(bg, page):
+    """The page fill covers exactly the page: inside all fill, the ring around it not."""
+    x, y, w, h = page
+    rgb = bg.convert("RGB")
+    inside = rgb.crop((x, y, x + w, y + h)).getcolors(1)
+    if not inside or inside[0][1] != PAGE_FILL:
+        return False
+    px = rgb.load()
+    ring = [(x + i, y - 1) for i in range(w)] + [(x + i, y + h) for i in range(w)] + \
+           [(x - 1, y + j) for j in range(h)] + [(x + w, y + j) for j in range(h)]
+    return all(px[p] != PAGE_FILL for p in ring)
+
+
 def check():
     errors = []
     path = os.path.join(SKIN, "config.xml")
@@ -1045,15 +1078,26 @@ def check():
             errors.append("login_bg: too few half-transparent shadow pixels")
         if hist[0] < 1000 or hist[255] < w * h // 2:
             errors.append("login_bg: expected a transparent margin and an opaque body")
-        rects = [(geti("login_browserctrl_posx"), geti("login_browserctrl_posy"),
-                  geti("login_browserctrl_width"), geti("login_browserctrl_height"))]
+        host = (geti("login_browserctrl_posx"), geti("login_browserctrl_posy"),
+                geti("login_browserctrl_width"), geti("login_browserctrl_height"))
+        page = shown_page(host, (w, h))
+        if page != LOGIN_PAGE:
+            errors.append("the page shows at %s, not on the panel's page area %s" % (page, LOGIN_PAGE))
+        if not page_area_matches(bg, page):
+            errors.append("the panel's page area in login_bg is not exactly %s" % (page,))
+        rects = [host]
         for b in ("login_minibtn", "login_closebtn"):
             rects.append((geti(b + "_posx"), geti(b + "_posy"), geti(b + "_width"), geti(b + "_height")))
-        for x, y, rw, rh in rects:
+        # The page and the buttons lie on the opaque body; the rest of the browser rectangle
+        # (its see-through band) only has to stay inside the image.
+        for x, y, rw, rh in [page] + rects[1:]:
             if x < 0 or y < 0 or x + rw > w or y + rh > h:
                 errors.append("login rectangle %s outside the background" % ((x, y, rw, rh),))
             elif a.crop((x, y, x + rw, y + rh)).getextrema() != (255, 255):
                 errors.append("login rectangle %s not fully on the opaque body" % ((x, y, rw, rh),))
+        x, y, rw, rh = host
+        if x < 0 or y < 0 or x + rw > w or y + rh > h:
+            errors.append("browser rectangle %s outside the background" % (host,))
         # buttons must not overlap each other or the browser
         for i in range(len(rects)):
             for j in range(i + 1, len(rects)):

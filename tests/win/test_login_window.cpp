@@ -255,6 +255,17 @@ TEST_F(LoginWindowTest, BrowserAndButtonsSitAtTheirConfiguredPlacesOverTheImage)
                  RECT r = {};
                  ::GetWindowRect(browser, &r);
                  EXPECT_EQ(Text(RelativeTo(r, back)), Text(Rect(x, y, w, h)));
+                 // The page sits 20 px inside its host and keeps the size it was given from the
+                 // login window's size at creation, the template's 800 x 600 dialog units.
+                 RECT created = {0, 0, 800, 600};
+                 ::MapDialogRect(Front(), &created);
+                 HWND page = ::GetDlgItem(browser, 0xE900);
+                 ASSERT_NE(page, nullptr);
+                 ::GetWindowRect(page, &r);
+                 EXPECT_EQ(Text(RelativeTo(r, back)),
+                           Text(Rect(x + 20, y + 20, created.right - 70, created.bottom - 220)));
+                 EXPECT_EQ(Text(created), Text(Rect(0, 0, 1200, 975)))
+                     << "the size the operator guide and the skin checker take";
 
                  struct {
                      int id;
