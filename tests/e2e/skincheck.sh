@@ -46,6 +46,7 @@ expect() {
     fi
   done
   ok "$name: status $status ${pairs[*]}"
+  [ -n "${NATIVE_ONLY:-}" ] && return
   cases+=("$name")
   case_args["$name"]="${args[*]}"
 }
@@ -55,6 +56,14 @@ declare -A case_args
 d=$(fresh sample)
 expect sample 0
 out=$("$tool" "$d"); grep -q ": clean$" <<<"$out" && ok "sample: person-readable 'clean'" || bad "sample text: $out"
+# The page shows 20 px inside the browser rectangle: exactly on the sample's page area.
+page='"login_page": {"x": 28, "y": 76, "width": 804, "height": 436, "layout_width": 1130, "layout_height": 755}'
+grep -qF "$page" <<<"$("$tool" --json "$d")" && ok "sample: the login page's place" || bad "sample: page place: $("$tool" --json "$d")"
+
+# A bad option: status 2, and with --json the reason as JSON on standard output.
+out=$("$tool" --json --bogus "$d" 2>/dev/null); status=$?
+[ "$status" = 2 ] && grep -qF '{"error": "unknown option --bogus"}' <<<"$out" &&
+  ok "bad option: status 2 and a JSON reason" || bad "bad option: status $status, output '$out'"
 
 d=$(fresh no-config); rm "$d/config.xml"
 expect no-config 2
@@ -118,6 +127,31 @@ expect utf16 0
 d=$(fresh twice); sed -i 's|</config>|<game_title>again</game_title></config>|' "$d/config.xml"
 expect twice 1 game_title:duplicate
 
+d=$(fresh narrow-page); set_value "$d" login_browserctrl_width 20
+expect narrow-page 1 login_browserctrl:invisible
+
+# Edge cases of XML itself, where the parser's verdict decides.
+d=$(fresh space-before-declaration); sed -i '1s/^/\n/' "$d/config.xml"
+expect space-before-declaration 2
+
+d=$(fresh double-hyphen); sed -i 's|<config>|<config><!-- a -- b -->|' "$d/config.xml"
+expect double-hyphen 2
+
+d=$(fresh internal-entity)
+sed -i -e 's|^<config>|<!DOCTYPE config [<!ENTITY host "http://127.0.0.1:8765">]>\n<config>|' \
+  -e 's|<login_url>http://127.0.0.1:8765/|<login_url>\&host;/|' "$d/config.xml"
+expect internal-entity 0
+
+d=$(fresh comment-in-value)
+sed -i 's|<login_minibtn_width>30<|<login_minibtn_width>3<!-- x -->0<|' "$d/config.xml"
+expect comment-in-value 0
+
+# The GB2312 label: read on Windows and by the Linux tool, refused by Wine's XML parser, so
+# the Windows tool under Wine is not asked.
+d=$(fresh gb2312)
+sed 's/encoding="UTF-8"/encoding="GB2312"/' "$root/skin/config.xml" | iconv -f UTF-8 -t GB2312 >"$d/config.xml"
+NATIVE_ONLY=1 expect gb2312 0
+
 # The same table through the Windows tool: same exit status, same keys and kinds.
 exe="${1}/skincheck.exe"
 if [ -f "$exe" ]; then
@@ -125,7 +159,7 @@ if [ -f "$exe" ]; then
   ensure_display >/dev/null 2>&1
   wine_prefix_ready
   trap 'rm -rf "$work"; [ -n "${XVFB_PID:-}" ] && kill "$XVFB_PID" 2>/dev/null' EXIT
-  findings() { grep -o '"key": "[^"]*", "kind": "[^"]*"' | sort; }
+  findings() { grep -o '"key": "[^"]*", "kind": "[^"]*"\|"login_page": {[^}]*}' | sort; }
   for name in "${cases[@]}"; do
     read -r -a args <<<"${case_args[$name]:-}"
     [ ${#args[@]} -gt 0 ] || args=(--codepage 936)
@@ -143,6 +177,13 @@ if [ -f "$exe" ]; then
       ok "$name: the Windows tool agrees"
     fi
   done
+  "$WINELOADER" "$exe" --json --bogus >"$work/bad.json" 2>/dev/null; status=$?
+  out=$(tr -d '\r' <"$work/bad.json")
+  [ "$status" = 2 ] && grep -qF '{"error": "unknown option --bogus"}' <<<"$out" &&
+    ok "bad option: the Windows tool agrees" || bad "bad option, Windows tool: status $status, '$out'"
+  "$WINELOADER" "$exe" "Z:${work//\//\\}\\twice" >"$work/windows.txt" 2>/dev/null
+  grep -q "game_title \[duplicate\] defined more than once; the last value counts" "$work/windows.txt" &&
+    ok "twice: the Windows tool names no line it cannot know" || bad "twice, Windows tool: $(cat "$work/windows.txt")"
 fi
 
 [ "$failures" -eq 0 ] || { echo "$failures failures" >&2; exit 1; }

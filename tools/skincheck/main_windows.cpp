@@ -77,7 +77,9 @@ bool ReadEntries(const std::wstring& file, std::vector<skin::Entry>& entries, st
             error->get_line(&line);
             std::string text = Utf8(reason);
             while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-            why += " (line " + std::to_string(line) + ": " + text + ")";
+            // Some parsers report no line; "line 0" would only mislead.
+            why +=
+                line > 0 ? " (line " + std::to_string(line) + ": " + text + ")" : " (" + text + ")";
         }
         why += "; the launcher would start with no configuration";
         return false;
