@@ -10,7 +10,8 @@
  * do. Optional attributes: data-panel="off" hides the panel; data-main-page-seen="true" acts
  * as if the main page (an address holding web\main) had been shown before, which the game
  * client hand-off needs (a browser turns that backslash into '/', so it cannot be visited here).
- * ExternalStandin.navigate(url) logs what the launcher would do on a navigation to url.
+ * ExternalStandin.navigate(url) logs what the launcher would do on a top-level navigation to
+ * url (navigations inside frames never hand over).
  *
  * It does nothing inside the launcher itself: the launcher's browser engine has no Proxy, and
  * there the real window.external must stay in place.
@@ -58,14 +59,37 @@
   }
 
   // Hand-off: after a navigation to an address holding "web\main", an http:// address with a
-  // '#' starts the game client with "<fragment>|<address up to its last '/'>".
+  // '#' starts the game client with "<fragment>|<address up to its last '/'>". A text with a
+  // double quote or a control character could change the client's command line: the launcher
+  // starts nothing then, and the page opens.
+  function unsafe(text) {
+    return /["\u0000-\u001f\u007f]/.test(text);
+  }
+
   function handOff(url) {
     url = String(url);
     if (url.indexOf('web\\main') >= 0) state.mainPageSeen = true;
     if (!state.mainPageSeen || url.indexOf('http://') < 0) return null;
     var hash = url.indexOf('#');
     if (hash < 0) return null;
-    return url.slice(hash + 1) + '|' + url.slice(0, url.lastIndexOf('/') + 1);
+    var params = url.slice(hash + 1) + '|' + url.slice(0, url.lastIndexOf('/') + 1);
+    return unsafe(params) ? null : params;
+  }
+
+  function handOffText(params) {
+    var text = 'hand-off: the game client starts with "' + params + '" and the launcher ends';
+    var parts = params.split(/ +/).filter(function (p) { return p; }).length;
+    if (parts > 1)
+      text += ' (the client sees ' + parts + ' arguments: spaces split the text)';
+    return text;
+  }
+
+  // The game window's title label is 70 x 18 pixels in a 9-point font: about five Chinese
+  // characters or ten Latin letters. A rough width at 100 % display scaling.
+  function titleWidth(text) {
+    var width = 0;
+    for (var i = 0; i < text.length; i++) width += text.charCodeAt(i) >= 0x2e80 ? 12 : 6;
+    return width;
   }
 
   function meantFor(kind) {
@@ -79,14 +103,21 @@
     } },
     set_name: { args: 1, effect: function (a) {
       if (state.window === 'game') state.gameTitle = a[0];
-      return 'the game window title becomes "' + a[0] + '"' + meantFor('game');
+      var text = 'the game window title becomes "' + a[0] + '"' + meantFor('game');
+      var width = titleWidth(a[0]);
+      if (width > 70)
+        text += '; at about ' + width + ' px it is wider than the 70 x 18 title label, which ' +
+          'cuts it';
+      return text;
     } },
     show_game: { args: 1, effect: function (a) {
       var params = handOff(a[0]);
       var text = 'hides the login window background and opens the game window at ' + a[0] +
         '; this call returns only when the game window closes, and then the launcher ends' +
         meantFor('login');
-      if (params !== null) text += '; hand-off: the game client starts with "' + params + '"';
+      if (state.window === 'login' && !state.loginMinimised)
+        text += '; the login page and its buttons stay on screen (call close_login() first)';
+      if (params !== null) text += '; ' + handOffText(params);
       return text;
     } },
     close_login: { args: 0, effect: function () {
@@ -232,8 +263,7 @@
     navigate: function (url) {
       var params = handOff(url);
       record({ command: '(navigation)', call: 'navigate ' + url, args: [String(url)], ok: true,
-        effect: params === null ? 'the page opens (no hand-off)'
-          : 'hand-off: the game client starts with "' + params + '" and the launcher ends' });
+        effect: params === null ? 'the page opens (no hand-off)' : handOffText(params) });
       return params;
     },
     configure: function (options) {
