@@ -12,6 +12,7 @@ enum class ValueKind {
     Bitmap,      // a BMP file in data\, loaded as a bitmap (buttons, game background)
     Background,  // the login background: any format the image library reads, alpha = shape
     Picture,     // the game picture: a format the OLE picture decoder reads
+    HostList,    // host patterns of the pages the launcher trusts
 };
 
 struct KeyInfo {
@@ -19,7 +20,7 @@ struct KeyInfo {
     ValueKind kind;
 };
 
-// All 115 keys, in the order in which the windows ask for them.
+// Every key, in the order in which the windows ask for them.
 const std::vector<KeyInfo>& KnownKeys();
 
 // The kind of a known key; false for a key the launcher never reads.
