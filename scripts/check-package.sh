@@ -103,6 +103,13 @@ grep -q "VALUE \"FileVersion\", \"$version\"" "$work/launcher.rc" &&
   bad "launcher.exe's version resource: $(grep -E 'FILEVERSION|FileVersion' "$work/launcher.rc" | tr -s ' ')"
 strings -a skincheck.exe | grep -xF "skincheck $version ($arch)" >/dev/null && ok "skincheck.exe --version: $version ($arch)" ||
   bad "skincheck.exe carries no 'skincheck $version ($arch)'"
+
+for exe in launcher.exe skincheck.exe; do
+  leaks="$(strings -a "$exe"; strings -a -el "$exe")"
+  grep -F "$root" <<<"$leaks" >/dev/null && bad "$exe names the checkout's folder $root" ||
+    ok "$exe names no folder of the checkout"
+done
+
 if [ -n "$native" ]; then
   said="$("$native" --version)"
   [ "$said" = "skincheck $version ($(uname -m))" ] && ok "native skincheck --version: $said" ||
