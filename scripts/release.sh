@@ -93,11 +93,18 @@ cp docs/operator-guide.md "$stage/"
 if [ "$signing" = 1 ]; then
   timestamp=()
   [ -n "${LAUNCHER_SIGN_TIMESTAMP:-}" ] && timestamp=(-ts "$LAUNCHER_SIGN_TIMESTAMP")
+  sign() {  # sign NAME [-readpass FILE]
+    osslsigncode sign -pkcs12 "$LAUNCHER_SIGN_PKCS12" "${@:2}" -h sha256 "${timestamp[@]}" \
+      -in "$build/$1.exe" -out "$stage/$1.exe" >/dev/null || die "signing $1.exe failed"
+  }
   for exe in launcher skincheck; do
-    # The password goes through a pipe, never on a command line or into a file.
-    osslsigncode sign -pkcs12 "$LAUNCHER_SIGN_PKCS12" -readpass <(printf '%s' "${LAUNCHER_SIGN_PASSWORD:-}") \
-      -h sha256 "${timestamp[@]}" -in "$build/$exe.exe" -out "$stage/$exe.exe" >/dev/null ||
-      die "signing $exe.exe failed"
+    # The password goes through a pipe, never on a command line or into a file; osslsigncode
+    # refuses an empty one there and takes none for a file without a password.
+    if [ -n "${LAUNCHER_SIGN_PASSWORD:-}" ]; then
+      sign "$exe" -readpass <(printf '%s' "$LAUNCHER_SIGN_PASSWORD")
+    else
+      sign "$exe"
+    fi
   done
   echo "signed launcher.exe and skincheck.exe (Authenticode SHA-256)${timestamp:+, time-stamped}"
 else

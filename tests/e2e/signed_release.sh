@@ -41,6 +41,17 @@ grep -q "^signed launcher.exe and skincheck.exe" "$work/signed.log" && ok "the c
 grep -qF "$password" "$work/signed.log" && die "the password was printed"
 ok "the password is not printed"
 
+# A PKCS#12 file without a password signs as well.
+openssl pkcs12 -export -inkey "$work/signer.key" -in "$work/signer.pem" -out "$work/open.p12" \
+  -passout pass: || die "openssl could not make the PKCS#12 file without a password"
+LAUNCHER_SIGN_PKCS12="$work/open.p12" LAUNCHER_SIGN_PASSWORD="" \
+  bash "$root/scripts/release.sh" --arch x86_64 --build "$E2E_BUILD" --out "$work/open" \
+  --icon "$work/brand.ico" >"$work/open.log" 2>&1 || { tail -n 5 "$work/open.log"; die "signing without a password failed"; }
+python3 -m zipfile -e "$(ls "$work"/open/launcher-*-win64.zip)" "$work/open-files"
+osslsigncode verify -CAfile "$work/signer.pem" -in "$work/open-files/launcher.exe" >"$work/verify.log" 2>&1 ||
+  die "signed without a password: $(tail -n 3 "$work/verify.log")"
+ok "a certificate file without a password signs too"
+
 zip="$(ls "$work"/signed/launcher-*-win64.zip)"
 bash "$root/scripts/check-package.sh" "$zip" --icon "$work/brand.ico" --signed "$work/signer.pem" ||
   die "the signed package"
