@@ -75,7 +75,7 @@ EOF
 
 mkdir -p "$work/files"
 python3 -m zipfile -e "$zip" "$work/files" || { bad "cannot unpack"; exit 1; }
-cd "$work/files"
+cd "$work/files" || exit 1
 if sha256sum --strict --quiet -c SHA256SUMS; then ok "SHA256SUMS matches every file"; else bad "SHA256SUMS"; fi
 listed="$(awk '{print $2}' SHA256SUMS | LC_ALL=C sort)"
 [ "$listed" = "$(grep -vx SHA256SUMS "$work/expected")" ] && ok "SHA256SUMS lists every other file" ||
