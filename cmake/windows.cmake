@@ -15,6 +15,13 @@ if(CMAKE_BUILD_TYPE STREQUAL "Release" OR CMAKE_BUILD_TYPE STREQUAL "MinSizeRel"
   add_compile_options(-Os -ffunction-sections -fdata-sections)
   set(SIZE_FLAGS -Wl,--gc-sections -s)
 endif()
+# One commit gives the same bytes in any folder at any time: no folder names, no link time.
+add_compile_options(-ffile-prefix-map=${PROJECT_SOURCE_DIR}/= -ffile-prefix-map=${PROJECT_BINARY_DIR}/=)
+add_link_options(-Wl,--no-insert-timestamp)
+
+# The program's icon, replaceable without a compiler: the release command passes the operator's.
+set(LAUNCHER_ICON ${PROJECT_SOURCE_DIR}/skin/data/main.ico CACHE FILEPATH "Icon of launcher.exe")
+configure_file(${LAUNCHER_ICON} ${LAUNCHER_GENERATED_DIR}/launcher.ico COPYONLY)
 
 add_library(launcher_win STATIC ${WIN_SOURCES})
 target_include_directories(launcher_win PUBLIC ${PROJECT_SOURCE_DIR}/src)
@@ -25,7 +32,7 @@ add_executable(launcher WIN32 ${ENTRY_SOURCE} ${PROJECT_SOURCE_DIR}/src/res/laun
 target_link_libraries(launcher PRIVATE launcher_win)
 target_link_options(launcher PRIVATE ${STATIC_LINK} ${SIZE_FLAGS})
 set_source_files_properties(${PROJECT_SOURCE_DIR}/src/res/launcher.rc PROPERTIES
-  OBJECT_DEPENDS "${PROJECT_SOURCE_DIR}/src/res/launcher.manifest;${PROJECT_SOURCE_DIR}/src/res/resource.h")
+  OBJECT_DEPENDS "${PROJECT_SOURCE_DIR}/src/res/launcher.manifest;${PROJECT_SOURCE_DIR}/src/res/resource.h;${LAUNCHER_GENERATED_DIR}/Version.h;${LAUNCHER_GENERATED_DIR}/launcher.ico")
 
 # The skin checker for operators on Windows: the portable checks, with the system's XML parser,
 # code page and image library.

@@ -109,6 +109,22 @@ else
   fail 1 "i686 release build"
 fi
 
+section "release package (unsigned), its contents, and a second build of it elsewhere"
+rm -f "$build"/launcher-*-win32.zip
+if env -u LAUNCHER_SIGN_PKCS12 JOBS="$jobs" bash scripts/release.sh --build "$build/win32" --out "$build" \
+     --verify-reproducible >"$build/release.log" 2>&1; then
+  grep -E '^(unsigned|package|reproducible):' "$build/release.log"
+  pass 1
+  if bash scripts/check-package.sh "$build"/launcher-*-win32.zip --native-skincheck "$build/native/skincheck"; then
+    pass 1
+  else
+    fail 1 "release package contents"
+  fi
+else
+  tail -n 30 "$build/release.log"
+  fail 1 "release command"
+fi
+
 [ -n "${XVFB_PID:-}" ] && kill "$XVFB_PID" 2>/dev/null
 echo
 if [ "$failed" -gt 0 ]; then

@@ -1,4 +1,7 @@
 #pragma once
+// The program's icon.
+#define IDI_LAUNCHER 1
+
 // Dialog templates and their controls.
 #define IDD_GAME 100
 #define IDD_LOGIN 129

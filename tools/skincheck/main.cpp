@@ -14,6 +14,7 @@
 #include <sstream>
 #include <string>
 
+#include "Version.h"
 #include "tools/portable/ImageHeader.h"
 #include "tools/portable/SkinCheck.h"
 #include "tools/skincheck/ConfigReader.h"
@@ -25,6 +26,7 @@ const char kUsage[] =
     "  Checks config.xml and the data folder beside it (default: the current folder).\n"
     "  --codepage N  the ANSI code page of the players' systems (default 936)\n"
     "  --json        print the findings as JSON\n"
+    "  --version     print the version of the launcher this checker belongs to\n"
     "  Exit status: 0 clean, 1 findings, 2 config.xml cannot be read or a bad option.\n";
 
 bool ReadFile(const std::string& path, std::string& out) {
@@ -155,6 +157,9 @@ int main(int argc, char** argv) {
             codePage = argv[++i];
         } else if (arg == "--codepage") {
             return Fail(json, "", "--codepage needs a code page number");
+        } else if (arg == "--version") {
+            std::cout << "skincheck " LAUNCHER_VERSION " (" LAUNCHER_ARCH ")\n";
+            return 0;
         } else if (arg == "-h" || arg == "--help") {
             std::cout << kUsage;
             return 0;

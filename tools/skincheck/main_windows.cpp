@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "Version.h"
 #include "tools/portable/ImageHeader.h"
 #include "tools/portable/SkinCheck.h"
 #include "winlib/Handles.h"
@@ -33,6 +34,7 @@ const char kUsage[] =
     "  Checks config.xml and the data folder beside it (default: the current folder).\n"
     "  --codepage N  the ANSI code page of the players' systems (default: this system's)\n"
     "  --json        print the findings as JSON\n"
+    "  --version     print the version of the launcher this checker belongs to\n"
     "  Exit status: 0 clean, 1 findings, 2 config.xml cannot be read or a bad option.\n";
 
 using winlib::ToWide;
@@ -217,6 +219,10 @@ int main() {
             codePage = static_cast<UINT>(std::wcstoul(argv[++i], nullptr, 10));
         } else if (arg == L"--codepage") {
             badOption = "--codepage needs a code page number";
+        } else if (arg == L"--version") {
+            ::LocalFree(argv);
+            std::puts("skincheck " LAUNCHER_VERSION " (" LAUNCHER_ARCH ")");
+            return 0;
         } else if (arg == L"-h" || arg == L"--help") {
             ::LocalFree(argv);
             std::fputs(kUsage, stdout);
