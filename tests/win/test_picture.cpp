@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -15,6 +17,7 @@
 #include "../unit/support/GifBuilder.h"
 #include "PixelCapture.h"
 #include "controls/PictureEx.h"
+#include "controls/portable/GifBlocks.h"
 #include "test_label_ids.h"
 #include "winlib/Dialog.h"
 
@@ -489,6 +492,33 @@ TEST_F(PictureTest, AnimationThreadUsesNoComObject) {
 }
 
 TEST_F(PictureTest, FramesDecodeAsTheSystemDecoderReadsThem) {
+    // Loads `still` (a one-frame GIF: the system's OLE decoder) and `twice` (the same frame
+    // twice: the control's decoder) and counts the canvas pixels that differ after the frame.
+    auto differing = [&](const std::string& name, const Bytes& still, const Bytes& twice) {
+        EXPECT_TRUE(dlg.picture.LoadFile(Write("still.gif", still).c_str())) << name;
+        EXPECT_TRUE(dlg.picture.Draw()) << name;
+        const SIZE size = dlg.picture.PictureSize();
+        std::vector<COLORREF> system;
+        std::vector<POINT> all;
+        for (int y = 0; y < size.cy; ++y) {
+            for (int x = 0; x < size.cx; ++x) {
+                system.push_back(dlg.picture.CanvasPixel(x, y));
+                all.push_back(POINT{x, y});
+            }
+        }
+        EXPECT_TRUE(dlg.picture.LoadFile(Write("twice.gif", twice).c_str())) << name;
+        FrameRecorder recorder(dlg.picture, all, 1);
+        dlg.picture.SetFrameListener(&recorder);
+        dlg.picture.Draw();
+        const bool recorded = recorder.Wait();
+        dlg.picture.Stop();
+        dlg.picture.SetFrameListener(nullptr);
+        if (!recorded || system.empty()) return -1;
+        int differ = 0;
+        for (size_t i = 0; i < system.size(); ++i) differ += system[i] != recorder.m_pixels[0][i];
+        return differ;
+    };
+
     // Each image, once as a one-frame GIF (the system's OLE decoder) and once as the first
     // frame of an animation (the control's own decoder): the canvases must be equal.
     const std::vector<Rgb> many = [] {
@@ -536,26 +566,29 @@ TEST_F(PictureTest, FramesDecodeAsTheSystemDecoderReadsThem) {
                                 .Trailer()
                                 .Bytes();
 
-        ASSERT_TRUE(dlg.picture.LoadFile(Write("still.gif", still).c_str())) << c.name;
-        ASSERT_TRUE(dlg.picture.Draw()) << c.name;
-        std::vector<COLORREF> system;
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) system.push_back(dlg.picture.CanvasPixel(x, y));
-
-        ASSERT_TRUE(dlg.picture.LoadFile(Write("twice.gif", twice).c_str())) << c.name;
-        std::vector<POINT> all;
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) all.push_back(POINT{x, y});
-        FrameRecorder recorder(dlg.picture, all, 1);
-        dlg.picture.SetFrameListener(&recorder);
-        dlg.picture.Draw();
-        ASSERT_TRUE(recorder.Wait()) << c.name;
-        dlg.picture.Stop();
-        dlg.picture.SetFrameListener(nullptr);
-        int differ = 0;
-        for (size_t i = 0; i < system.size(); ++i) differ += system[i] != recorder.m_pixels[0][i];
-        EXPECT_EQ(differ, 0) << c.name;
+        EXPECT_EQ(differing(c.name, still, twice), 0) << c.name;
     }
+
+    // Every frame of the sample skin's animation, which another encoder made.
+    std::ifstream file("..\\..\\skin\\data\\game_pic.gif", std::ios::binary);
+    const Bytes sample((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    controls::gif::BlockParser parser(sample.data(), sample.size());
+    ASSERT_TRUE(parser.ReadScreen());
+    controls::gif::Frame frame;
+    int frames = 0;
+    while (parser.ExtractFrame(frame)) {
+        Bytes still(parser.FrameStreamSize(frame));
+        parser.WriteFrameStream(frame, still.data());
+        // Kept on the canvas (disposal 1), so that nothing is cleared before it is drawn.
+        if (still[parser.Screen().colorTableSize + 13 + 1] == 0xF9)
+            still[parser.Screen().colorTableSize + 13 + 3] = static_cast<std::uint8_t>(
+                (still[parser.Screen().colorTableSize + 13 + 3] & ~0x1C) | 0x04);
+        Bytes twice(still.begin(), still.end() - 1);
+        twice.insert(twice.end(), still.begin() + 13 + parser.Screen().colorTableSize, still.end());
+        EXPECT_EQ(differing("sample frame " + std::to_string(frames), still, twice), 0);
+        ++frames;
+    }
+    EXPECT_GT(frames, 1);
 }
 
 TEST_F(PictureTest, AnimatedGifOfWhichOneFrameDecodesShowsOnlyTheClearedCanvas) {
