@@ -14,7 +14,7 @@ enum class BlockKind { Application, Comment, GraphicControl, PlainText, Image, T
 constexpr int kMaxSide = 16384;
 constexpr std::int64_t kMaxArea = 4096 * 4096;
 // Frames kept of one file. Frames are decoded only while they are shown, so a frame costs its
-// record only (some 80 bytes); this bounds that list for a hostile file of tiny frames while
+// record only (under 80 bytes); this bounds that list for a hostile file of tiny frames while
 // leaving room for 1.8 hours of animation at 10 frames a second.
 constexpr std::size_t kMaxFrames = 65536;
 // Largest file the picture control reads.

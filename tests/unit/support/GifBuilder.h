@@ -209,9 +209,11 @@ class GifBuilder {
     // the decoder's table, one entry behind this one, reaches the next power of two.
     void PutCompressedLzw(const std::vector<std::uint8_t>& pixels) {
         // Many frames of a long animation share their pixels: encode those once.
-        if (pixels != m_lastPixels || m_minCodeSize != m_lastCodeSize) {
+        if (pixels != m_lastPixels || m_minCodeSize != m_lastCodeSize ||
+            m_clearWhenFull != m_lastClearWhenFull) {
             m_lastPixels = pixels;
             m_lastCodeSize = m_minCodeSize;
+            m_lastClearWhenFull = m_clearWhenFull;
             m_lastPacked = CompressedLzw(pixels);
         }
         m_bytes.push_back(static_cast<std::uint8_t>(m_minCodeSize));
@@ -279,6 +281,7 @@ class GifBuilder {
     std::vector<std::uint8_t> m_bytes;
     std::vector<std::uint8_t> m_lastPixels;
     int m_lastCodeSize = 0;
+    bool m_lastClearWhenFull = true;
     std::string m_lastPacked;
     bool m_compress = false;
     int m_minCodeSize = 8;
