@@ -5,6 +5,7 @@
 #include "frame/ImgWnd.h"
 #include "frame/portable/Premultiply.h"
 #include "res/resource.h"
+#include "winlib/Platform.h"
 
 namespace {
 
@@ -118,9 +119,8 @@ void CTranslucentDialog::PaintLayered() {
     auto update = reinterpret_cast<UpdateLayeredWindowFn>(reinterpret_cast<void*>(found));
     POINT source{0, 0};
     update(m_hWnd, windowDC, &destination, &size, memoryDC, &source, 0, &m_blend, ULW_ALPHA);
-    // Not every system reports this size change as WM_SIZE (Wine does not), and the front
-    // window must cover the image all the same.
-    FollowSize(size.cx, size.cy);
+    // Wine resizes the window without WM_SIZE; on Windows WM_SIZE has passed the size on.
+    if (winlib::IsWine()) FollowSize(size.cx, size.cy);
 }
 
 void CTranslucentDialog::OnMove(int x, int y) {
@@ -149,7 +149,8 @@ LRESULT CTranslucentDialog::OnWindowPosChanged(WPARAM, LPARAM lParam) {
     LRESULT result = Default();  // WM_MOVE and WM_SIZE come from here
     // An owned window stays above its owner, but under Wine the owner's X window is raised
     // over it when the owner is shown or brought to the top; showing the front window again
-    // restacks it on top.
+    // restacks it on top. On Windows this would only flicker the page and take its focus.
+    if (!winlib::IsWine()) return result;
     const auto* pos = reinterpret_cast<const WINDOWPOS*>(lParam);
     bool raised = pos && (pos->flags & SWP_SHOWWINDOW || !(pos->flags & SWP_NOZORDER));
     if (raised && m_pOwnerWnd && m_pOwnerWnd->m_hWnd && m_pOwnerWnd->IsWindowVisible()) {
