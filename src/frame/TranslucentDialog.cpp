@@ -65,11 +65,17 @@ int CTranslucentDialog::OnCreate(LPCREATESTRUCTA) {
     if (Default() == -1) return -1;
     if (m_pOwnerWnd) {
         // Owned by this window, so it stays above it and goes with it.
-        m_pOwnerWnd->Create();
-        m_pOwnerWnd->ShowWindow(SW_SHOW);
+        if (m_pOwnerWnd->Create())
+            m_pOwnerWnd->ShowWindow(SW_SHOW);
+        else
+            DropImage();  // an image with nothing over it: shown as if it had not loaded
     }
     ModifyStyle(WS_CAPTION, WS_POPUP);
     return 0;
+}
+
+void CTranslucentDialog::DropImage() {
+    m_pImage.reset();
 }
 
 BOOL CTranslucentDialog::OnInitDialog() {
@@ -107,11 +113,19 @@ void CTranslucentDialog::PaintLayered() {
     info.bmiHeader.biSizeImage = static_cast<DWORD>(size.cx) * 4 * static_cast<DWORD>(size.cy);
     void* bits = nullptr;
     winlib::Bitmap dib(::CreateDIBSection(windowDC, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
-    if (!dib || !bits) return;
+    // An image whose pixels cannot be had would present a window of its size that shows
+    // nothing: it counts as missing instead.
+    if (!dib || !bits || !m_pImage) {
+        DropImage();
+        return;
+    }
 
     std::memset(bits, 0, info.bmiHeader.biSizeImage);  // fully transparent
     winlib::SelectObjectScope selected(memoryDC, dib);
-    CopyPremultiplied(*m_pImage, size.cx, size.cy, bits);
+    if (!CopyPremultiplied(*m_pImage, size.cx, size.cy, bits)) {
+        DropImage();
+        return;
+    }
 
     winlib::Module user32(::LoadLibraryA("User32.DLL"));
     FARPROC found = user32 ? ::GetProcAddress(user32, "UpdateLayeredWindow") : nullptr;

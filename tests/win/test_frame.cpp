@@ -133,6 +133,12 @@ class TestFrame : public CImgWnd {
     }
 };
 
+// A front window whose template does not exist, so that it cannot be created.
+class FrontlessFrame : public TestFrame {
+  public:
+    explicit FrontlessFrame(const wchar_t* path) : TestFrame(path) { m_nIDTemplate = 0x7A7A; }
+};
+
 // Runs `script` inside the frame's modal loop once the loop has shown the frame; returns
 // what DoModal returned. The script ends the loop itself, or it is ended afterwards.
 std::function<void()>* g_script = nullptr;
@@ -630,6 +636,50 @@ TEST_F(Frame, DraggingAsOnWindowsNeverHidesTheFront) {
         EXPECT_EQ(frame.hides, 0);
         EXPECT_TRUE(frame.IsWindowVisible());
     });
+}
+
+// ---- an image that cannot be shown is a missing image ---------------------------------------
+
+// Pixels that cannot be read (the image is locked elsewhere): no window of the image's size that
+// shows nothing, but the frame of a missing image, which still ends cleanly.
+TEST_F(Frame, UnreadablePixelsBehaveLikeAMissingImage) {
+    Backdrop backdrop;
+    TestFrame frame(ImagePath().c_str());
+    Gdiplus::Bitmap* bitmap = frame.Background()->Image();
+    ASSERT_NE(bitmap, nullptr);
+    Gdiplus::Rect all(0, 0, static_cast<INT>(bitmap->GetWidth()),
+                      static_cast<INT>(bitmap->GetHeight()));
+    Gdiplus::BitmapData locked{};
+    ASSERT_EQ(bitmap->LockBits(&all, Gdiplus::ImageLockModeRead, PixelFormat32bppARGB, &locked),
+              Gdiplus::Ok);
+    INT_PTR result = RunFrame(frame, [&] {
+        RECT bg = RectOf(*frame.Background());
+        EXPECT_EQ(frame.Background()->ImageSize().cx, 0);
+        EXPECT_NE(bg.right - bg.left, image.width);
+        EXPECT_NE(bg.bottom - bg.top, image.height);
+        EXPECT_TRUE(frame.IsWindowVisible());
+        EXPECT_EQ(ScreenPixel(bg.left + 5, bg.top + 5), Backdrop::kColour);
+        ::SetFocus(frame.GetDlgItem(IDC_LOGIN_CLOSE));
+        SendKey(VK_ESCAPE);
+    });
+    EXPECT_EQ(result, IDCANCEL);
+    // The image was dropped (and with it the lock), or goes with the frame.
+}
+
+// Without its front window the image would be a frame without controls: nothing is shown, as
+// for a missing image, and closing the background still ends the loop.
+TEST_F(Frame, FrontWindowThatCannotBeCreatedShowsNoImage) {
+    FrontlessFrame frame(ImagePath().c_str());
+    INT_PTR result = RunFrame(frame, [&] {
+        EXPECT_EQ(frame.m_hWnd, nullptr);
+        RECT bg = RectOf(*frame.Background());
+        EXPECT_EQ(frame.Background()->ImageSize().cx, 0);
+        EXPECT_NE(bg.right - bg.left, image.width);
+        EXPECT_NE(bg.bottom - bg.top, image.height);
+        frame.Background()->PostMessage(WM_CLOSE);
+    });
+    EXPECT_EQ(result, IDCANCEL);
+    EXPECT_EQ(frame.Background()->m_hWnd, nullptr);
 }
 
 }  // namespace
