@@ -24,9 +24,14 @@ Window* CallingWindow(void* owner) {
 }
 
 const char* Home(void* owner, const char* const*, int) {
-    if (auto* host = static_cast<SimpleBrowser*>(owner)) {
-        if (host->m_hWnd && ::GetParent(host->m_hWnd)) host->Refresh();
-    }
+// The calling page's browser, if it still sits in a window; commands for either window.
+SimpleBrowser* CallingHost(void* owner) {
+    auto* host = static_cast<SimpleBrowser*>(owner);
+    if (!host || !host->m_hWnd || !::GetParent(host->m_hWnd)) return nullptr;
+    return host;
+}
+
+    if (SimpleBrowser* host = CallingHost(owner)) host->Refresh();
     return nullptr;
 }
 
@@ -53,8 +58,9 @@ const char* ShowLogin(void* owner, const char* const*, int) {
     return nullptr;
 }
 
-const char* ClearCache(void*, const char* const*, int) {
-    PurgeUrlCache();
+const char* ClearCache(void* owner, const char* const*, int) {
+    // A late call from a page whose browser is gone must not empty the player's cache.
+    if (CallingHost(owner)) PurgeUrlCache();
     return nullptr;
 }
 
