@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <wininet.h>
 
+#include <new>
 #include <vector>
 
 #include "browser/SimpleBrowser.h"
@@ -23,7 +24,6 @@ Window* CallingWindow(void* owner) {
     return dynamic_cast<Window*>(CWnd::FromHandlePermanent(::GetParent(host->m_hWnd)));
 }
 
-const char* Home(void* owner, const char* const*, int) {
 // The calling page's browser, if it still sits in a window; commands for either window.
 SimpleBrowser* CallingHost(void* owner) {
     auto* host = static_cast<SimpleBrowser*>(owner);
@@ -31,6 +31,7 @@ SimpleBrowser* CallingHost(void* owner) {
     return host;
 }
 
+const char* Home(void* owner, const char* const*, int) {
     if (SimpleBrowser* host = CallingHost(owner)) host->Refresh();
     return nullptr;
 }
@@ -141,6 +142,30 @@ bool GameWindowOpen() {
     return found;
 }
 
+void PurgeEntries() {
+    CacheEntryBuffer entry;
+    CacheEnumeration enumeration;
+    auto first = [&](INTERNET_CACHE_ENTRY_INFOA* info, DWORD* size) {
+        enumeration.Reset(::FindFirstUrlCacheEntryA(nullptr, info, size));
+        return static_cast<bool>(enumeration);
+    };
+    auto next = [&](INTERNET_CACHE_ENTRY_INFOA* info, DWORD* size) {
+        return ::FindNextUrlCacheEntryA(enumeration, info, size) != FALSE;
+    };
+
+    // A failing call is tried once more before the purge gives up.
+    if (!entry.Fill(first) && !entry.Fill(first)) return;
+    DeleteEntry(entry.Info());
+    for (int failures = 0; failures < 2;) {
+        if (entry.Fill(next)) {
+            DeleteEntry(entry.Info());
+            failures = 0;
+        } else {
+            ++failures;
+        }
+    }
+}
+
 }  // namespace
 
 void RegisterPageCommands(SimpleBrowser* host) {
@@ -172,25 +197,10 @@ void ShowGameWindow(const char* url, CMainDlg* loginWindow) {
 }
 
 void PurgeUrlCache() {
-    CacheEntryBuffer entry;
-    CacheEnumeration enumeration;
-    auto first = [&](INTERNET_CACHE_ENTRY_INFOA* info, DWORD* size) {
-        enumeration.Reset(::FindFirstUrlCacheEntryA(nullptr, info, size));
-        return static_cast<bool>(enumeration);
-    };
-    auto next = [&](INTERNET_CACHE_ENTRY_INFOA* info, DWORD* size) {
-        return ::FindNextUrlCacheEntryA(enumeration, info, size) != FALSE;
-    };
-
-    // A failing call is tried once more before the purge gives up.
-    if (!entry.Fill(first) && !entry.Fill(first)) return;
-    DeleteEntry(entry.Info());
-    for (int failures = 0; failures < 2;) {
-        if (entry.Fill(next)) {
-            DeleteEntry(entry.Info());
-            failures = 0;
-        } else {
-            ++failures;
-        }
+    // Called from a page's script call and from a button's window message: when memory
+    // runs out the purge ends where it is, and the entries it did not reach stay.
+    try {
+        PurgeEntries();
+    } catch (const std::bad_alloc&) {
     }
 }

@@ -6,6 +6,7 @@
 #include <shlobj.h>
 
 #include <cstdlib>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -146,7 +147,10 @@ BOOL SimpleBrowser::CreateBrowser(CWnd* parent, const RECT& rect, int id) {
 void SimpleBrowser::Navigate(const char* url) {
     if (!m_pBrowser) return;
     winlib::Bstr address;
-    *address.Put() = winlib::ToBstr(url, CP_THREAD_ACP);
+    try {
+        *address.Put() = winlib::ToBstr(url, CP_THREAD_ACP);
+    } catch (const std::bad_alloc&) {
+    }
     if (!address.Get()) return;  // out of memory: no navigation
 
     VARIANT flags, frame, postData, headers;
