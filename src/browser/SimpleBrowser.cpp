@@ -134,11 +134,14 @@ BOOL SimpleBrowser::CreateBrowser(CWnd* parent, const RECT& rect, int id) {
         return FALSE;
     }
 
-    m_eventSink = winlib::EventSink::Create(DIID_DWebBrowserEvents2,
-                                            [this](DISPID event, const winlib::EventArgs& args) {
-                                                DispatchControlEvent(kControlId, event, args);
-                                            });
-    m_wndControl.ConnectEvents(DIID_DWebBrowserEvents2, m_eventSink.Get());
+    // Without its events the browser would show pages but hand the page no commands and
+    // never hand off: no browser at all is the honest outcome.
+    if (!ConnectEvents()) {
+        ReleaseBrowser();
+        m_wndControl.DestroyWindow();
+        DestroyWindow();
+        return FALSE;
+    }
 
     Navigate(m_strStartUrl);
     return TRUE;
@@ -151,6 +154,18 @@ void SimpleBrowser::Navigate(const char* url) {
         *address.Put() = winlib::ToBstr(url, CP_THREAD_ACP);
     } catch (const std::bad_alloc&) {
     }
+bool SimpleBrowser::ConnectEvents() {
+    try {
+        m_eventSink = winlib::EventSink::Create(
+            DIID_DWebBrowserEvents2, [this](DISPID event, const winlib::EventArgs& args) {
+                DispatchControlEvent(kControlId, event, args);
+            });
+    } catch (const std::bad_alloc&) {
+        return false;  // runs inside the parent's WM_INITDIALOG: nothing may unwind
+    }
+    return m_wndControl.ConnectEvents(DIID_DWebBrowserEvents2, m_eventSink.Get()) != FALSE;
+}
+
     if (!address.Get()) return;  // out of memory: no navigation
 
     VARIANT flags, frame, postData, headers;
@@ -312,7 +327,6 @@ bool SimpleBrowser::OnBeforeNavigate2(CString url, CString, const BYTE*, int, CS
     // Text that could change the client's command line is never passed on.
     if (decision.action != handoff::Action::StartClient) return false;
 
-    m_strLaunchParams = CString(decision.params);
     char folder[MAX_PATH] = "";
     if (!SHGetSpecialFolderPathA(nullptr, folder, CSIDL_PROGRAM_FILES, FALSE)) return false;
     StartGameClient(CString(folder) + kClientRelativePath, m_strLaunchParams);
@@ -326,6 +340,8 @@ void SimpleBrowser::StartGameClient(const CString& clientPath, const CString& pa
 }
 
 void SimpleBrowser::OnDocumentComplete(CString url) {
+    // Only a client that really starts gets parameters.
+    m_strLaunchParams = CString(decision.params);
     BrowserNotification record{};
     record.url = url;
     Notify(kNotifyDocumentComplete, record);

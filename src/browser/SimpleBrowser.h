@@ -100,6 +100,8 @@ class SimpleBrowser : public CWnd {
     void Notify(UINT code, BrowserNotification& record);
     bool IsTopLevel(IDispatch* source) const;
     void ReleaseBrowser();
+    // Connects a new event sink to the control; false when that cannot be done.
+    bool ConnectEvents();
 
     // The event table: routines that take the control's arguments apart.
     struct EventEntry {
