@@ -134,5 +134,9 @@ class SimpleBrowser : public CWnd {
     // Set by the reload that follows a DocumentComplete, so that the reload's own
     // DocumentComplete does not reload again; a new top-level navigation clears it.
     bool m_bReloadedThisNavigation;
+    // The top-level navigation on its way carries post data (from BeforeNavigate2 to
+    // NavigateComplete2); the document shown now was the answer to one.
+    bool m_bPostPending;
+    bool m_bPostedNavigation;
     winlib::ComPtr<winlib::EventSink> m_eventSink;
 };

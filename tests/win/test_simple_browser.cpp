@@ -657,6 +657,47 @@ TEST_F(BrowserEvents, DocumentCompleteReloadsOncePerNavigation) {
     VariantClear(&second);
 }
 
+// A page that answered a form is not reloaded: the reload would send the form again (a second
+// login or purchase) or make the control ask whether to. Every other later page still is.
+TEST_F(BrowserEvents, PageThatAnsweredAFormIsNotReloaded) {
+    auto before = [&](IDispatch* source, const wchar_t* address, const char* post) {
+        BeforeNavigateArgs args;
+        VariantClear(&args.url);
+        args.url = Text(address);
+        if (post) args.SetPostBytes(post, static_cast<ULONG>(strlen(post)));
+        Fire(sink, DISPID_BEFORENAVIGATE2, args.Build(source));
+    };
+    auto arrive = [&](const wchar_t* address) {
+        VARIANT url = Text(address);
+        Fire(sink, DISPID_NAVIGATECOMPLETE2, {Dispatch(topLevel), ByRef(&url)});
+        Fire(sink, DISPID_DOCUMENTCOMPLETE, {Dispatch(topLevel), ByRef(&url)});
+        VariantClear(&url);
+    };
+    auto navigate = [&](const wchar_t* address, const char* post) {
+        before(topLevel, address, post);
+        arrive(address);
+    };
+    navigate(L"http://h/login.html", nullptr);
+    EXPECT_EQ(0, browser.reloads);  // the first page is only remembered
+    navigate(L"http://h/welcome.html", "user=a&pass=b");
+    EXPECT_EQ(0, browser.reloads) << "answer to a form";
+    navigate(L"http://h/next.html", nullptr);
+    EXPECT_EQ(1, browser.reloads);
+    navigate(L"http://h/empty-form.html", "");
+    EXPECT_EQ(1, browser.reloads) << "a form without fields is a form all the same";
+
+    // A form sent inside a frame, or one whose navigation was cancelled, does not make the
+    // next top-level page a form's answer.
+    before(&frameDocument, L"http://h/frame-form.html", "q=1");
+    navigate(L"http://h/after.html", nullptr);
+    EXPECT_EQ(2, browser.reloads);
+    browser.cancel = true;
+    before(topLevel, L"http://h/cancelled-form.html", "q=2");
+    browser.cancel = false;
+    arrive(L"http://h/again.html");
+    EXPECT_EQ(3, browser.reloads);
+}
+
 TEST_F(BrowserEvents, OtherEventsNotifyWhateverTheirSource) {
     struct Case {
         const char* what;
