@@ -121,25 +121,26 @@ std::wstring WindowTextW(HWND hwnd) {
 }
 
 // The message box the login window shows: a visible dialog owned by it.
+struct MessageBoxSearch {
+    HWND owner;
+    HWND found;
+};
+
+BOOL CALLBACK IsMessageBoxOf(HWND hwnd, LPARAM lp) {
+    auto* search = reinterpret_cast<MessageBoxSearch*>(lp);
+    char cls[16] = "";
+    ::GetClassNameA(hwnd, cls, sizeof(cls));
+    if (std::string(cls) == "#32770" && ::GetWindow(hwnd, GW_OWNER) == search->owner &&
+        ::IsWindowVisible(hwnd)) {
+        search->found = hwnd;
+        return FALSE;
+    }
+    return TRUE;
+}
+
 HWND FindMessageBox(HWND owner) {
-    struct Search {
-        HWND owner;
-        HWND found;
-    } search{owner, nullptr};
-    ::EnumThreadWindows(
-        ::GetCurrentThreadId(),
-        [](HWND hwnd, LPARAM lp) -> BOOL {
-            auto* s = reinterpret_cast<Search*>(lp);
-            char cls[16] = "";
-            ::GetClassNameA(hwnd, cls, sizeof(cls));
-            if (std::string(cls) == "#32770" && ::GetWindow(hwnd, GW_OWNER) == s->owner &&
-                ::IsWindowVisible(hwnd)) {
-                s->found = hwnd;
-                return FALSE;
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
+    MessageBoxSearch search{owner, nullptr};
+    ::EnumThreadWindows(::GetCurrentThreadId(), &IsMessageBoxOf, reinterpret_cast<LPARAM>(&search));
     return search.found;
 }
 
