@@ -83,3 +83,21 @@ std::string CConfigStore::LoginBackgroundPath() {
     return values::LoginBackgroundPath(std::string(modulePath, length), Value("login_bg"),
                                        winlib::IsAnsiLeadByte);
 }
+
+std::wstring CConfigStore::LoginBackgroundPathW() {
+    // A path may be longer than MAX_PATH: the buffer grows until the whole path fits.
+    std::wstring modulePath(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD size = static_cast<DWORD>(modulePath.size());
+        const DWORD length = ::GetModuleFileNameW(nullptr, &modulePath[0], size);
+        if (length == 0) return std::wstring();
+        if (length < size) {
+            modulePath.resize(length);
+            break;
+        }
+        if (size >= 32768) return std::wstring();
+        modulePath.resize(size * 2);
+    }
+    // The file name is configuration text, in the ANSI code page.
+    return values::LoginBackgroundPath(modulePath, winlib::ToWide(Value("login_bg"), CP_ACP));
+}

@@ -22,6 +22,9 @@ class CConfigStore {
 
     // The login background under the program's own folder: <folder>\data\<login_bg>.
     std::string LoginBackgroundPath();
+    // The same in UTF-16, for opening the file: the folder is read with the wide API, so a
+    // folder name with characters outside the ANSI code page keeps them.
+    std::wstring LoginBackgroundPathW();
 
     // Replaces the table (tests and tools that read a configuration another way).
     void Reset(std::map<std::string, std::string> table) { m_table = std::move(table); }

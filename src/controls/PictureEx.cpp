@@ -3,6 +3,7 @@
 #include <process.h>
 
 #include <algorithm>
+#include <new>
 
 #include "controls/portable/GifBlocks.h"
 
@@ -10,10 +11,10 @@ namespace gif = controls::gif;
 
 namespace {
 
-// The still picture or frame in a stream over `block`, decoded; null when it cannot be read.
-IPicture* DecodePicture(HGLOBAL block, DWORD size, BOOL streamOwnsBlock) {
+// The still picture in a stream over `block`, decoded; null when it cannot be read.
+IPicture* DecodePicture(HGLOBAL block, DWORD size) {
     IStream* stream = nullptr;
-    if (FAILED(::CreateStreamOnHGlobal(block, streamOwnsBlock, &stream))) return nullptr;
+    if (FAILED(::CreateStreamOnHGlobal(block, FALSE, &stream))) return nullptr;
     IPicture* picture = nullptr;
     HRESULT hr = ::OleLoadPicture(stream, static_cast<LONG>(size), FALSE, IID_IPicture,
                                   reinterpret_cast<void**>(&picture));
@@ -23,20 +24,25 @@ IPicture* DecodePicture(HGLOBAL block, DWORD size, BOOL streamOwnsBlock) {
     return nullptr;
 }
 
-// Pixels a decoded frame may hold: the decoder may compose it on the whole logical screen.
-std::int64_t DecodedArea(const gif::LogicalScreen& screen, const gif::Frame& frame) {
-    return std::max(static_cast<std::int64_t>(screen.width) * screen.height,
-                    static_cast<std::int64_t>(frame.width) * frame.height);
+gif::Pixel ToPixel(COLORREF colour) {
+    return gif::MakePixel(GetRValue(colour), GetGValue(colour), GetBValue(colour));
+}
+
+// The size of the only frame of a one-frame GIF is acceptable.
+bool OnlyFrameAcceptable(const BYTE* data, DWORD size) {
+    gif::BlockParser parser(data, size);
+    gif::Frame frame;
+    return parser.ReadScreen() && parser.ExtractFrame(frame) &&
+           gif::SizeAcceptable(frame.width, frame.height);
 }
 
 }  // namespace
 
 BEGIN_MESSAGE_TABLE(CPictureEx, CStatic)
-On::Paint(&CPictureEx::OnPaint), On::Destroy(&CPictureEx::OnDestroy),
-    END_MESSAGE_TABLE()
+    On::Paint(&CPictureEx::OnPaint), On::Destroy(&CPictureEx::OnDestroy),
+END_MESSAGE_TABLE()
 
-        CPictureEx::CPictureEx()
-    : m_exitEvent(::CreateEventA(nullptr, TRUE, FALSE, nullptr)) {}
+CPictureEx::CPictureEx() : m_exitEvent(::CreateEventA(nullptr, TRUE, FALSE, nullptr)) {}
 
 CPictureEx::~CPictureEx() {
     Unload();
@@ -47,9 +53,12 @@ BOOL CPictureEx::LoadFile(const char* path) {
     winlib::KernelHandle file(::CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr,
                                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) return FALSE;
-    DWORD high = 0;
-    DWORD size = ::GetFileSize(file, &high);
-    if (high != 0 || size == INVALID_FILE_SIZE) return FALSE;
+    // A larger file is refused before anything is read (or unloaded).
+    LARGE_INTEGER length{};
+    if (!::GetFileSizeEx(file, &length) || length.QuadPart < 0 ||
+        static_cast<std::uint64_t>(length.QuadPart) > gif::kMaxFileSize)
+        return FALSE;
+    const DWORD size = static_cast<DWORD>(length.QuadPart);
 
     HGLOBAL block = ::GlobalAlloc(GMEM_MOVEABLE | GMEM_NODISCARD, size);
     if (!block) return FALSE;
@@ -80,84 +89,63 @@ BOOL CPictureEx::LoadFromMemory(HGLOBAL block, DWORD size) {
     if (!block) return FALSE;
     // Never read past the block, whatever size the caller gives.
     size = static_cast<DWORD>(std::min<SIZE_T>(size, ::GlobalSize(block)));
+    if (size > gif::kMaxFileSize) return FALSE;
     const BYTE* data = static_cast<const BYTE*>(::GlobalLock(block));
     if (!data) return FALSE;
 
     if (!gif::HasSignature(data, size)) {
         ::GlobalUnlock(block);
-        IPicture* picture = DecodePicture(block, size, FALSE);
-        if (!picture) return FALSE;
-        m_picture = picture;
+        if (!LoadStill(block, size)) return FALSE;
+        winlib::WindowDC dc(m_hWnd);
         OLE_XSIZE_HIMETRIC hmWidth = 0;
         OLE_YSIZE_HIMETRIC hmHeight = 0;
         m_picture->get_Width(&hmWidth);
         m_picture->get_Height(&hmHeight);
-        {
-            winlib::WindowDC dc(m_hWnd);
-            m_pictureWidth = ::MulDiv(hmWidth, ::GetDeviceCaps(dc, LOGPIXELSX), 2540);
-            m_pictureHeight = ::MulDiv(hmHeight, ::GetDeviceCaps(dc, LOGPIXELSY), 2540);
-        }
+        m_pictureWidth = ::MulDiv(hmWidth, ::GetDeviceCaps(dc, LOGPIXELSX), 2540);
+        m_pictureHeight = ::MulDiv(hmHeight, ::GetDeviceCaps(dc, LOGPIXELSY), 2540);
         if (!gif::SizeAcceptable(m_pictureWidth, m_pictureHeight)) return FALSE;
         return PrepareCanvas(m_pictureWidth, m_pictureHeight);
     }
 
     m_isGif = TRUE;
-    BOOL loaded = LoadFrames(data, size);
-    ::GlobalUnlock(block);
-    if (!loaded) return FALSE;
-    if (m_frames.empty()) {
-        // A single frame is shown as the whole file, still.
-        m_picture = DecodePicture(block, size, FALSE);
-        if (!m_picture) return FALSE;
+    BOOL loaded = FALSE;
+    try {
+        loaded = LoadAnimation(data, size);
+    } catch (const std::bad_alloc&) {
+        loaded = FALSE;  // a load from a window procedure must not throw
     }
+    ::GlobalUnlock(block);
+    if (!loaded) {
+        Unload();
+        return FALSE;
+    }
+    // A single frame is shown as the whole file, still.
+    if (!m_animation && !LoadStill(block, size)) return FALSE;
     return PrepareCanvas(m_pictureWidth, m_pictureHeight);
 }
 
-// Splits an animated GIF into frames and decodes each. A one-frame GIF is decoded whole by the
-// caller: here only the size of its frame is checked, and m_frames stays empty.
-BOOL CPictureEx::LoadFrames(const BYTE* data, DWORD size) {
-    gif::BlockParser parser(data, size);
-    if (!parser.ReadScreen()) return FALSE;
-    const gif::LogicalScreen& screen = parser.Screen();
-    m_pictureWidth = screen.width;
-    m_pictureHeight = screen.height;
-    if (!gif::SizeAcceptable(screen.width, screen.height)) return FALSE;
+BOOL CPictureEx::LoadStill(HGLOBAL block, DWORD size) {
+    m_picture = DecodePicture(block, size);
+    return m_picture != nullptr;
+}
 
-    const size_t count = parser.CountFrames(gif::kMaxFrames);
-    if (count == 0) return FALSE;
-    parser.Rewind();
-    gif::Frame frame;
-    if (count == 1)
-        return parser.ExtractFrame(frame) && gif::SizeAcceptable(frame.width, frame.height);
-
-    std::int64_t decodedArea = 0;
-    for (size_t index = 0; index < count && parser.ExtractFrame(frame); ++index) {
-        if (!gif::SizeAcceptable(frame.width, frame.height)) continue;
-        decodedArea += DecodedArea(screen, frame);
-        if (decodedArea > gif::kMaxTotalArea) break;
-
-        const size_t streamSize = parser.FrameStreamSize(frame);
-        HGLOBAL memory = ::GlobalAlloc(GMEM_FIXED, streamSize);
-        if (!memory) continue;
-        parser.WriteFrameStream(frame, static_cast<BYTE*>(memory));
-        // The stream frees the memory when it goes, decoded or not.
-        IPicture* picture = DecodePicture(memory, static_cast<DWORD>(streamSize), TRUE);
-        if (!picture) continue;
-
-        GifFrame decoded;
-        decoded.picture = picture;
-        decoded.width = frame.width;
-        decoded.height = frame.height;
-        decoded.left = frame.left;
-        decoded.top = frame.top;
-        decoded.delay = frame.delay;
-        decoded.disposal = frame.disposal;
-        picture->get_Width(&decoded.hmWidth);
-        picture->get_Height(&decoded.hmHeight);
-        m_frames.push_back(decoded);
-    }
-    // Several frames in the file but none decoded is a failed load.
-    return !m_frames.empty();
+// An animated GIF becomes m_animation (the frames that can be drawn, and the file's bytes); for
+// a one-frame GIF only the size of its frame is checked, and m_animation stays empty.
+BOOL CPictureEx::LoadAnimation(const BYTE* data, DWORD size) {
+    gif::Split split = gif::SplitFrames(data, size);
+    if (split.frames == 0) return FALSE;
+    m_pictureWidth = split.screen.width;
+    m_pictureHeight = split.screen.height;
+    if (!gif::SizeAcceptable(split.screen.width, split.screen.height)) return FALSE;
+    if (split.frames == 1) return OnlyFrameAcceptable(data, size);
+    // Several frames in the file but none that can be drawn is a failed load.
+    if (split.drawable.empty()) return FALSE;
+    // The canvas starts as PrepareCanvas fills the shown one; the file's own background colour
+    // is not used.
+    m_animation = std::make_unique<gif::Animation>(
+        std::vector<std::uint8_t>(data, data + size), split.screen, std::move(split.drawable),
+        ToPixel(::GetSysColor(COLOR_MENU)), ToPixel(::GetSysColor(COLOR_BTNFACE)));
+    return TRUE;
 }
 
 BOOL CPictureEx::PrepareCanvas(int width, int height) {
@@ -166,51 +154,43 @@ BOOL CPictureEx::PrepareCanvas(int width, int height) {
     if (!screen) return FALSE;
     m_canvasDC.Reset(::CreateCompatibleDC(screen));
     if (!m_canvasDC) return FALSE;
-    m_canvasBitmap.Reset(::CreateCompatibleBitmap(screen, width, height));
-    if (!m_canvasBitmap) {
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(info.bmiHeader);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;  // top-down, like the composed canvas
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    m_canvasBitmap.Reset(::CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+    if (!m_canvasBitmap || !bits) {
+        m_canvasBitmap.Reset();
         m_canvasDC.Reset();
         return FALSE;
     }
+    m_canvasBits = static_cast<gif::Pixel*>(bits);
     m_canvasOldBitmap = ::SelectObject(m_canvasDC, m_canvasBitmap);
 
-    // The file's own background colour is not used.
     m_backgroundColor = ::GetSysColor(COLOR_BTNFACE);
-    m_backgroundBrush.Reset(::CreateSolidBrush(m_backgroundColor));
     RECT all{0, 0, width, height};
     ::FillRect(m_canvasDC, &all, reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_MENU + 1)));
-
-    // Room for the area under a frame that is to be restored after it; the part of a frame
-    // outside the canvas needs none.
-    bool restores = std::any_of(m_frames.begin(), m_frames.end(),
-                                [](const GifFrame& f) { return f.disposal == 3; });
-    if (restores) {
-        m_savedAreaDC.Reset(::CreateCompatibleDC(screen));
-        if (m_savedAreaDC) m_savedAreaBitmap.Reset(::CreateCompatibleBitmap(screen, width, height));
-        if (m_savedAreaBitmap)
-            m_savedAreaOldBitmap = ::SelectObject(m_savedAreaDC, m_savedAreaBitmap);
-        else
-            m_savedAreaDC.Reset();
-    }
+    // The animation thread writes the bits directly: nothing of ours may be pending on them.
+    ::GdiFlush();
     m_canvasReady = TRUE;
     return TRUE;
 }
 
 void CPictureEx::ReleaseCanvas() {
-    if (m_savedAreaDC && m_savedAreaOldBitmap) ::SelectObject(m_savedAreaDC, m_savedAreaOldBitmap);
-    m_savedAreaDC.Reset();
-    m_savedAreaBitmap.Reset();
-    m_savedAreaOldBitmap = nullptr;
-    m_areaSaved = false;
     if (m_canvasDC && m_canvasOldBitmap) ::SelectObject(m_canvasDC, m_canvasOldBitmap);
     m_canvasDC.Reset();
     m_canvasBitmap.Reset();
     m_canvasOldBitmap = nullptr;
-    m_backgroundBrush.Reset();
+    m_canvasBits = nullptr;
 }
 
 BOOL CPictureEx::Draw() {
     if (!m_canvasReady) return FALSE;
-    if (m_isGif && m_frames.size() > 1) {
+    if (m_isGif && FrameCount() > 1) {
         if (m_thread) return FALSE;  // already playing: one animation per control
         uintptr_t thread = ::_beginthreadex(nullptr, 0, &CPictureEx::AnimationThreadProc, this,
                                             CREATE_SUSPENDED, nullptr);
@@ -253,17 +233,22 @@ void CPictureEx::Unload() {
         m_picture->Release();
         m_picture = nullptr;
     }
-    for (GifFrame& frame : m_frames) {
-        if (frame.picture) frame.picture->Release();
-    }
-    m_frames.clear();
+    m_animation.reset();
     ReleaseCanvas();
     m_canvasReady = FALSE;
     m_isGif = FALSE;
-    m_currentFrame = 0;
     m_pictureWidth = 0;
     m_pictureHeight = 0;
     m_backgroundColor = RGB(255, 255, 255);
+}
+
+COLORREF CPictureEx::CanvasPixel(int x, int y) const {
+    if (x < 0 || y < 0 || x >= m_pictureWidth || y >= m_pictureHeight) return CLR_INVALID;
+    ::GdiFlush();
+    Lock lock(m_canvasLock);
+    if (!m_canvasBits) return CLR_INVALID;
+    const gif::Pixel pixel = m_canvasBits[static_cast<size_t>(y) * m_pictureWidth + x];
+    return RGB((pixel >> 16) & 0xFF, (pixel >> 8) & 0xFF, pixel & 0xFF);
 }
 
 unsigned __stdcall CPictureEx::AnimationThreadProc(void* control) {
@@ -271,63 +256,47 @@ unsigned __stdcall CPictureEx::AnimationThreadProc(void* control) {
     return 0;  // the handle is Stop's to close
 }
 
-void CPictureEx::FillBackground(const RECT& area) {
-    if (m_backgroundBrush) ::FillRect(m_canvasDC, &area, m_backgroundBrush);
-}
-
-void CPictureEx::SaveArea(const GifFrame& frame) {
-    if (!m_savedAreaDC) return;
-    m_areaSaved = ::BitBlt(m_savedAreaDC, 0, 0, frame.width, frame.height, m_canvasDC, frame.left,
-                           frame.top, SRCCOPY) != FALSE;
-}
-
-void CPictureEx::RestoreSavedArea(const GifFrame& frame) {
-    if (!m_areaSaved) return;
-    ::BitBlt(m_canvasDC, frame.left, frame.top, frame.width, frame.height, m_savedAreaDC, 0, 0,
-             SRCCOPY);
-    m_areaSaved = false;
-}
-
-void CPictureEx::Dispose(const GifFrame& frame) {
-    if (frame.disposal == 2) {
-        RECT area{frame.left, frame.top, frame.left + frame.width, frame.top + frame.height};
-        FillBackground(area);
-    } else if (frame.disposal == 3) {
-        RestoreSavedArea(frame);
-    }
-}
-
 void CPictureEx::AnimateFrames() {
-    const int count = static_cast<int>(m_frames.size());
-    if (count == 0) return;
-    if (m_currentFrame >= count) m_currentFrame = 0;
+    gif::Animation& animation = *m_animation;
     // The frame left on the canvas when an earlier run was stopped.
-    Dispose(m_frames[m_currentFrame]);
-
+    animation.Resume();
     while (!m_exitThread) {
-        const GifFrame& frame = m_frames[m_currentFrame];
-        if (frame.picture) {
-            if (frame.disposal == 3) SaveArea(frame);
-            HRESULT hr =
-                frame.picture->Render(m_canvasDC, frame.left, frame.top, frame.width, frame.height,
-                                      0, frame.hmHeight, frame.hmWidth, -frame.hmHeight, nullptr);
-            if (hr == S_OK) ::InvalidateRect(m_hWnd, nullptr, FALSE);
-            if (m_exitThread) break;
-            ::WaitForSingleObject(m_exitEvent, gif::FrameWaitMs(frame.delay));
-            if (m_exitThread) break;  // the frame stays; the next run disposes of it
-            Dispose(frame);
-        }
-        if (++m_currentFrame >= count) {
-            m_currentFrame = 0;
-            FillBackground(RECT{0, 0, m_pictureWidth, m_pictureHeight});
+        // A frame whose data breaks shows what decoded and keeps its delay and disposal.
+        animation.DrawCurrent();
+        Publish();
+        DWORD wait = gif::FrameWaitMs(animation.CurrentFrame().delay);
+        if (m_listener) wait = m_listener->FrameShown(animation.Current(), wait);
+        if (m_exitThread) break;
+        ::WaitForSingleObject(m_exitEvent, wait);
+        if (m_exitThread) break;  // the frame stays; the next run disposes of it
+        animation.Advance();
+    }
+}
+
+void CPictureEx::Publish() {
+    gif::Canvas& canvas = m_animation->Picture();
+    const gif::Area changed = canvas.TakeChanged();
+    if (changed.Empty()) return;
+    const int width = canvas.Width();
+    {
+        Lock lock(m_canvasLock);
+        for (int y = changed.top; y < changed.bottom; ++y) {
+            const size_t row = static_cast<size_t>(y) * width;
+            std::copy(canvas.Pixels() + row + changed.left, canvas.Pixels() + row + changed.right,
+                      m_canvasBits + row + changed.left);
         }
     }
+    RECT area{changed.left, changed.top, changed.right, changed.bottom};
+    ::InvalidateRect(m_hWnd, &area, FALSE);
 }
 
 void CPictureEx::OnPaint() {
     winlib::PaintDC paint(m_hWnd);
-    if (m_canvasDC)
-        ::BitBlt(paint, 0, 0, m_pictureWidth, m_pictureHeight, m_canvasDC, 0, 0, SRCCOPY);
+    if (!m_canvasDC) return;
+    Lock lock(m_canvasLock);
+    ::BitBlt(paint, 0, 0, m_pictureWidth, m_pictureHeight, m_canvasDC, 0, 0, SRCCOPY);
+    // The copy must be done before the animation thread may write again.
+    ::GdiFlush();
 }
 
 void CPictureEx::OnDestroy() {

@@ -1,18 +1,23 @@
 // The picture control on a real dialog: still pictures, animated GIFs, the animation thread's
-// start and stop, and damaged files. What the control shows is read back from the screen.
+// start and stop, and damaged files. What the control shows is read back from the screen, or,
+// frame by frame, from its canvas on the animation thread itself.
 #include <windows.h>
 #include <tlhelp32.h>
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "../unit/support/GifBuilder.h"
 #include "PixelCapture.h"
 #include "controls/PictureEx.h"
+#include "controls/portable/GifBlocks.h"
 #include "test_label_ids.h"
 #include "winlib/Dialog.h"
 
@@ -64,6 +69,64 @@ ULONG_PTR HandleMark() {
     }
     return open;
 }
+
+// GDI objects of the process. Wine's GetGuiResources answers 0; there every GDI handle index
+// is asked for its object type instead (Wine accepts a handle without its upper word).
+DWORD GdiObjectCount() {
+    DWORD count = ::GetGuiResources(::GetCurrentProcess(), GR_GDIOBJECTS);
+    if (count > 0) return count;
+    for (ULONG_PTR index = 1; index <= 0xFFFF; ++index)
+        count += ::GetObjectType(reinterpret_cast<HGDIOBJ>(index)) != 0 ? 1 : 0;
+    return count;
+}
+
+// Records, on the animation thread, what the canvas holds at a few points after each frame,
+// until `limit` frames; then the thread is held in its wait until Stop. Frames follow each
+// other without waiting unless `wait` is given.
+class FrameRecorder : public IFrameListener {
+  public:
+    FrameRecorder(const CPictureEx& picture, std::vector<POINT> points, size_t limit,
+                  DWORD wait = 0)
+        : m_picture(picture),
+          m_points(std::move(points)),
+          m_limit(limit),
+          m_wait(wait),
+          m_done(::CreateEventA(nullptr, TRUE, FALSE, nullptr)) {}
+    ~FrameRecorder() { ::CloseHandle(m_done); }
+
+    DWORD FrameShown(size_t index, DWORD) override {
+        if (m_indices.size() >= m_limit) return INFINITE;
+        m_indices.push_back(index);
+        std::vector<COLORREF> seen;
+        for (POINT p : m_points) seen.push_back(m_picture.CanvasPixel(p.x, p.y));
+        m_pixels.push_back(seen);
+        APTTYPE type;
+        APTTYPEQUALIFIER qualifier;
+        m_apartments.push_back(::CoGetApartmentType(&type, &qualifier));
+        m_threads.push_back(::GetCurrentThreadId());
+        if (m_indices.size() == m_limit) {
+            ::SetEvent(m_done);
+            return INFINITE;
+        }
+        return m_wait;
+    }
+    // Runs the message loop until the frames are recorded.
+    bool Wait(DWORD limit = 20000) {
+        return PumpUntil([&] { return ::WaitForSingleObject(m_done, 0) == WAIT_OBJECT_0; }, limit);
+    }
+
+    std::vector<size_t> m_indices;
+    std::vector<std::vector<COLORREF>> m_pixels;  // per frame, per point
+    std::vector<HRESULT> m_apartments;
+    std::vector<DWORD> m_threads;
+
+  private:
+    const CPictureEx& m_picture;
+    std::vector<POINT> m_points;
+    size_t m_limit;
+    DWORD m_wait;
+    HANDLE m_done;
+};
 
 // Frames of one colour each over the whole 16 x 16 logical screen.
 Bytes SolidFrames(const std::vector<int>& colours, unsigned delay) {
@@ -273,7 +336,7 @@ TEST_F(PictureTest, CanvasIsClearedAtEveryWrap) {
     })) << "after the wrap the right half is cleared before frame 1 is drawn again";
 }
 
-TEST_F(PictureTest, DisposalRestoresBackgroundOrPreviousPixels) {
+TEST_F(PictureTest, DisposalMethodsShapeTheCanvasFrameByFrame) {
     // 1: whole screen red, kept. 2: blue square at the top left, restored to what was under it
     // (red) afterwards. 3: green square at the bottom right, its area filled with the
     // background afterwards. 4: black square in the middle, kept.
@@ -291,16 +354,241 @@ TEST_F(PictureTest, DisposalRestoresBackgroundOrPreviousPixels) {
                      .Bytes();
     ASSERT_TRUE(dlg.picture.LoadFile(Write("dispose.gif", data).c_str()));
     const COLORREF face = ::GetSysColor(COLOR_BTNFACE);
+    const COLORREF black = RGB(0, 0, 0);
+    // Top left, bottom right, middle, after each of frames 1-4 and 1-2 of the second round.
+    const std::vector<std::vector<COLORREF>> expected = {
+        {kRed, kRed, kRed},  {kBlue, kRed, kRed}, {kRed, kGreen, kRed},
+        {kRed, face, black}, {kRed, kRed, kRed},  {kBlue, kRed, kRed},
+    };
+    FrameRecorder recorder(dlg.picture, {{1, 1}, {13, 13}, {8, 8}}, expected.size());
+    dlg.picture.SetFrameListener(&recorder);
     dlg.picture.Draw();
-    EXPECT_TRUE(WaitForShot([](const Capture& s) { return s.At(1, 1) == kBlue; }));
-    EXPECT_TRUE(WaitForShot([](const Capture& s) { return s.At(13, 13) == kGreen; }));
-    Capture third = Shot();
-    if (third.At(13, 13) == kGreen) {
-        EXPECT_EQ(third.At(1, 1), kRed) << "frame 2 restored";
+    ASSERT_TRUE(recorder.Wait());
+    dlg.picture.Stop();
+    EXPECT_EQ(recorder.m_indices, (std::vector<size_t>{0, 1, 2, 3, 0, 1}));
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(recorder.m_pixels[i], expected[i]) << "after frame " << recorder.m_indices[i];
+    // What the thread composed is what the window shows.
+    dlg.picture.Invalidate(FALSE);
+    Capture shot = Shot();
+    EXPECT_EQ(shot.At(1, 1), kBlue);
+    EXPECT_EQ(shot.At(13, 13), kRed);
+}
+
+TEST_F(PictureTest, TransparentPixelsLeaveWhatIsUnderThem) {
+    // Frame 2 is a blue cross whose other pixels are the transparent index 2.
+    std::vector<std::uint8_t> cross(16 * 16, 2);
+    for (int i = 0; i < 16; ++i) cross[8 * 16 + i] = cross[i * 16 + 8] = 3;
+    Bytes data = GifBuilder()
+                     .Screen(16, 16, kPalette)
+                     .Control(10, 1)
+                     .Image(0, 0, 16, 16, 1)
+                     .Control(10, 1, 2)
+                     .ImagePixels(0, 0, 16, 16, cross)
+                     .Trailer()
+                     .Bytes();
+    ASSERT_TRUE(dlg.picture.LoadFile(Write("cross.gif", data).c_str()));
+    FrameRecorder recorder(dlg.picture, {{8, 3}, {3, 8}, {2, 2}}, 2);
+    dlg.picture.SetFrameListener(&recorder);
+    dlg.picture.Draw();
+    ASSERT_TRUE(recorder.Wait());
+    dlg.picture.Stop();
+    EXPECT_EQ(recorder.m_pixels[1], (std::vector<COLORREF>{kBlue, kBlue, kRed}));
+}
+
+TEST_F(PictureTest, PaintingWhileTheThreadDrawsShowsWholeFramesOnly) {
+    // Full frames of one colour each, drawn back to back without waiting, while the window is
+    // painted again and again: every painted picture is one frame, never parts of two.
+    const int w = 640, h = 421;
+    CWnd& host = testpx::HostWindow();
+    const RECT hostRect = host.GetWindowRect();
+    host.SetWindowPos(nullptr, 0, 0, 700, 480, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    dlg.SetWindowPos(HWND_TOP, 0, 0, 700, 480, SWP_NOMOVE);
+    GifBuilder gif;
+    gif.Screen(w, h, kPalette).Compressed(2);
+    for (int colour : {1, 2, 3}) {
+        std::vector<std::uint8_t> pixels(w * h, static_cast<std::uint8_t>(colour));
+        gif.Control(5, 1).ImagePixels(0, 0, w, h, pixels);
     }
-    EXPECT_TRUE(WaitForShot([&](const Capture& s) {
-        return s.At(8, 8) == RGB(0, 0, 0) && s.At(13, 13) == face && s.At(1, 1) == kRed;
-    })) << "frame 3 disposed to the background, frame 2 to the red under it";
+    ASSERT_TRUE(dlg.picture.LoadFile(Write("solid.gif", gif.Trailer().Bytes()).c_str()));
+    ASSERT_EQ(ClientSize().cx, w);
+    FrameRecorder recorder(dlg.picture, {}, 1000000);
+    dlg.picture.SetFrameListener(&recorder);
+    dlg.picture.Draw();
+    int torn = 0;
+    std::set<COLORREF> seen;
+    for (int paint = 0; paint < 400; ++paint) {
+        ::RedrawWindow(dlg.picture, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+        // The thread copies row by row: a torn paint differs down a column.
+        Capture shot(dlg.picture);
+        const COLORREF first = shot.At(w / 2, 0);
+        seen.insert(first);
+        for (int y = 1; y < h; ++y) {
+            if (shot.At(w / 2, y) != first) {
+                ++torn;
+                break;
+            }
+        }
+    }
+    dlg.picture.Stop();
+    host.SetWindowPos(nullptr, 0, 0, hostRect.right - hostRect.left, hostRect.bottom - hostRect.top,
+                      SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    EXPECT_EQ(torn, 0) << "paints showing two frames at once";
+    EXPECT_GE(seen.size(), 2u) << "the frames changed while painting";
+    // Each paint shows one of the frames, or the cleared canvas before the first.
+    const COLORREF cleared = ::GetSysColor(COLOR_MENU);
+    for (COLORREF c : seen)
+        EXPECT_TRUE(c == kRed || c == kGreen || c == kBlue || c == cleared) << std::hex << c;
+}
+
+TEST_F(PictureTest, LongAnimationPlaysEveryFrameInOrder) {
+    // 783 full frames of 640 x 421, each of its own colour, in about 800 KB: far more frames
+    // than could be kept decoded. Every frame comes, in order, with its own pixels.
+    const int w = 640, h = 421, count = 783;
+    auto colour = [](int i) { return Rgb{std::uint8_t(i & 0xFF), std::uint8_t(i >> 8), 77}; };
+    GifBuilder gif;
+    gif.Screen(w, h, {}).Application().Compressed(2);
+    const std::vector<std::uint8_t> pixels(static_cast<size_t>(w) * h, 1);
+    for (int i = 0; i < count; ++i)
+        gif.Control(10, 1).ImagePixels(0, 0, w, h, pixels, {{0, 0, 0}, colour(i)});
+    const Bytes data = gif.Trailer().Bytes();
+    dlg.SetWindowPos(HWND_TOP, 0, 0, 700, 480, SWP_NOMOVE);
+    ASSERT_TRUE(dlg.picture.LoadFile(Write("long.gif", data).c_str()));
+    ASSERT_EQ(dlg.picture.FrameCount(), static_cast<size_t>(count));
+    FrameRecorder recorder(dlg.picture, {{w - 1, h - 1}, {w / 2, 0}}, count + 2);
+    dlg.picture.SetFrameListener(&recorder);
+    dlg.picture.Draw();
+    ASSERT_TRUE(recorder.Wait(60000));
+    dlg.picture.Stop();
+    for (int i = 0; i < count + 2; ++i) {
+        const Rgb c = colour(i % count);
+        ASSERT_EQ(recorder.m_indices[i], static_cast<size_t>(i % count));
+        ASSERT_EQ(recorder.m_pixels[i][0], RGB(c.r, c.g, c.b)) << "frame " << i;
+        ASSERT_EQ(recorder.m_pixels[i][1], RGB(c.r, c.g, c.b)) << "frame " << i;
+    }
+}
+
+TEST_F(PictureTest, AnimationThreadUsesNoComObject) {
+    // The frames are decoded and composed in plain memory on the animation thread, which never
+    // joins a COM apartment; the dialog's thread may even leave its own while the animation
+    // plays.
+    ASSERT_TRUE(dlg.picture.LoadFile(Write("rgb.gif", SolidFrames({1, 2, 3}, 5)).c_str()));
+    EXPECT_FALSE(dlg.picture.HasStillPicture());
+    ::CoUninitialize();
+    FrameRecorder recorder(dlg.picture, {{8, 8}}, 4);
+    dlg.picture.SetFrameListener(&recorder);
+    dlg.picture.Draw();
+    const bool recorded = recorder.Wait();
+    dlg.picture.Stop();
+    ::CoInitialize(nullptr);
+    ASSERT_TRUE(recorded);
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_NE(recorder.m_threads[i], ::GetCurrentThreadId());
+        EXPECT_EQ(recorder.m_apartments[i], CO_E_NOTINITIALIZED) << "frame " << i;
+    }
+    EXPECT_EQ(recorder.m_pixels[0][0], kRed);
+    EXPECT_EQ(recorder.m_pixels[1][0], kGreen);
+    EXPECT_EQ(recorder.m_pixels[2][0], kBlue);
+}
+
+TEST_F(PictureTest, FramesDecodeAsTheSystemDecoderReadsThem) {
+    // Loads `still` (a one-frame GIF: the system's OLE decoder) and `twice` (the same frame
+    // twice: the control's decoder) and counts the canvas pixels that differ after the frame.
+    auto differing = [&](const std::string& name, const Bytes& still, const Bytes& twice) {
+        EXPECT_TRUE(dlg.picture.LoadFile(Write("still.gif", still).c_str())) << name;
+        EXPECT_TRUE(dlg.picture.Draw()) << name;
+        const SIZE size = dlg.picture.PictureSize();
+        std::vector<COLORREF> system;
+        std::vector<POINT> all;
+        for (int y = 0; y < size.cy; ++y) {
+            for (int x = 0; x < size.cx; ++x) {
+                system.push_back(dlg.picture.CanvasPixel(x, y));
+                all.push_back(POINT{x, y});
+            }
+        }
+        EXPECT_TRUE(dlg.picture.LoadFile(Write("twice.gif", twice).c_str())) << name;
+        FrameRecorder recorder(dlg.picture, all, 1);
+        dlg.picture.SetFrameListener(&recorder);
+        dlg.picture.Draw();
+        const bool recorded = recorder.Wait();
+        dlg.picture.Stop();
+        dlg.picture.SetFrameListener(nullptr);
+        if (!recorded || system.empty()) return -1;
+        int differ = 0;
+        for (size_t i = 0; i < system.size(); ++i) differ += system[i] != recorder.m_pixels[0][i];
+        return differ;
+    };
+
+    // Each image, once as a one-frame GIF (the system's OLE decoder) and once as the first
+    // frame of an animation (the control's own decoder): the canvases must be equal.
+    const std::vector<Rgb> many = [] {
+        std::vector<Rgb> colors;
+        for (int i = 0; i < 256; ++i)
+            colors.push_back({std::uint8_t(i), std::uint8_t(255 - i), std::uint8_t(i * 7)});
+        return colors;
+    }();
+    auto noise = [](int n, int colors) {
+        std::vector<std::uint8_t> pixels(n);
+        unsigned x = 12345;
+        for (auto& p : pixels)
+            p = static_cast<std::uint8_t>((x = x * 1103515245 + 12345) >> 16) % colors;
+        return pixels;
+    };
+    struct Case {
+        const char* name;
+        int codeSize;  // 0: literal codes
+        bool clearWhenFull, interlaced, local;
+        int transparent;
+        std::vector<Rgb> colors;
+    } cases[] = {
+        {"literal codes", 0, true, false, false, -1, kPalette},
+        {"2-bit codes growing to 12 bits", 2, true, false, false, -1, kPalette},
+        {"full table kept to the end", 2, false, false, false, -1, kPalette},
+        {"8-bit codes", 8, true, false, false, -1, many},
+        {"interlaced", 4, true, true, false, -1, std::vector<Rgb>(many.begin(), many.begin() + 16)},
+        {"local table, transparency", 3, true, false, true, 5,
+         std::vector<Rgb>(many.begin(), many.begin() + 8)},
+    };
+    const int w = 97, h = 61;
+    for (const Case& c : cases) {
+        const auto pixels = noise(w * h, static_cast<int>(c.colors.size()));
+        GifBuilder image;
+        if (c.codeSize) image.Compressed(c.codeSize, c.clearWhenFull);
+        if (c.interlaced) image.Interlaced();
+        image.Control(10, 1, c.transparent)
+            .ImagePixels(0, 0, w, h, pixels, c.local ? c.colors : std::vector<Rgb>{});
+        const std::vector<Rgb> global = c.local ? std::vector<Rgb>{} : c.colors;
+        const Bytes still = GifBuilder().Screen(w, h, global).Raw(image.Bytes()).Trailer().Bytes();
+        const Bytes twice = GifBuilder()
+                                .Screen(w, h, global)
+                                .Raw(image.Bytes())
+                                .Raw(image.Bytes())
+                                .Trailer()
+                                .Bytes();
+
+        EXPECT_EQ(differing(c.name, still, twice), 0) << c.name;
+    }
+
+    // Every frame of the sample skin's animation, which another encoder made.
+    std::ifstream file("..\\..\\skin\\data\\game_pic.gif", std::ios::binary);
+    const Bytes sample((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    controls::gif::BlockParser parser(sample.data(), sample.size());
+    ASSERT_TRUE(parser.ReadScreen());
+    controls::gif::Frame frame;
+    int frames = 0;
+    while (parser.ExtractFrame(frame)) {
+        Bytes still(parser.FrameStreamSize(frame));
+        parser.WriteFrameStream(frame, still.data());
+        // Kept on the canvas (disposal 1), so that nothing is cleared before it is drawn.
+        if (still[parser.Screen().colorTableSize + 13 + 1] == 0xF9)
+            still[parser.Screen().colorTableSize + 13 + 3] = static_cast<std::uint8_t>(
+                (still[parser.Screen().colorTableSize + 13 + 3] & ~0x1C) | 0x04);
+        Bytes twice(still.begin(), still.end() - 1);
+        twice.insert(twice.end(), still.begin() + 13 + parser.Screen().colorTableSize, still.end());
+        EXPECT_EQ(differing("sample frame " + std::to_string(frames), still, twice), 0);
+        ++frames;
+    }
+    EXPECT_GT(frames, 1);
 }
 
 TEST_F(PictureTest, AnimatedGifOfWhichOneFrameDecodesShowsOnlyTheClearedCanvas) {
@@ -381,6 +669,65 @@ TEST_F(PictureTest, UnloadWhilePlayingEmptiesTheControl) {
     EXPECT_FALSE(dlg.picture.Draw());
     dlg.picture.Invalidate(TRUE);
     Pump(30);  // painting an empty control copies nothing and does not fail
+}
+
+TEST_F(PictureTest, FilesAboveTheCapAreRefusedBeforeReading) {
+    // A picture already loaded stays: the file is refused before anything is read or unloaded.
+    ASSERT_TRUE(dlg.picture.LoadFile(Write("a.gif", SolidFrames({1, 2}, 10)).c_str()));
+    const Bytes small = SolidFrames({3, 1}, 10);
+    auto sized = [&](const char* name, LONGLONG size) {
+        const std::string path = Write(name, small);
+        HANDLE file =
+            ::CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        LARGE_INTEGER end;
+        end.QuadPart = size;
+        ::SetFilePointerEx(file, end, nullptr, FILE_BEGIN);
+        ::SetEndOfFile(file);
+        ::CloseHandle(file);
+        return path;
+    };
+    const LONGLONG cap = 64ll * 1024 * 1024;
+    EXPECT_FALSE(dlg.picture.LoadFile(sized("over.gif", cap + 1).c_str()));
+    EXPECT_EQ(dlg.picture.FrameCount(), 2u);
+    EXPECT_TRUE(dlg.picture.HasCanvas());
+    EXPECT_FALSE(dlg.picture.LoadFile(sized("huge.gif", 5ll * 1024 * 1024 * 1024).c_str()));
+    EXPECT_EQ(dlg.picture.FrameCount(), 2u);
+    // A file of exactly the cap (the GIF, then zeros) is read and loaded.
+    EXPECT_TRUE(dlg.picture.LoadFile(sized("cap.gif", cap).c_str()));
+    EXPECT_EQ(dlg.picture.FrameCount(), 2u);
+}
+
+TEST_F(PictureTest, NoGdiObjectOutlivesItsPicture) {
+    const std::string animated = Write("gdi.gif", SolidFrames({1, 2, 3}, 0));
+    const std::string still = folder.Write(
+        "gdi.bmp", testpx::BitmapFile(30, 20, [](int, int) { return RGB(0, 160, 0); }));
+    auto cycle = [&] {
+        PictureDialog other;
+        ASSERT_TRUE(other.Create(IDD_TEST_PICTURE, &testpx::HostWindow()));
+        other.ShowWindow(SW_SHOW);
+        ASSERT_TRUE(other.picture.LoadFile(animated.c_str()));
+        other.picture.Draw();
+        Pump(5);
+        ASSERT_TRUE(other.picture.LoadFile(still.c_str()));
+        other.picture.Draw();
+        other.picture.UpdateWindow();
+        ASSERT_TRUE(other.picture.LoadFile(animated.c_str()));
+        other.picture.Draw();
+        Pump(5);
+        other.picture.Unload();
+        ASSERT_TRUE(other.picture.LoadFile(animated.c_str()));
+        other.picture.Draw();
+        other.DestroyWindow();
+    };
+    // Anything made once per process, and the system's cache of window DCs (Wine keeps a few
+    // more after the second window), exist from here on.
+    for (int i = 0; i < 3; ++i) cycle();
+    Pump(50);
+    const DWORD before = GdiObjectCount();
+    ASSERT_GT(before, 0u) << "the count must see this process's objects";
+    for (int i = 0; i < 30; ++i) cycle();
+    Pump(50);
+    EXPECT_EQ(GdiObjectCount(), before);
 }
 
 }  // namespace

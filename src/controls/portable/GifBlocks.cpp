@@ -184,6 +184,7 @@ bool BlockParser::ExtractFrame(Frame& frame) {
         // The block fits (its length is known), so its fields can be read.
         frame.delay = Read16(start + 4);
         frame.disposal = (m_data[start + 3] >> 2) & 7;
+        if (m_data[start + 3] & 1) frame.transparentIndex = m_data[start + 6];
         if (!SkipBlock()) return false;
         for (;;) {
             kind = NextBlockKind();
@@ -204,6 +205,9 @@ bool BlockParser::ExtractFrame(Frame& frame) {
         frame.top = static_cast<int>(Read16(m_offset + 3));
         frame.width = static_cast<int>(Read16(m_offset + 5));
         frame.height = static_cast<int>(Read16(m_offset + 7));
+        frame.imageOffset = m_offset;
+        frame.interlaced = (m_data[m_offset + 9] & 0x40) != 0;
+        frame.localTableSize = ColorTableSize(m_data[m_offset + 9]);
     } else {
         // Plain text carries no image descriptor: the frame covers the logical screen.
         frame.width = m_screen.width;

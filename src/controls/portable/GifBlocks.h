@@ -13,10 +13,12 @@ enum class BlockKind { Application, Comment, GraphicControl, PlainText, Image, T
 // Largest canvas or frame the picture control agrees to decode, in pixels per side and in total.
 constexpr int kMaxSide = 16384;
 constexpr std::int64_t kMaxArea = 4096 * 4096;
-// Pixels that all decoded frames of one file may hold together, and the number of frames: each
-// decoded frame keeps its own bitmap, which costs memory and GDI handles.
-constexpr std::int64_t kMaxTotalArea = 64 * 1024 * 1024;
-constexpr std::size_t kMaxFrames = 2048;
+// Frames kept of one file. Frames are decoded only while they are shown, so a frame costs its
+// record only (under 80 bytes); this bounds that list for a hostile file of tiny frames while
+// leaving room for 1.8 hours of animation at 10 frames a second.
+constexpr std::size_t kMaxFrames = 65536;
+// Largest file the picture control reads.
+constexpr std::uint64_t kMaxFileSize = 64ull * 1024 * 1024;
 
 // Delay value of a frame without a graphic control extension.
 constexpr unsigned kNoDelay = 0xFFFFFFFFu;
@@ -36,6 +38,10 @@ struct Frame {
     int top = 0;
     int width = 0;
     int height = 0;
+    int transparentIndex = -1;    // colour index left undrawn, -1 for none
+    std::size_t imageOffset = 0;  // the image descriptor, 0 for a plain-text frame
+    bool interlaced = false;
+    std::size_t localTableSize = 0;  // bytes of the frame's own colour table, 0 without one
 };
 
 // The data starts with the three signature bytes "GIF" (the version is not examined).

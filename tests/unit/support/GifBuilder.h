@@ -1,8 +1,10 @@
 #pragma once
 // Builds small GIF files byte by byte for tests, benchmarks and fuzz seeds. The image data is
-// real LZW that any decoder reads: literal codes only, with a clear code often enough that the
-// code width never grows.
+// real LZW that any decoder reads: by default literal codes only, with a clear code often enough
+// that the code width never grows; after Compressed() a full LZW string table whose codes widen
+// up to 12 bits.
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -70,6 +72,7 @@ class GifBuilder {
         return ImagePixels(left, top, width, height, pixels, localColors);
     }
 
+    // `pixels` row by row from the top; an interlaced image stores them in its four passes.
     GifBuilder& ImagePixels(int left, int top, int width, int height,
                             const std::vector<std::uint8_t>& pixels,
                             const std::vector<Rgb>& localColors = {}) {
@@ -78,14 +81,36 @@ class GifBuilder {
         Put16(top);
         Put16(width);
         Put16(height);
+        const std::uint8_t interlace = m_interlaceNext ? 0x40 : 0;
         if (localColors.empty()) {
-            m_bytes.push_back(0);
+            m_bytes.push_back(interlace);
         } else {
             m_bytes.push_back(
-                static_cast<std::uint8_t>(0x80 | (TableBits(localColors.size()) - 1)));
+                static_cast<std::uint8_t>(0x80 | interlace | (TableBits(localColors.size()) - 1)));
             PutTable(localColors);
         }
-        PutLzw(pixels);
+        const std::vector<std::uint8_t> stored =
+            m_interlaceNext ? InterlaceOrder(pixels, width, height) : pixels;
+        m_interlaceNext = false;
+        if (m_compress)
+            PutCompressedLzw(stored);
+        else
+            PutLzw(stored);
+        return *this;
+    }
+
+    // Images from here on get real LZW with codes of `minCodeSize` + 1 bits and more; with
+    // `clearWhenFull` false a full string table is kept until the image ends.
+    GifBuilder& Compressed(int minCodeSize = 8, bool clearWhenFull = true) {
+        m_compress = true;
+        m_minCodeSize = minCodeSize;
+        m_clearWhenFull = clearWhenFull;
+        return *this;
+    }
+
+    // The next image is stored interlaced.
+    GifBuilder& Interlaced() {
+        m_interlaceNext = true;
         return *this;
     }
 
@@ -166,7 +191,102 @@ class GifBuilder {
         PutSubBlocks(packed);
     }
 
+    static std::vector<std::uint8_t> InterlaceOrder(const std::vector<std::uint8_t>& pixels,
+                                                    int width, int height) {
+        std::vector<std::uint8_t> stored;
+        const int start[] = {0, 4, 2, 1};
+        const int step[] = {8, 8, 4, 2};
+        for (int pass = 0; pass < 4; ++pass) {
+            for (int y = start[pass]; y < height; y += step[pass]) {
+                auto row = pixels.begin() + static_cast<std::ptrdiff_t>(y) * width;
+                stored.insert(stored.end(), row, row + width);
+            }
+        }
+        return stored;
+    }
+
+    // The usual encoder: a string table keyed by (code, next pixel); the code width grows when
+    // the decoder's table, one entry behind this one, reaches the next power of two.
+    void PutCompressedLzw(const std::vector<std::uint8_t>& pixels) {
+        // Many frames of a long animation share their pixels: encode those once.
+        if (pixels != m_lastPixels || m_minCodeSize != m_lastCodeSize ||
+            m_clearWhenFull != m_lastClearWhenFull) {
+            m_lastPixels = pixels;
+            m_lastCodeSize = m_minCodeSize;
+            m_lastClearWhenFull = m_clearWhenFull;
+            m_lastPacked = CompressedLzw(pixels);
+        }
+        m_bytes.push_back(static_cast<std::uint8_t>(m_minCodeSize));
+        PutSubBlocks(m_lastPacked);
+    }
+
+    std::string CompressedLzw(const std::vector<std::uint8_t>& pixels) const {
+        const unsigned clear = 1u << m_minCodeSize;
+        const unsigned end = clear + 1;
+        std::string packed;
+        unsigned long long bits = 0;
+        int count = 0;
+        auto emit = [&](unsigned code, int width) {
+            bits |= static_cast<unsigned long long>(code) << count;
+            count += width;
+            while (count >= 8) {
+                packed.push_back(static_cast<char>(bits & 0xFF));
+                bits >>= 8;
+                count -= 8;
+            }
+        };
+        std::map<std::uint32_t, unsigned> table;
+        int width = 0;
+        unsigned next = 0;
+        int sinceClear = 0;
+        auto reset = [&] {
+            table.clear();
+            width = m_minCodeSize + 1;
+            next = clear + 2;
+            sinceClear = 0;
+        };
+        reset();
+        emit(clear, width);
+        if (!pixels.empty()) {
+            unsigned prefix = pixels[0];
+            for (std::size_t i = 1; i < pixels.size(); ++i) {
+                const std::uint32_t key = prefix << 8 | pixels[i];
+                auto found = table.find(key);
+                if (found != table.end()) {
+                    prefix = found->second;
+                    continue;
+                }
+                emit(prefix, width);
+                ++sinceClear;
+                if (next < 4096) {
+                    table[key] = next++;
+                    if (next > (1u << width) && width < 12) ++width;
+                }
+                prefix = pixels[i];
+                if (next == 4096 && m_clearWhenFull) {
+                    emit(clear, width);
+                    reset();
+                }
+            }
+            emit(prefix, width);
+            ++sinceClear;
+            // The decoder adds an entry for that last code too, which may widen the end code.
+            if (sinceClear > 1 && next == (1u << width) && width < 12) ++width;
+        }
+        emit(end, width);
+        if (count > 0) packed.push_back(static_cast<char>(bits & 0xFF));
+        return packed;
+    }
+
     std::vector<std::uint8_t> m_bytes;
+    std::vector<std::uint8_t> m_lastPixels;
+    int m_lastCodeSize = 0;
+    bool m_lastClearWhenFull = true;
+    std::string m_lastPacked;
+    bool m_compress = false;
+    int m_minCodeSize = 8;
+    bool m_clearWhenFull = true;
+    bool m_interlaceNext = false;
 };
 
 }  // namespace testgif
