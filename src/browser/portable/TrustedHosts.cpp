@@ -312,9 +312,11 @@ Navigation DecideNavigation(const HostList& list, std::string_view url) {
         return Navigation::Allow;
     // Only a plain web address goes to the player's browser; anything else the shell might
     // run as a program or open as a file.
-    if (StartsWithNoCase(url, "http://") || StartsWithNoCase(url, "https://"))
-        return Navigation::OpenInShell;
-    return Navigation::Cancel;
+    return IsWebAddress(url) ? Navigation::OpenInShell : Navigation::Cancel;
+}
+
+bool IsWebAddress(std::string_view url) {
+    return StartsWithNoCase(url, "http://") || StartsWithNoCase(url, "https://");
 }
 
 std::string ShellSafeAddress(std::string_view url, const dbcs::LeadByteTest& isLeadByte) {

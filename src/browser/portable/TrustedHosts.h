@@ -78,6 +78,10 @@ enum class Navigation {
 // shown and about:blank holds nothing, so neither is stopped; neither becomes trusted.
 Navigation DecideNavigation(const HostList& list, std::string_view url);
 
+// Starts with "http://" or "https://", in any letter case: the only addresses ever handed to
+// the player's browser.
+bool IsWebAddress(std::string_view url);
+
 // The address with every character that could end or split an argument of the browser's
 // command line (space, control characters, quotes, shell metacharacters) percent-encoded.
 // The bytes of double-byte characters are left as they are.
