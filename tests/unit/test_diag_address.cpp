@@ -65,9 +65,16 @@ TEST(DiagAddress, KeepsSchemeHostAndPathOnly) {
 }
 
 TEST(DiagAddress, DoubleByteHostsAreReadCharacterByCharacter) {
-    // 0x40 '@' and 0x5C '\' are second bytes of GBK characters, not separators.
-    EXPECT_EQ("http://\x81\x40host/p", diag::ReduceAddress("http://\x81\x40host/p?x", GbkLeadByte));
+    // 0x5C '\' is the second byte of a GBK character, not a separator: the user information
+    // before the '@' is still in the host part.
     EXPECT_EQ("http://host/", diag::ReduceAddress("http://\x81\x5C:pw@host/", GbkLeadByte));
+    // A stray lead byte does not hide the separator after it from the '@' rule.
+    EXPECT_EQ("http://host/", diag::ReduceAddress("http://u\x81/pw@host/", GbkLeadByte));
+    // An '@' byte always ends user information, even as a second byte: less host, no password.
+    EXPECT_EQ("http://host/p", diag::ReduceAddress("http://\x81\x40host/p?x", GbkLeadByte));
+    // Nor does a lead byte hide a '?' or '#'.
+    EXPECT_EQ("http://h/p\x81", diag::ReduceAddress("http://h/p\x81?token", GbkLeadByte));
+    EXPECT_EQ("http://h/p\x81", diag::ReduceAddress("http://h/p\x81#token", GbkLeadByte));
     EXPECT_EQ("C:\\\xD6\x5C\\x.html", diag::ReduceAddress("C:\\\xD6\x5C\\x.html#f", GbkLeadByte));
 }
 

@@ -42,9 +42,11 @@ bool IsSchemeNamed(std::string_view scheme, std::string_view name) {
     return true;
 }
 
-// The host part without its user information: what follows the last '@'.
-std::string_view HostOnly(std::string_view authority, const dbcs::LeadByteTest& isLeadByte) {
-    const size_t at = dbcs::FindLast(authority, '@', isLeadByte);
+// The host part without its user information: what follows the last '@'. Any '@' byte
+// counts, also the second byte of a double-byte character: the log may show less of such a
+// host, never a password.
+std::string_view HostOnly(std::string_view authority) {
+    const size_t at = authority.rfind('@');
     return at == std::string_view::npos ? authority : authority.substr(at + 1);
 }
 
@@ -56,10 +58,10 @@ std::string WithHost(std::string_view text, bool cutParameters,
     const std::string_view authority =
         text.substr(2, hostEnd == std::string_view::npos ? std::string_view::npos : hostEnd - 2);
     std::string out(text.substr(0, 2));
-    out += HostOnly(authority, isLeadByte);
+    out += HostOnly(authority);
     if (hostEnd == std::string_view::npos) return out;
     std::string_view path = text.substr(hostEnd);
-    if (cutParameters) path = path.substr(0, FindFirstOf(path, 0, ";", isLeadByte));
+    if (cutParameters) path = path.substr(0, path.find(';'));
     out += path;
     return out;
 }
@@ -85,7 +87,7 @@ std::string WithoutHostParts(std::string_view text, const dbcs::LeadByteTest& is
     if (pair != std::string_view::npos)
         return std::string(text.substr(0, pair)) + WithHost(text.substr(pair), false, isLeadByte);
     const size_t firstEnd = FindFirstOf(text, 0, "/\\", isLeadByte);
-    const size_t at = dbcs::FindLast(text.substr(0, firstEnd), '@', isLeadByte);
+    const size_t at = text.substr(0, firstEnd).rfind('@');
     return std::string(at == std::string_view::npos ? text : text.substr(at + 1));
 }
 
@@ -113,9 +115,9 @@ std::string ReduceAddress(std::string_view address, const dbcs::LeadByteTest& is
         const char c = address[pos];
         if (c != '\t' && c != '\n' && c != '\r') text += c;
     }
-    // Neither '?' nor '#' is ever the second byte of a double-byte character, but walk
-    // characters anyway so that the rule reads the same everywhere.
-    text.resize(std::min(text.size(), FindFirstOf(text, 0, "?#", isLeadByte)));
+    // Bytes, not characters: neither '?' nor '#' is ever the second byte of a double-byte
+    // character, and a stray lead byte must not hide one.
+    text.resize(std::min(text.size(), text.find_first_of("?#")));
 
     const size_t schemeLength = SchemeLength(text);
     if (schemeLength == 0) return Capped(WithoutHostParts(text, isLeadByte), isLeadByte);

@@ -19,8 +19,10 @@ const size_t kMaxAddress = 512;
 // the browser reports them ("http://host\web\main", "C:\pages\login.html"). Spaces and
 // control characters before the address, and tabs and line breaks in it, are dropped as a
 // browser drops them. Schemes without a host part keep only the scheme ("mailto:",
-// "javascript:"), except "file:" and "about:", which keep their path. Text in a double-byte
-// code page is walked character by character (see dbcs::LeadByteTest).
+// "javascript:"), except "file:" and "about:", which keep their path. Separators in text of a
+// double-byte code page are found character by character (see dbcs::LeadByteTest), so that
+// the host part is never taken shorter than the browser takes it; '?', '#', ';' and '@' are
+// found byte by byte, so that doubtful text loses more, never less.
 std::string ReduceAddress(std::string_view address, const dbcs::LeadByteTest& isLeadByte = nullptr);
 
 }  // namespace diag
