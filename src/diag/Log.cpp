@@ -1,7 +1,6 @@
 #include "diag/Log.h"
 
 #include <windows.h>
-#include <process.h>
 #include <shlobj.h>
 
 #include <algorithm>
@@ -155,10 +154,9 @@ struct Kept {
     std::string line;
 };
 
-// Callers format a line and queue it, holding a lock for moments only; the writer thread
-// (started with the first line to write) takes the queue and writes it. Flush writes on the
-// calling thread. The file lock is taken before the queue lock, so lines keep their order
-// whoever writes them.
+// Callers format a line and queue it, holding a lock for moments only; a request to the
+// system's thread pool takes the queue and writes it. Flush writes on the calling thread. The
+// file lock is taken before the queue lock, so lines keep their order whoever writes them.
 class Log {
   public:
     static Log& Instance() {
@@ -234,7 +232,6 @@ class Log {
 
     void Close() {
         Flush();
-        StopWriter();
         Lock files(m_fileLock);
         Lock queue(m_queueLock);
         m_files.Close();
@@ -276,7 +273,6 @@ class Log {
     Log() {
         ::InitializeCriticalSection(&m_queueLock);
         ::InitializeCriticalSection(&m_fileLock);
-        m_wake = ::CreateEventW(nullptr, FALSE, FALSE, nullptr);
     }
 
     // Under the queue lock.
@@ -305,48 +301,25 @@ class Log {
         m_earlyDropped = 0;
     }
 
+    // The system's thread pool writes: no thread of our own to start at start-up or to stop,
+    // and one pending request at a time.
     void Wake() {
-        HANDLE thread = nullptr;
-        {
-            Lock queue(m_queueLock);
-            if (!m_thread && !m_stopping) {
-                m_thread = reinterpret_cast<HANDLE>(
-                    ::_beginthreadex(nullptr, 0, &Log::WriterMain, this, 0, nullptr));
-            }
-            thread = m_thread;
+        if (m_drainScheduled.exchange(true)) return;
+        if (!::QueueUserWorkItem(&Log::DrainWork, this, WT_EXECUTEDEFAULT)) {
+            m_drainScheduled = false;
+            Drain();  // no pool to be had: write here rather than not at all
         }
-        if (thread)
-            ::SetEvent(m_wake);
-        else
-            Drain();  // no thread to be had: write here rather than not at all
     }
 
-    void StopWriter() {
-        HANDLE thread = nullptr;
-        {
-            Lock queue(m_queueLock);
-            thread = std::exchange(m_thread, nullptr);
-            if (thread) m_stopping = true;
-        }
-        if (!thread) return;
-        ::SetEvent(m_wake);
-        ::WaitForSingleObject(thread, 5000);
-        ::CloseHandle(thread);
-        Lock queue(m_queueLock);
-        m_stopping = false;
-    }
-
-    static unsigned __stdcall WriterMain(void* param) {
-        Log* log = static_cast<Log*>(param);
-        for (;;) {
-            ::WaitForSingleObject(log->m_wake, INFINITE);
-            if (log->m_stopping) return 0;
-            log->Drain();
-        }
+    static DWORD WINAPI DrainWork(void* param) {
+        static_cast<Log*>(param)->Drain();
+        return 0;
     }
 
     void Drain() {
         Lock files(m_fileLock);
+        // Lines queued from here on are in this batch or wake another request.
+        m_drainScheduled = false;
         WriteQueued();
     }
 
@@ -384,15 +357,13 @@ class Log {
     std::atomic<bool> m_dead{false};   // no folder or file could be had: nothing to do
     std::atomic<int> m_threshold{-1};  // a Level; -1 while not known
     std::atomic<bool> m_endingReported{false};
-    std::atomic<bool> m_stopping{false};
+    std::atomic<bool> m_drainScheduled{false};
     bool m_exitHookSet = false;
     std::vector<Kept> m_early;  // before the level is known
     size_t m_earlyDropped = 0;
     std::vector<std::string> m_queue;  // to be written
     size_t m_queueDropped = 0;
     std::wstring m_path;
-    HANDLE m_wake = nullptr;
-    HANDLE m_thread = nullptr;
     LogFiles m_files;  // under the file lock
 };
 

@@ -5,9 +5,9 @@
 //
 //     diag::Info("browser", "navigate %s", diag::Address(url).c_str());
 //
-// Messages are 8-bit text in the ANSI code page, printf-formatted. Calls never block on the
-// disk (a writer thread writes the file) and never fail the caller: without a usable folder
-// there is simply no log. Addresses go through diag::Address; query strings, fragments,
+// Messages are 8-bit text in the ANSI code page, printf-formatted. Calls never wait for the
+// disk (the system's thread pool writes the file) and never fail the caller: without a usable
+// folder there is simply no log. Addresses go through diag::Address; query strings, fragments,
 // page-command argument values, the hand-off parameter text, cookies and cache entries are
 // never written.
 #include <string>
@@ -53,7 +53,7 @@ void ProcessEnding(int status, const char* reason);
 // known yet).
 void Flush();
 
-// Flushes, stops the writer and closes the file; the next Start opens it again. For tests,
+// Flushes and closes the file; the next Start opens it again. For tests,
 // which open logs in several folders in one process.
 void Close();
 

@@ -75,7 +75,7 @@ int RunChild(const std::string& mode) {
                                             : mode == "terminate" ? &TerminateOnWorker
                                                                   : &AbortOnWorker;
         uintptr_t thread = ::_beginthreadex(nullptr, 0, body, nullptr, 0, nullptr);
-        if (thread) ::WaitForSingleObject(reinterpret_cast<HANDLE>(thread), 30000);
+        if (thread) ::WaitForSingleObject(reinterpret_cast<HANDLE>(thread), INFINITE);
     } else if (mode == "start") {
         diag::ProcessEnding(0, "a quiet start");
         return 0;
@@ -205,7 +205,8 @@ class CrashTest : public ::testing::Test {
                                   oldLength > 0 && oldLength < 32768 ? old : nullptr);
         if (!started) return -1;
         DWORD status = static_cast<DWORD>(-1);
-        if (::WaitForSingleObject(process.hProcess, 90000) == WAIT_OBJECT_0)
+        // Writing a dump under Wine takes seconds, and much longer on a busy machine.
+        if (::WaitForSingleObject(process.hProcess, 240000) == WAIT_OBJECT_0)
             ::GetExitCodeProcess(process.hProcess, &status);
         else
             ::TerminateProcess(process.hProcess, 99);

@@ -252,14 +252,14 @@ TEST_F(LogTest, WithoutALevelTheKeptLinesGoOutAtInfo) {
         << log;
 }
 
-TEST_F(LogTest, TheWriterThreadWritesWithoutBeingAsked) {
+TEST_F(LogTest, LinesAreWrittenWithoutBeingAsked) {
     diag::Start();
     diag::SetLevel("");
-    diag::Info("t", "written by the writer");
+    diag::Info("t", "written in the background");
     const DWORD until = ::GetTickCount() + 10000;
-    while (!Contains(ReadAll(LogFile()), "written by the writer") && ::GetTickCount() < until)
+    while (!Contains(ReadAll(LogFile()), "written in the background") && ::GetTickCount() < until)
         ::Sleep(20);
-    EXPECT_TRUE(Contains(ReadAll(LogFile()), "written by the writer"));
+    EXPECT_TRUE(Contains(ReadAll(LogFile()), "written in the background"));
 }
 
 TEST_F(LogTest, TurnsOverAtOneMebibyteKeepingThreeOlderFiles) {
