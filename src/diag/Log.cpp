@@ -252,7 +252,7 @@ class Log {
         if (!m_open) return;
         const std::string line = FormatLine(detail::Now(), Level::Error, "crash", message);
         if (!LockWithin(m_fileLock, 2000)) {
-            // The writer itself stopped inside the file: write the line beside it.
+            // A thread stopped while writing the file: write the line on a handle of its own.
             if (m_threshold != static_cast<int>(Level::Off)) LogFiles::AppendAlone(m_path, line);
             return;
         }
