@@ -286,19 +286,13 @@ TEST_F(CrashTest, UncaughtCppExceptionOnAWorker) {
 #endif
 }
 
-// Where a C++ exception is not a system exception (the i686 build), it ends in terminate();
-// abort() ends the same way.
-TEST_F(CrashTest, TerminateAndAbortOnAWorker) {
-    for (const char* mode : {"terminate", "abort"}) {
-        SCOPED_TRACE(mode);
-        ExpectReport(mode, diag::kFatalAppExit, "0x40000015 (uncaught C++ exception or abort) at ",
-                     "worker");
-        for (const std::wstring& dump : Dumps(Crashes()))
-            ::DeleteFileW((Crashes() + L"\\" + dump).c_str());
-        ::DeleteFileW((m_appData + L"\\test_crash\\logs\\test_crash.log").c_str());
-    }
+// Where a C++ exception is not a system exception (the i686 build), it ends in terminate().
+TEST_F(CrashTest, TerminateOnAWorker) {
+    ExpectReport("terminate", diag::kFatalAppExit,
+                 "0x40000015 (uncaught C++ exception or abort) at ", "worker");
 }
 
+// Writing a dump takes long under Wine: this one crash also shows that abort() is reported.
 TEST_F(CrashTest, AtMostFiveDumpsAreKeptTheOldestGo) {
     ::CreateDirectoryW((m_appData + L"\\test_crash").c_str(), nullptr);
     ::CreateDirectoryW(Crashes().c_str(), nullptr);
@@ -321,13 +315,18 @@ TEST_F(CrashTest, AtMostFiveDumpsAreKeptTheOldestGo) {
         ::CloseHandle(file);
     }
     std::ofstream(Narrow(Crashes() + L"\\notes.txt").c_str()) << "not a dump";
-    ASSERT_EQ(diag::kCrashExitStatus, Child("main"));
+    ASSERT_EQ(diag::kCrashExitStatus, Child("abort"));
     std::vector<std::wstring> dumps = Dumps(Crashes());
     std::sort(dumps.begin(), dumps.end());
     ASSERT_EQ(5u, dumps.size());
     EXPECT_EQ((std::vector<std::wstring>{L"old-2.dmp", L"old-3.dmp", L"old-4.dmp", L"old-5.dmp"}),
               std::vector<std::wstring>(dumps.begin(), dumps.begin() + 4));
-    EXPECT_TRUE(ReadDump(ReadAll(Crashes() + L"\\" + dumps[4])).valid);
+    const DumpCheck fresh = ReadDump(ReadAll(Crashes() + L"\\" + dumps[4]));
+    EXPECT_TRUE(fresh.valid) << fresh.why;
+    EXPECT_EQ(diag::kFatalAppExit, fresh.exceptionCode);
+    EXPECT_TRUE(
+        Contains(Log(), "ERROR [crash] exception 0x40000015 (uncaught C++ exception or abort)"))
+        << Log();
     EXPECT_EQ("not a dump", ReadAll(Crashes() + L"\\notes.txt"));
 }
 
