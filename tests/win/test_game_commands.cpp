@@ -141,7 +141,7 @@ class GameWindow : public ::testing::Test {
 
 TEST_F(GameWindow, ShortcutButtonsOpenTheirAddressesThroughTheShell) {
     Shortcuts shortcuts;
-    if (!shortcuts.Ready()) GTEST_SKIP() << "the stand-in client is not built";
+    ASSERT_TRUE(shortcuts.Ready()) << "stand_in_client.exe beside this program (built with it)";
     skin.Set("game_paybtn_url", shortcuts.Program("pay"));
     skin.Set("game_webbtn_url", shortcuts.Program("web"));
     skin.Set("game_servicebtn_url", shortcuts.Program("service"));
@@ -360,8 +360,8 @@ class OtherWindow {
 TEST_F(GameWindow, CloseFreesTheHotKey) {
     OtherWindow other;
     RunModal(game, [&] {
-        // Another program of the prefix (a test running meanwhile) may hold F4.
-        if (other.CanTakeF4()) GTEST_SKIP() << "the game window could not take F4";
+        // The test command's Wine prefix is its own: nothing else there holds F4.
+        ASSERT_FALSE(other.CanTakeF4()) << "the game window holds F4";
         game.SendMessage(WM_CLOSE);
         EXPECT_TRUE(other.CanTakeF4());
     });
@@ -423,7 +423,7 @@ TEST_F(GameWindow, HotKeyTogglesAndDoubleClickKeepsItsFlag) {
 TEST_F(GameWindow, F4FromTheKeyboard) {
     OtherWindow other;
     RunModal(game, [&] {
-        if (other.CanTakeF4()) GTEST_SKIP() << "the game window could not take F4";
+        ASSERT_FALSE(other.CanTakeF4()) << "the game window holds F4";
         // Pressed while another window has the focus: the key is system-wide.
         ASSERT_TRUE(other.TakeXFocus());
         ASSERT_TRUE(gamerun::Xdotool("key F4"));
