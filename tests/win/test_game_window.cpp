@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "GdiCount.h"
 #include "PixelCapture.h"
 #include "app/ConfigStore.h"
 #include "game/EnterGameDlg.h"
@@ -524,6 +525,24 @@ TEST_F(GameWindow, MinimisedWindowPaintsItsIcon) {
     dlg.SendMessage(WM_PAINT);
     EXPECT_EQ(dlg.iconErases, 1);
     dlg.DestroyWindow();
+}
+
+// Whatever the game window makes (the stretched background, the icon, the title label, the
+// buttons' faces, the picture, the browser), it frees: made, drawn and destroyed again and
+// again.
+TEST_F(GameWindow, CreateDrawDestroyCyclesLeaveNoGdiObjectBehind) {
+    ASSERT_TRUE(testgdi::MeasureSeesOneObject());
+    UseSampleSkin();
+    const int kCycles = 5;
+    const int growth = testgdi::GrowthOver(kCycles, [] {
+        CEnterGameDlg dlg;
+        dlg.m_strUrl = "about:blank";
+        ASSERT_TRUE(dlg.Create());
+        testpx::PrintOffScreen(dlg);
+        dlg.MinimizeToTray();
+        dlg.DestroyWindow();
+    });
+    EXPECT_LE(growth, 2) << "GDI objects left by " << kCycles << " game windows";
 }
 
 // Run modally, as the page command runs it: Enter does not end it, a close request does.

@@ -143,6 +143,30 @@ class TempFolder {
     std::vector<std::string> m_files;
 };
 
+// Has a window and each of its descendants draw themselves into a memory DC (WM_PRINT), so
+// that every control draws without the window being shown: Wine waits for the X server
+// whenever a shown top-level window is hidden or destroyed. Wine's WM_PRINT does not pass on
+// to children, so each window is asked on its own.
+inline BOOL CALLBACK PrintOneOffScreen(HWND hwnd, LPARAM memory) {
+    ::PrintWindow(hwnd, reinterpret_cast<HDC>(memory), 0);
+    return TRUE;
+}
+
+inline void PrintOffScreen(HWND hwnd) {
+    RECT r{};
+    ::GetWindowRect(hwnd, &r);
+    HDC screen = ::GetDC(nullptr);
+    HDC memory = ::CreateCompatibleDC(screen);
+    HBITMAP canvas = ::CreateCompatibleBitmap(screen, r.right - r.left, r.bottom - r.top);
+    HGDIOBJ old = ::SelectObject(memory, canvas);
+    PrintOneOffScreen(hwnd, reinterpret_cast<LPARAM>(memory));
+    ::EnumChildWindows(hwnd, &PrintOneOffScreen, reinterpret_cast<LPARAM>(memory));
+    ::SelectObject(memory, old);
+    ::DeleteObject(canvas);
+    ::DeleteDC(memory);
+    ::ReleaseDC(nullptr, screen);
+}
+
 // A bottom-up 24-bit bitmap file; colour(x, y) gives each pixel (y from the top).
 inline std::vector<unsigned char> BitmapFile(int width, int height,
                                              const std::function<COLORREF(int, int)>& colour) {
