@@ -12,6 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "GameRun.h"
+#include "GdiCount.h"
+#include "PixelCapture.h"
 #include "app/ConfigStore.h"
 #include "login/MainDlg.h"
 #include "res/resource.h"
@@ -73,22 +76,6 @@ Script* Script::s_current = nullptr;
 // The sample skin's folder, from tests/win (the tests' working directory).
 const char kSkinFolder[] = "..\\..\\skin";
 
-// The sample skin's background as login_bg must name it: relative to the "data" folder
-// beside the test program, wherever the build folder is (same drive).
-std::string SkinBackgroundFromProgramFolder() {
-    char module[MAX_PATH] = "";
-    ::GetModuleFileNameA(nullptr, module, MAX_PATH);
-    std::string folder(module);
-    folder.resize(folder.rfind('\\'));
-    char image[MAX_PATH] = "";
-    ::GetFullPathNameA("data\\login_bg.png", MAX_PATH, image, nullptr);
-    // Up from <folder>\data to the root, then down to the image.
-    std::string path;
-    for (char c : folder + "\\data")
-        if (c == '\\') path += "..\\";
-    return path + (image + 3);
-}
-
 // The sample skin's configuration (read from the current directory, the skin's folder),
 // with a page address that needs no server.
 std::map<std::string, std::string> SampleConfiguration() {
@@ -98,7 +85,7 @@ std::map<std::string, std::string> SampleConfiguration() {
     std::map<std::string, std::string> table = config.Table();
     EXPECT_FALSE(table["login_closebtn_normal"].empty()) << "the sample skin's config.xml";
     table["login_url"] = "about:blank";
-    table["login_bg"] = SkinBackgroundFromProgramFolder();
+    table["login_bg"] = gamerun::SampleBackgroundFromProgramFolder(".");
     return table;
 }
 
@@ -361,6 +348,24 @@ TEST_F(LoginWindowTest, EnterDoesNothingAndEscapeEndsTheFrame) {
                                     }),
                                     EndWithEscape()});
     EXPECT_EQ(result, IDCANCEL);
+}
+
+// Whatever the login frame makes (the image's bitmap and memory DC, the key brush, the icons,
+// the buttons' faces, the browser), it frees: made, drawn and destroyed again and again.
+TEST_F(LoginWindowTest, CreateDrawDestroyCyclesLeaveNoGdiObjectBehind) {
+    ASSERT_TRUE(testgdi::MeasureSeesOneObject());
+    CConfigStore::Instance().Reset(SampleConfiguration());
+    const int kCycles = 5;
+    const int growth = testgdi::GrowthOver(kCycles, [] {
+        CMainDlg login;
+        ASSERT_TRUE(login.Background()->Create());
+        ASSERT_NE(nullptr, login.m_hWnd);
+        testpx::PrintOffScreen(login.m_hWnd);
+        ::SendMessageA(login.m_hWnd, WM_PAINT, 0, 0);
+        login.Background()->DestroyWindow();
+        EXPECT_EQ(nullptr, login.m_hWnd) << "the login window goes with its owner";
+    });
+    EXPECT_LE(growth, 2) << "GDI objects left by " << kCycles << " login frames";
 }
 
 // Without configuration, or without the data folder, the frame still starts and ends.

@@ -242,6 +242,23 @@ class BoxAnswers {
     UINT_PTR m_timer = 0;
 };
 
+// login_bg as it must name the sample skin's background image: relative to the "data" folder
+// beside this program, wherever the build folder is (on the same drive). `skinFolder` is
+// relative to the current directory.
+inline std::string SampleBackgroundFromProgramFolder(const std::string& skinFolder) {
+    char module[MAX_PATH] = "";
+    ::GetModuleFileNameA(nullptr, module, MAX_PATH);
+    std::string folder(module);
+    folder.resize(folder.rfind('\\'));
+    char image[MAX_PATH] = "";
+    ::GetFullPathNameA((skinFolder + "\\data\\login_bg.png").c_str(), MAX_PATH, image, nullptr);
+    // Up from <folder>\data to the root, then down to the image.
+    std::string path;
+    for (char c : folder + "\\data")
+        if (c == '\\') path += "..\\";
+    return path + (image + 3);
+}
+
 // The sample skin's configuration, read in its folder as an operator ships it; the tests'
 // folder is current again afterwards.
 class SampleSkin {
