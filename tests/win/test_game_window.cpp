@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "DrawnIcons.h"
 #include "GdiCount.h"
 #include "PixelCapture.h"
 #include "app/ConfigStore.h"
@@ -511,6 +512,8 @@ class IconPaintDlg : public CEnterGameDlg {
 
 TEST_F(GameWindow, MinimisedWindowPaintsItsIcon) {
     UseSampleSkin();
+    testhook::DrawnIcons icons;
+    ASSERT_TRUE(icons.Watching());
     IconPaintDlg dlg;
     dlg.m_strUrl = "about:blank";
     ASSERT_TRUE(dlg.m_hIcon);
@@ -519,11 +522,20 @@ TEST_F(GameWindow, MinimisedWindowPaintsItsIcon) {
     Pump(50);
     dlg.SendMessage(WM_PAINT);
     EXPECT_EQ(dlg.iconErases, 0) << "a restored window paints as a dialog";
+    EXPECT_TRUE(icons.Drawings().empty());
     dlg.ShowWindow(SW_MINIMIZE);
     Pump(50);
     ASSERT_TRUE(dlg.IsIconic());
     dlg.SendMessage(WM_PAINT);
     EXPECT_EQ(dlg.iconErases, 1);
+    // The icon of "data\main.ico", centred in the client area.
+    ASSERT_EQ(1u, icons.Drawings().size());
+    const testhook::DrawnIcons::Drawing& drawn = icons.Drawings()[0];
+    EXPECT_TRUE(drawn.drawn);
+    EXPECT_EQ("", testpx::IconDifference(testpx::IconFilePixels("data\\main.ico"), drawn.pixels));
+    const RECT client = dlg.GetClientRect();
+    EXPECT_EQ((client.right - ::GetSystemMetrics(SM_CXICON) + 1) / 2, drawn.at.x);
+    EXPECT_EQ((client.bottom - ::GetSystemMetrics(SM_CYICON) + 1) / 2, drawn.at.y);
     dlg.DestroyWindow();
 }
 

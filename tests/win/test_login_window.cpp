@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "DrawnIcons.h"
 #include "GameRun.h"
 #include "GdiCount.h"
 #include "PixelCapture.h"
@@ -348,6 +349,35 @@ TEST_F(LoginWindowTest, EnterDoesNothingAndEscapeEndsTheFrame) {
                                     }),
                                     EndWithEscape()});
     EXPECT_EQ(result, IDCANCEL);
+}
+
+// Minimised on its own (not with its background), the login window paints the icon of
+// "data\main.ico" centred in its client area; shown, it paints no icon.
+TEST_F(LoginWindowTest, MinimisedLoginWindowPaintsItsIcon) {
+    testhook::DrawnIcons icons;
+    ASSERT_TRUE(icons.Watching());
+    size_t drawnWhileShown = 99;
+    Run(SampleConfiguration(),
+        {WhenShown(), Do([&] {
+             ::SendMessageA(Front(), WM_PAINT, 0, 0);
+             drawnWhileShown = icons.Drawings().size();
+             ::ShowWindow(Front(), SW_MINIMIZE);
+         }),
+         [&] { return ::IsIconic(Front()) != FALSE; }, Do([&] {
+             ::SendMessageA(Front(), WM_PAINT, 0, 0);
+             ASSERT_EQ(1u, icons.Drawings().size());
+             const testhook::DrawnIcons::Drawing& drawn = icons.Drawings()[0];
+             EXPECT_TRUE(drawn.drawn);
+             EXPECT_EQ("", testpx::IconDifference(testpx::IconFilePixels("data\\main.ico"),
+                                                  drawn.pixels));
+             RECT client = {};
+             ::GetClientRect(Front(), &client);
+             EXPECT_EQ((client.right - ::GetSystemMetrics(SM_CXICON) + 1) / 2, drawn.at.x);
+             EXPECT_EQ((client.bottom - ::GetSystemMetrics(SM_CYICON) + 1) / 2, drawn.at.y);
+             ::ShowWindow(Front(), SW_RESTORE);
+         }),
+         EndWithEscape()});
+    EXPECT_EQ(0u, drawnWhileShown);
 }
 
 // Whatever the login frame makes (the image's bitmap and memory DC, the key brush, the icons,
