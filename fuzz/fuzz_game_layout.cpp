@@ -1,8 +1,8 @@
 // Fuzzes the game window's button layout with configuration texts of any shape. Under the
 // sanitizers it is first an undefined-behaviour fuzzer (no overflow, whatever the texts say);
 // it also checks the layout against facts that do not repeat its arithmetic: the C library's
-// reading of each number, the right edge the buttons are anchored to, the independence of one
-// button from the keys of the others, and the browser's band.
+// reading of each number, the right edge the buttons are anchored to, each button reading its
+// own keys only, and the browser's band.
 #include "game/portable/GameLayout.h"
 
 #include <array>
@@ -86,15 +86,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const gamewindow::Box& moved = wider[i].box;
         Check(box.x == INT_MAX ? moved.x == INT_MAX : moved.x == box.x + 1);
         Check(moved.y == box.y && moved.width == box.width && moved.height == box.height);
-
-        // A button reads its own keys only: alone in the table it lands in the same place.
-        Table own;
-        for (const char* suffix : suffixes) {
-            const std::string key = gamewindow::ButtonKey(role, suffix);
-            own[key] = Lookup(table, key);
-        }
-        Check(Layout(clientWidth, own)[i].box == box);
     }
+
+    // Each button reads its own keys only: with every button given the next one's values, each
+    // lands where the next one was.
+    Table rotated;
+    for (size_t i = 0; i < 10; ++i) {
+        for (const char* suffix : suffixes) {
+            const char* next = gamewindow::kLayoutOrder[(i + 1) % 10].role;
+            rotated[gamewindow::ButtonKey(gamewindow::kLayoutOrder[i].role, suffix)] =
+                Lookup(table, gamewindow::ButtonKey(next, suffix));
+        }
+    }
+    const auto shifted = Layout(clientWidth, rotated);
+    for (size_t i = 0; i < 10; ++i) Check(shifted[i].box == places[(i + 1) % 10].box);
 
     // The browser fills the client area below the top band, never with a negative height.
     const int clientHeight = data[1];
