@@ -14,6 +14,7 @@
 #include "DrawnIcons.h"
 #include "GdiCount.h"
 #include "PixelCapture.h"
+#include "WorkingFolder.h"
 #include "app/ConfigStore.h"
 #include "game/EnterGameDlg.h"
 #include "game/portable/GameLayout.h"
@@ -410,6 +411,53 @@ TEST_F(GameWindow, WithoutBrowserFullScreenDoesNothing) {
     Resize(800, 600);
     EXPECT_EQ(ChildBox(dlg, IDC_GAME_CLOSE), (Box{770, 5, 25, 20}));
     m_dialog->DestroyWindow();
+}
+
+// The background image is stretched over the whole client area, and again at every size: a
+// 4 x 40 image whose first row differs from the others, each column in its own colour.
+TEST_F(GameWindow, BackgroundImageIsStretchedOverTheWholeClientArea) {
+    const COLORREF top[] = {RGB(200, 30, 30), RGB(30, 200, 30), RGB(30, 30, 200),
+                            RGB(200, 200, 30)};
+    const COLORREF rest[] = {RGB(120, 10, 10), RGB(10, 120, 10), RGB(10, 10, 120),
+                             RGB(120, 120, 10)};
+    testfs::WorkingFolder folder("gamebg");
+    ::CreateDirectoryA("data", nullptr);
+    {
+        const std::vector<unsigned char> bytes =
+            testpx::BitmapFile(4, 40, [&](int x, int y) { return y == 0 ? top[x] : rest[x]; });
+        FILE* out = std::fopen("data\\stripes.bmp", "wb");
+        ASSERT_NE(out, nullptr);
+        std::fwrite(bytes.data(), 1, bytes.size(), out);
+        std::fclose(out);
+    }
+    CConfigStore::Instance().Reset({{"game_bg", "stripes.bmp"}});
+    CEnterGameDlg& dlg = Open();
+    ASSERT_TRUE(dlg.m_bmpBackground);
+
+    struct Size {
+        int width, height;
+    } sizes[] = {{600, 400}, {900, 800}};
+    for (const Size& size : sizes) {
+        SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height));
+        Resize(size.width, size.height);
+        ::RedrawWindow(dlg, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+        Pump(100);
+        testpx::Capture shot(dlg);
+        ASSERT_EQ(size.width, shot.Width());
+        // The band above the browser shows the image: each image column a quarter of the width,
+        // each image row a fortieth of the height. Looked at away from the edges of both, and
+        // right of the title and the picture at the left.
+        const int column = size.width / 4;
+        const double row = size.height / 40.0;
+        for (int x : {column - 30, column + 30, 2 * column + 30, 3 * column + 30}) {
+            const int index = x / column;
+            for (int y : {2, 4, 8, 14, 22, 28}) {
+                if (y > row - 2 && y < row + 2) continue;
+                const COLORREF expected = y < row ? top[index] : rest[index];
+                EXPECT_EQ(expected, shot.At(x, y)) << x << "," << y;
+            }
+        }
+    }
 }
 
 TEST_F(GameWindow, MissingBackgroundShowsTheDialogFaceWithControlsInPlace) {
