@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "LocalHttpServer.h"
+#include "RefreshSpy.h"
 #include "ScriptHost.h"
 #include "Variants.h"
 #include "browser/SimpleBrowser.h"
@@ -51,8 +52,8 @@ class BrowserTestDialog : public CDialog {
     }
 };
 
-// The host with its exits observed: what reached OnBeforeNavigate2, reloads,
-// and the client start instead of the real one (which ends the process).
+// The host with its exits observed: what reached OnBeforeNavigate2, and the
+// client start instead of the real one (which ends the process).
 class RecordingBrowser : public SimpleBrowser {
   public:
     struct Before {
@@ -62,7 +63,6 @@ class RecordingBrowser : public SimpleBrowser {
     };
     std::vector<Before> befores;
     std::vector<std::pair<std::string, std::string>> launches;
-    int reloads = 0;
     bool cancel = false;
 
     bool OnBeforeNavigate2(CString url, CString frame, const BYTE* postData, int postDataSize,
@@ -75,7 +75,6 @@ class RecordingBrowser : public SimpleBrowser {
         EXPECT_FALSE(handOff);  // the hand-off never cancels
         return cancel;
     }
-    void Refresh() override { ++reloads; }
     using SimpleBrowser::AttachUIHandler;
 
   protected:
@@ -492,8 +491,11 @@ TEST_F(BrowserEvents, TopLevelNavigateCompleteRegistersAndNotifies) {
 }
 
 // The first top-level document is remembered; each later one reloads once,
-// and the reload's own completion reloads nothing.
+// and the reload's own completion reloads nothing. The reloads are counted
+// where they reach the control.
 TEST_F(BrowserEvents, DocumentCompleteReloadsOncePerNavigation) {
+    RefreshSpy reloads(browser.GetBrowser());
+    ASSERT_TRUE(reloads.Watching());
     VARIANT first = Text(L"http://h/first.html");
     VARIANT second = Text(L"http://h/second.html");
     auto complete = [&](IDispatch* source, VARIANT* url) {
@@ -508,20 +510,20 @@ TEST_F(BrowserEvents, DocumentCompleteReloadsOncePerNavigation) {
     EXPECT_TRUE(browser.GetFirstUrl().IsEmpty());
     complete(topLevel, &first);
     EXPECT_EQ("http://h/first.html", browser.GetFirstUrl().str());
-    EXPECT_EQ(0, browser.reloads);
+    EXPECT_EQ(0, RefreshSpy::Count());
 
     navigated(&second);
     complete(topLevel, &second);
-    EXPECT_EQ(1, browser.reloads);
+    EXPECT_EQ(1, RefreshSpy::Count());
     complete(topLevel, &second);  // the reload completes
     complete(topLevel, &second);
-    EXPECT_EQ(1, browser.reloads);
+    EXPECT_EQ(1, RefreshSpy::Count());
     complete(&frameDocument, &second);
-    EXPECT_EQ(1, browser.reloads);
+    EXPECT_EQ(1, RefreshSpy::Count());
 
     navigated(&first);
     complete(topLevel, &first);
-    EXPECT_EQ(2, browser.reloads);
+    EXPECT_EQ(2, RefreshSpy::Count());
     EXPECT_EQ("http://h/first.html", browser.GetFirstUrl().str());
 
     std::vector<Note> completions;
