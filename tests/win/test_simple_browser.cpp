@@ -283,6 +283,37 @@ TEST_F(BrowserHost, HandOffAfterTheMainPage) {
     EXPECT_EQ("abc|" + base + "/g/", browser.GetLaunchParams().str());
 }
 
+// The flag is the process's: the login browser reaching the main page arms the
+// hand-off for the game browser, which then starts the client alone.
+TEST_F(BrowserHost, GameBrowserHandsOffAfterTheLoginBrowserSawTheMainPage) {
+    LocalHttpServer server;
+    RecordingBrowser login;
+    POINT origin = {0, 0};
+    ClientToScreen(dialog.m_hWnd, &origin);
+    ASSERT_TRUE(login.CreateFromPlaceholder(&dialog, 1001, "about:blank", origin.x + 5,
+                                            origin.y + 5, 100, 60));
+    CreateGameBrowser();
+    auto navigate = [](RecordingBrowser& host, const std::string& url) {
+        const size_t before = host.befores.size();
+        host.Navigate(url.c_str());
+        PumpMessagesUntil([&] { return host.befores.size() > before; }, 2000);
+        ASSERT_EQ(before + 1, host.befores.size());
+        EXPECT_EQ(url, host.befores.back().url);
+    };
+    const std::string start = server.BaseUrl() + "/g/start.html#abc";
+    navigate(browser, start);  // not armed yet
+    EXPECT_TRUE(browser.launches.empty());
+    navigate(login, "C:\\g\\web\\main.html");
+    EXPECT_TRUE(g_bMainPageSeen);
+    EXPECT_TRUE(login.launches.empty());
+    navigate(browser, start);
+    ASSERT_EQ(1u, browser.launches.size());
+    EXPECT_EQ(ClientPath(), browser.launches[0].first);
+    EXPECT_EQ("abc|" + server.BaseUrl() + "/g/", browser.launches[0].second);
+    EXPECT_TRUE(login.launches.empty());
+    EXPECT_TRUE(login.GetLaunchParams().IsEmpty());
+}
+
 // The real hand-off, in a child process: the client is not installed at the
 // test prefix's client path, and the launcher ends with status 1 all the same.
 TEST_F(BrowserHost, HandOffEndsTheProcessWithStatusOne) {
