@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "GameRun.h"
+#include "ImportHook.h"
 #include "LocalHttpServer.h"
 #include "PixelCapture.h"
 #include "RefreshSpy.h"
@@ -152,6 +153,72 @@ TEST(PurgeCacheTwice, SecondPurgeOfAnEmptiedCacheIsHarmless) {
     EXPECT_TRUE(InCache(url));
     PurgeUrlCache();
     EXPECT_FALSE(InCache(url));
+}
+
+// The cache calls the purge makes, read at this program's imports while an object lives.
+class CacheCalls {
+  public:
+    CacheCalls()
+        : m_first("wininet.dll", "FindFirstUrlCacheEntryA", &First),
+          m_next("wininet.dll", "FindNextUrlCacheEntryA", &Next),
+          m_delete("wininet.dll", "DeleteUrlCacheEntryA", &Delete),
+          m_close("wininet.dll", "FindCloseUrlCache", &Close) {
+        s_current = this;
+    }
+    ~CacheCalls() { s_current = nullptr; }
+    CacheCalls(const CacheCalls&) = delete;
+    CacheCalls& operator=(const CacheCalls&) = delete;
+
+    bool Watching() const {
+        return m_first.Installed() && m_next.Installed() && m_delete.Installed() &&
+               m_close.Installed();
+    }
+    int firsts = 0;
+    int nexts = 0;
+    int deletes = 0;
+    std::vector<HANDLE> opened;  // enumeration handles the cache gave out
+    std::vector<HANDLE> closed;
+
+  private:
+    static HANDLE WINAPI First(LPCSTR pattern, LPINTERNET_CACHE_ENTRY_INFOA info, LPDWORD size) {
+        ++s_current->firsts;
+        HANDLE found = s_current->m_first.Original()(pattern, info, size);
+        if (found) s_current->opened.push_back(found);
+        return found;
+    }
+    static BOOL WINAPI Next(HANDLE find, LPINTERNET_CACHE_ENTRY_INFOA info, LPDWORD size) {
+        ++s_current->nexts;
+        return s_current->m_next.Original()(find, info, size);
+    }
+    static BOOL WINAPI Delete(LPCSTR url) {
+        ++s_current->deletes;
+        return s_current->m_delete.Original()(url);
+    }
+    static BOOL WINAPI Close(HANDLE find) {
+        s_current->closed.push_back(find);
+        return s_current->m_close.Original()(find);
+    }
+
+    static inline CacheCalls* s_current = nullptr;
+    testhook::ImportHook<decltype(&::FindFirstUrlCacheEntryA)> m_first;
+    testhook::ImportHook<decltype(&::FindNextUrlCacheEntryA)> m_next;
+    testhook::ImportHook<decltype(&::DeleteUrlCacheEntryA)> m_delete;
+    testhook::ImportHook<decltype(&::FindCloseUrlCache)> m_close;
+};
+
+// With nothing in the cache the purge asks for a first entry twice, deletes nothing and leaves
+// no enumeration open.
+TEST(PurgeEmptyCache, TriesTwiceDeletesNothingAndLeavesNothingOpen) {
+    PurgeUrlCache();
+    ASSERT_TRUE(CacheUrls().empty()) << "the test needs an empty cache";
+    CacheCalls calls;
+    ASSERT_TRUE(calls.Watching());
+    PurgeUrlCache();
+    EXPECT_EQ(2, calls.firsts);
+    EXPECT_EQ(0, calls.nexts);
+    EXPECT_EQ(0, calls.deletes);
+    EXPECT_TRUE(calls.opened.empty());
+    EXPECT_EQ(calls.opened, calls.closed) << "every enumeration handle closed, and nothing else";
 }
 
 // ---- calling the commands as a page does ---------------------------------------------------
