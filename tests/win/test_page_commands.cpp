@@ -428,22 +428,56 @@ TEST_F(LoginPage, CommandsFromABrowserThatIsGoneDoNothing) {
     EXPECT_TRUE(Background().IsWindowVisible());
 }
 
+// A second browser of the login window, whose page reaches the login frame while the browser
+// is there; then the same page calls once the browser has no parent, once its window is gone
+// and once the browser object itself is gone: nothing is reached.
 TEST_F(LoginPage, CommandsOfABrowserDestroyedMeanwhileDoNothing) {
-    CDispatchImpl_Hooker* kept = nullptr;
-    {
-        SimpleBrowser gone;
-        RegisterPageCommands(&gone);
-        kept = gone.GetUIHandler()->External();
-        ASSERT_EQ(&gone, kept->Owner());
-    }
-    // The page-callable object outlives its browser; a page holding it reaches nothing.
-    EXPECT_EQ(nullptr, kept->Owner());
-    for (const wchar_t* name : {L"home", L"close_login", L"set_window", L"clear_cache"})
-        EXPECT_EQ(S_OK, CallPage(kept, name, {})) << name;
-    EXPECT_EQ(S_OK, CallPage(kept, L"show_game", {Text(L"http://h/")}));
+    const int kPlaceholder = 4242;
+    ASSERT_NE(nullptr, ::CreateWindowExA(0, "STATIC", "", WS_CHILD, 0, 0, 10, 10, s_login->m_hWnd,
+                                         reinterpret_cast<HMENU>(kPlaceholder), nullptr, nullptr));
+    auto gone = std::make_unique<SimpleBrowser>();
+    ASSERT_TRUE(gone->CreateFromPlaceholder(s_login, kPlaceholder, "about:blank", 0, 0, 60, 40));
+    ASSERT_NE(nullptr, gone->GetBrowser());
+    RegisterPageCommands(gone.get());
+    CDispatchImpl_Hooker* kept = gone->GetUIHandler()->External();
+    ASSERT_EQ(gone.get(), kept->Owner());
+    RefreshSpy reloads(gone->GetBrowser());
+    ASSERT_TRUE(reloads.Watching());
+
+    EXPECT_EQ(S_OK, CallPage(kept, L"close_login", {}));
     Settle();
-    EXPECT_TRUE(Background().IsWindowVisible());
-    EXPECT_FALSE(Background().IsIconic());
+    EXPECT_TRUE(Background().IsIconic()) << "the page reaches the frame while its browser is there";
+    EXPECT_EQ(S_OK, CallPage(kept, L"show_login", {}));
+    Settle();
+    ASSERT_FALSE(Background().IsIconic());
+    EXPECT_EQ(S_OK, CallPage(kept, L"home", {}));
+    EXPECT_EQ(1, RefreshSpy::Count());
+
+    auto callsReachNothing = [&](const char* when) {
+        SCOPED_TRACE(when);
+        RefreshSpy::Reset();
+        for (const wchar_t* name : {L"home", L"close_login", L"set_window", L"full_screen"})
+            EXPECT_EQ(S_OK, CallPage(kept, name, {})) << name;
+        EXPECT_EQ(S_OK, CallPage(kept, L"show_game", {Text(L"http://127.0.0.1:1/late.html")}));
+        Settle();
+        EXPECT_EQ(0, RefreshSpy::Count());
+        EXPECT_TRUE(Background().IsWindowVisible());
+        EXPECT_FALSE(Background().IsIconic());
+        EXPECT_TRUE(GameWindows().empty());
+    };
+    // Its window lives on without a parent.
+    const LONG_PTR style = ::GetWindowLongPtrA(gone->m_hWnd, GWL_STYLE);
+    ::SetWindowLongPtrA(gone->m_hWnd, GWL_STYLE, (style & ~WS_CHILD) | WS_POPUP);
+    ::SetParent(gone->m_hWnd, nullptr);
+    ASSERT_EQ(nullptr, ::GetParent(gone->m_hWnd));
+    callsReachNothing("a browser without a parent");
+    // Its window is gone, the object is not.
+    gone->DestroyWindow();
+    callsReachNothing("a browser whose window is gone");
+    // The page-callable object outlives the browser object.
+    gone.reset();
+    EXPECT_EQ(nullptr, kept->Owner());
+    callsReachNothing("a browser that is gone");
 }
 
 TEST_F(LoginPage, ShowGameWithoutAnAddressOpensNothing) {
