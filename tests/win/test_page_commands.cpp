@@ -480,6 +480,66 @@ TEST_F(LoginPage, CommandsOfABrowserDestroyedMeanwhileDoNothing) {
     callsReachNothing("a browser that is gone");
 }
 
+// Refuses, while it lives, the creation of the game window's dialog or of one of its
+// controls, as a system short of resources would.
+class GameWindowRefused {
+  public:
+    explicit GameWindowRefused(bool controlOnly) {
+        s_controlOnly = controlOnly;
+        s_refusals = 0;
+        m_hook = ::SetWindowsHookExA(WH_CBT, &Refuse, nullptr, ::GetCurrentThreadId());
+    }
+    ~GameWindowRefused() { ::UnhookWindowsHookEx(m_hook); }
+    GameWindowRefused(const GameWindowRefused&) = delete;
+    GameWindowRefused& operator=(const GameWindowRefused&) = delete;
+    static int Refusals() { return s_refusals; }
+
+  private:
+    static LRESULT CALLBACK Refuse(int code, WPARAM wParam, LPARAM lParam) {
+        if (code == HCBT_CREATEWND) {
+            const CREATESTRUCTA* create = reinterpret_cast<CBT_CREATEWNDA*>(lParam)->lpcs;
+            // The window layer has already joined a new window to its object.
+            CWnd* self = CWnd::FromHandlePermanent(reinterpret_cast<HWND>(wParam));
+            CWnd* parent = CWnd::FromHandlePermanent(create->hwndParent);
+            const bool game = s_controlOnly ? dynamic_cast<CEnterGameDlg*>(parent) != nullptr
+                                            : dynamic_cast<CEnterGameDlg*>(self) != nullptr;
+            if (game) {
+                ++s_refusals;
+                return 1;
+            }
+        }
+        return ::CallNextHookEx(nullptr, code, wParam, lParam);
+    }
+
+    static inline bool s_controlOnly = false;
+    static inline int s_refusals = 0;
+    HHOOK m_hook = nullptr;
+};
+
+// The game window cannot open: the login frame comes back and stays the application's main
+// window, and the launcher goes on.
+TEST_F(LoginPage, GameWindowThatCannotOpenBringsTheLoginFrameBack) {
+    for (bool controlOnly : {false, true}) {
+        SCOPED_TRACE(controlOnly ? "a control of the game window fails" : "the dialog fails");
+        CWinApp app;
+        app.EnableControlContainer();
+        app.m_pMainWnd = s_login;
+        {
+            GameWindowRefused refused(controlOnly);
+            EXPECT_EQ(S_OK, CallPage(external, L"show_game", {Text(L"http://127.0.0.1:1/g.html")}));
+            EXPECT_GE(GameWindowRefused::Refusals(), 1);
+        }
+        Settle();
+        EXPECT_EQ(s_login, app.m_pMainWnd);
+        EXPECT_TRUE(Background().IsWindowVisible());
+        EXPECT_TRUE(s_login->IsWindowVisible());
+        EXPECT_TRUE(GameWindows().empty());
+        MSG quit;
+        EXPECT_FALSE(::PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE))
+            << "no quit request: the launcher goes on";
+    }
+}
+
 TEST_F(LoginPage, ShowGameWithoutAnAddressOpensNothing) {
     EXPECT_EQ(S_OK, CallPage(external, L"show_game", {Text(nullptr)}));
     Settle();
