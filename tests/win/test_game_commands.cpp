@@ -258,7 +258,7 @@ TEST_F(GameWindow, KeysAndClicksInThePage) {
         struct Posted {
             UINT message;
             WPARAM wParam;
-            LPARAM lParam;
+            DWORD lParam;  // the 32 bits a key message carries, on every architecture
         } posted[] = {
             {WM_KEYDOWN, VK_ESCAPE, 0x00010001},
             {WM_CHAR, VK_ESCAPE, 0x00010001},

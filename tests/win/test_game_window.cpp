@@ -605,38 +605,45 @@ TEST_F(GameWindow, CreateDrawDestroyCyclesLeaveNoGdiObjectBehind) {
     EXPECT_LE(growth, 2) << "GDI objects left by " << kCycles << " game windows";
 }
 
+// Steps of the Enter test, run from a thread timer inside the modal loop: a TIMERPROC is a
+// CALLBACK function (a lambda would have the default calling convention, wrong on i686).
+struct EnterSteps {
+    static inline CEnterGameDlg* dlg = nullptr;
+    static inline int step = 0;
+    static inline bool visibleAfterEnter = false;
+
+    static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
+        if (!dlg->m_hWnd) return;
+        if (step == 0) {
+            HWND focus = ::GetDlgItem(*dlg, IDC_GAME_CLOSE);
+            ::SetFocus(focus);
+            ::PostMessageA(focus, WM_KEYDOWN, VK_RETURN, 0x001C0001);
+            ::PostMessageA(focus, WM_KEYUP, VK_RETURN, 0xC01C0001);
+            ::PostMessageA(*dlg, WM_KEYDOWN, VK_RETURN, 0x001C0001);
+            // What Enter turns into when no control takes it.
+            dlg->PostMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED));
+        } else if (step == 3) {
+            visibleAfterEnter = dlg->IsWindowVisible() != FALSE;
+            dlg->PostMessage(WM_CLOSE);
+        }
+        ++step;
+    }
+};
+
 // Run modally, as the page command runs it: Enter does not end it, a close request does.
 TEST_F(GameWindow, EnterNeverEndsTheModalWindow) {
     CConfigStore::Instance().Reset(CloseButtonOnly());
     CEnterGameDlg dlg;
     dlg.m_strUrl = "about:blank";
-    static CEnterGameDlg* s_dlg;
-    static int s_step;
-    static bool s_visibleAfterEnter;
-    s_dlg = &dlg;
-    s_step = 0;
-    s_visibleAfterEnter = false;
-    UINT_PTR timer = ::SetTimer(nullptr, 0, 150, [](HWND, UINT, UINT_PTR, DWORD) {
-        if (!s_dlg->m_hWnd) return;
-        if (s_step == 0) {
-            HWND focus = ::GetDlgItem(*s_dlg, IDC_GAME_CLOSE);
-            ::SetFocus(focus);
-            ::PostMessageA(focus, WM_KEYDOWN, VK_RETURN, 0x001C0001);
-            ::PostMessageA(focus, WM_KEYUP, VK_RETURN, 0xC01C0001);
-            ::PostMessageA(*s_dlg, WM_KEYDOWN, VK_RETURN, 0x001C0001);
-            // What Enter turns into when no control takes it.
-            s_dlg->PostMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED));
-        } else if (s_step == 3) {
-            s_visibleAfterEnter = s_dlg->IsWindowVisible() != FALSE;
-            s_dlg->PostMessage(WM_CLOSE);
-        }
-        ++s_step;
-    });
+    EnterSteps::dlg = &dlg;
+    EnterSteps::step = 0;
+    EnterSteps::visibleAfterEnter = false;
+    UINT_PTR timer = ::SetTimer(nullptr, 0, 150, &EnterSteps::Tick);
     INT_PTR result = dlg.DoModal();
     ::KillTimer(nullptr, timer);
-    EXPECT_TRUE(s_visibleAfterEnter);
+    EXPECT_TRUE(EnterSteps::visibleAfterEnter);
     EXPECT_EQ(result, IDCANCEL);
-    EXPECT_GE(s_step, 4);
+    EXPECT_GE(EnterSteps::step, 4);
 }
 
 }  // namespace
