@@ -176,7 +176,8 @@ TEST_F(PageObject, GetIDsOfNamesAnswers) {
 }
 
 TEST_F(PageObject, NameOutsideTheCodePageDoesNotTurnIntoAnother) {
-    if (GetACP() != 1252) GTEST_SKIP() << "needs a code page without CJK";
+    // The test command runs this program under a Western code page, which lacks U+4E2D.
+    ASSERT_EQ(1252u, GetACP()) << "a code page without CJK (LC_ALL=C.UTF-8)";
     ASSERT_TRUE(hooker.RegisterMethod({"h?me", 0, Record}));
     LPOLESTR names[] = {const_cast<LPOLESTR>(L"h\x4E2Dme")};
     DISPID id = -7;
