@@ -21,8 +21,9 @@ class CEnterGameDlg : public CDialog {
     static constexpr UINT WM_TRAY_NOTIFY = WM_USER + 1001;
     static constexpr UINT kTrayMenuOpenId = 24;
 
-    // Loads the minimised icon; reads no configuration.
+    // Loads the icon; reads no configuration.
     CEnterGameDlg();
+    // Destroys a window that is still open, so that its own handlers see it go.
     ~CEnterGameDlg() override;
 
     BOOL OnInitDialog() override;

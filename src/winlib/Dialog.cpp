@@ -38,17 +38,24 @@ void DDX_Control(CDataExchange* dx, int id, CWnd& control) {
     control.SubclassDlgItem(static_cast<UINT>(id), dx->m_pDlgWnd);
 }
 
+// OK and Cancel: their buttons, and the dialog manager's Enter and Escape (or a menu) when
+// the dialog has no such button.
+// clang-format off
 BEGIN_MESSAGE_TABLE(CDialog, CWnd)
-    On::Clicked(IDOK, &CDialog::OnOK), On::Clicked(IDCANCEL, &CDialog::OnCancel),
+    On::Clicked(IDOK, &CDialog::OnOK),
+    On::MenuCommand(IDOK, &CDialog::OnOK),
+    On::Clicked(IDCANCEL, &CDialog::OnCancel),
+    On::MenuCommand(IDCANCEL, &CDialog::OnCancel),
 END_MESSAGE_TABLE()
+// clang-format on
 
 BOOL CDialog::CreateFromTemplate(UINT templateId, HWND owner) {
     HINSTANCE instance = ::GetModuleHandleA(nullptr);
     const DLGTEMPLATE* dialogTemplate = FindTemplate(instance, templateId);
-    if (!dialogTemplate || m_hWnd) return FALSE;
-    winlib::CreationHook hook(this);
-    HWND hwnd = ::CreateDialogIndirectParamA(instance, dialogTemplate, owner, &NoDialogProc, 0);
-    return hwnd != nullptr && m_hWnd == hwnd;
+    if (!dialogTemplate) return FALSE;
+    return CreateAttached([&] {
+        return ::CreateDialogIndirectParamA(instance, dialogTemplate, owner, &NoDialogProc, 0);
+    });
 }
 
 BOOL CDialog::Create(UINT templateId, CWnd* parent) {

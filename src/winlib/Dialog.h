@@ -1,5 +1,15 @@
 #pragma once
 // Dialogs from templates in the program's resources: modal with their own loop, or modeless.
+//
+// The design, which differs from a dialog procedure: the system's dialog manager creates the
+// window from the template with a dialog procedure that handles nothing, and the creation
+// hook at once puts the object's window procedure over the dialog class's own (the
+// system's default dialog procedure). Every message therefore goes through the object's
+// message table first. A handler's return value is the message's result itself, not a
+// TRUE/FALSE with the result set aside as in a dialog procedure. Default() hands the message
+// being handled, saved as it arrived (and restored after any message nested in the
+// handler), to that default dialog procedure: Enter and Escape, the default button, focus,
+// WM_CLOSE as Cancel and the rest of the dialog manager's work happen there.
 #include "winlib/Wnd.h"
 
 class CDialog;

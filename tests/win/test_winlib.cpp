@@ -1,16 +1,21 @@
 // The window-class layer against real Win32: modal loops, the quit chain, message tables,
-// subclassing of template controls, owner-draw reflection and centring.
+// subclassing of template controls, owner-draw reflection, centring, the pre-translation
+// walk, and the ends of windows and objects.
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
+#include <string>
 #include <vector>
 
+#include "ImportPatch.h"
 #include "res/resource.h"
 #include "winlib/App.h"
 #include "winlib/Controls.h"
 #include "winlib/Dialog.h"
+#include "winlib/ToolTip.h"
 
 namespace {
 
@@ -57,10 +62,10 @@ class ScriptedDialog : public CDialog {
 };
 
 BEGIN_MESSAGE_TABLE(ScriptedDialog, CDialog)
-On::Timer(&ScriptedDialog::OnTimer), On::Create(&ScriptedDialog::OnCreate),
-    END_MESSAGE_TABLE()
+    On::Timer(&ScriptedDialog::OnTimer), On::Create(&ScriptedDialog::OnCreate),
+END_MESSAGE_TABLE()
 
-        bool QuitIsQueued() {
+bool QuitIsQueued() {
     MSG msg;
     return ::PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE) != 0;
 }
@@ -179,10 +184,11 @@ class ControlsDialog : public CDialog {
 };
 
 BEGIN_MESSAGE_TABLE(ControlsDialog, CDialog)
-On::Timer(&ControlsDialog::OnTimer), On::Clicked(IDC_LOGIN_CLOSE, &ControlsDialog::OnCloseClicked),
-    END_MESSAGE_TABLE()
+    On::Timer(&ControlsDialog::OnTimer),
+        On::Clicked(IDC_LOGIN_CLOSE, &ControlsDialog::OnCloseClicked),
+END_MESSAGE_TABLE()
 
-        TEST(Controls, SubclassedTemplateControlsDrawThemselvesAndReportClicks) {
+TEST(Controls, SubclassedTemplateControlsDrawThemselvesAndReportClicks) {
     ControlsDialog dialog;
     EXPECT_EQ(dialog.DoModal(), IDOK);
     EXPECT_EQ(dialog.m_exchanges, 1);
@@ -214,9 +220,10 @@ class PlacedDialog : public CDialog {
 };
 
 BEGIN_MESSAGE_TABLE(PlacedDialog, CDialog)
-On::Timer(&PlacedDialog::OnTimer), END_MESSAGE_TABLE()
+    On::Timer(&PlacedDialog::OnTimer),
+END_MESSAGE_TABLE()
 
-                                       TEST(Centring, OnlyDialogsThatWereNotMoved) {
+TEST(Centring, OnlyDialogsThatWereNotMoved) {
     RECT work{};
     ::SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
     PlacedDialog centred(false);
@@ -243,6 +250,249 @@ TEST(String, FindsAndCutsLikeTheProgramExpects) {
     CString formatted;
     formatted.Format("%s|%d", "a", 12);
     EXPECT_STREQ(formatted, "a|12");
+}
+
+BOOL CALLBACK CountWindow(HWND, LPARAM count) {
+    ++*reinterpret_cast<int*>(count);
+    return TRUE;
+}
+
+// Every top-level window of this thread, with or without an object.
+int ThreadWindows() {
+    int count = 0;
+    ::EnumThreadWindows(::GetCurrentThreadId(), &CountWindow, reinterpret_cast<LPARAM>(&count));
+    return count;
+}
+
+const char* PlainClass() {
+    return CWnd::RegisterWndClass(0);
+}
+
+RECT SmallRect() {
+    return RECT{20, 20, 220, 120};
+}
+
+// --- The pre-translation walk -------------------------------------------------------------
+
+class CountingDialog : public CDialog {
+  public:
+    CountingDialog() : CDialog(IDD_LOGIN) {}
+    ~CountingDialog() override {
+        if (m_hWnd) DestroyWindow();
+    }
+    BOOL PreTranslateMessage(MSG*) override {
+        ++m_asked;
+        return FALSE;
+    }
+    int m_asked = 0;
+};
+
+// A popup's GetParent names its owner; the owner is never asked about the popup's input.
+TEST(PreTranslateWalk, EndsWithTheFirstWindowThatIsNotAChild) {
+    CountingDialog owner;
+    ASSERT_TRUE(owner.Create(IDD_LOGIN));
+    CountingDialog popup;
+    ASSERT_TRUE(popup.Create(IDD_LOGIN, &owner));
+    ASSERT_EQ(::GetParent(popup), owner.m_hWnd) << "a popup's GetParent is its owner";
+    CToolTipCtrl tip;
+    ASSERT_TRUE(tip.Create(&owner));
+
+    MSG inPopup{popup.GetDlgItem(IDC_LOGIN_CLOSE), WM_KEYDOWN, VK_SPACE, 0, 0, {}};
+    EXPECT_FALSE(CWnd::WalkPreTranslateTree(&inPopup));
+    EXPECT_EQ(popup.m_asked, 1);
+    EXPECT_EQ(owner.m_asked, 0) << "input of an owned popup";
+
+    MSG onTip{tip.m_hWnd, WM_MOUSEMOVE, 0, MAKELPARAM(2, 2), 0, {}};
+    EXPECT_FALSE(CWnd::WalkPreTranslateTree(&onTip));
+    EXPECT_EQ(owner.m_asked, 0) << "input of the owner's tool tip";
+
+    MSG inOwner{owner.GetDlgItem(IDC_LOGIN_CLOSE), WM_KEYDOWN, VK_SPACE, 0, 0, {}};
+    EXPECT_FALSE(CWnd::WalkPreTranslateTree(&inOwner));
+    EXPECT_EQ(owner.m_asked, 1) << "input of the owner's own child";
+    tip.DestroyWindow();
+}
+
+// --- WM_COMMAND sources -------------------------------------------------------------------
+
+class CommandWindow : public CWnd {
+  public:
+    std::string m_heard;
+    void OnClicked() { m_heard += "clicked "; }
+    void OnCodeOne() { m_heard += "code-one "; }
+    void OnMenu() { m_heard += "menu "; }
+    void OnAccelerator() { m_heard += "accelerator "; }
+    DECLARE_MESSAGE_TABLE()
+};
+
+// clang-format off
+BEGIN_MESSAGE_TABLE(CommandWindow, CWnd)
+    On::Clicked(100, &CommandWindow::OnClicked),
+    On::Command(100, 1, &CommandWindow::OnCodeOne),
+    On::MenuCommand(100, &CommandWindow::OnMenu),
+    On::AcceleratorCommand(100, &CommandWindow::OnAccelerator),
+END_MESSAGE_TABLE()
+// clang-format on
+
+TEST(MessageTable, CommandsOfControlsMenusAndAcceleratorsAreToldApart) {
+    CommandWindow window;
+    ASSERT_TRUE(window.CreateEx(0, PlainClass(), "", WS_POPUP, SmallRect(), nullptr, 0));
+    const LPARAM control = reinterpret_cast<LPARAM>(window.m_hWnd);
+    struct Case {
+        WORD id;
+        WORD code;
+        LPARAM from;
+        const char* heard;
+    } cases[] = {
+        {100, BN_CLICKED, control, "clicked "},
+        {100, 0, 0, "menu "},
+        {100, 1, 0, "accelerator "},
+        {100, 1, control, "code-one "},
+        {100, 5, 0, ""},
+        {100, 5, control, ""},
+        {101, 0, control, ""},
+        {101, 1, 0, ""},
+    };
+    for (const Case& c : cases) {
+        window.m_heard.clear();
+        window.SendMessage(WM_COMMAND, MAKEWPARAM(c.id, c.code), c.from);
+        EXPECT_EQ(window.m_heard, c.heard)
+            << "id " << c.id << ", code " << c.code << (c.from ? ", from a control" : "");
+    }
+    window.DestroyWindow();
+}
+
+// --- Subclassing --------------------------------------------------------------------------
+
+WNDPROC g_below = nullptr;
+int g_overCalls = 0;
+LRESULT CALLBACK OverProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    ++g_overCalls;
+    return ::CallWindowProcA(g_below, hwnd, message, wParam, lParam);
+}
+
+std::string TextOf(HWND hwnd) {
+    char text[64] = "";
+    ::GetWindowTextA(hwnd, text, sizeof(text));
+    return text;
+}
+
+TEST(Subclassing, OnlyTheProcedureOnTopLeavesTheChain) {
+    HWND edit = ::CreateWindowExA(0, "EDIT", "", WS_POPUP, 0, 0, 100, 20, nullptr, nullptr,
+                                  ::GetModuleHandleA(nullptr), nullptr);
+    ASSERT_TRUE(edit);
+    const LONG_PTR own = ::GetWindowLongPtrA(edit, GWLP_WNDPROC);
+    CWnd object;
+    ASSERT_TRUE(object.SubclassWindow(edit));
+    g_below = reinterpret_cast<WNDPROC>(
+        ::SetWindowLongPtrA(edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&OverProc)));
+
+    EXPECT_EQ(object.UnsubclassWindow(), nullptr) << "another procedure sits over ours";
+    EXPECT_EQ(::GetWindowLongPtrA(edit, GWLP_WNDPROC), reinterpret_cast<LONG_PTR>(&OverProc));
+    EXPECT_EQ(CWnd::FromHandlePermanent(edit), &object);
+    g_overCalls = 0;
+    ::SetWindowTextA(edit, "chain");
+    EXPECT_GT(g_overCalls, 0);
+    EXPECT_EQ(TextOf(edit), "chain") << "the field's own procedure still answers";
+
+    // Once the other one has left, ours can.
+    ::SetWindowLongPtrA(edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_below));
+    EXPECT_EQ(object.UnsubclassWindow(), edit);
+    EXPECT_EQ(::GetWindowLongPtrA(edit, GWLP_WNDPROC), own);
+    EXPECT_EQ(CWnd::FromHandlePermanent(edit), nullptr);
+    EXPECT_EQ(object.m_hWnd, nullptr);
+    ::DestroyWindow(edit);
+}
+
+// --- Ends of windows and objects ----------------------------------------------------------
+
+TEST(Destruction, AnObjectEndingBeforeItsWindowTakesTheWindowAlong) {
+    CWinApp app;
+    auto* first = new CWnd;
+    ASSERT_TRUE(first->CreateEx(0, PlainClass(), "", WS_POPUP, SmallRect(), nullptr, 0));
+    const HWND window = first->m_hWnd;
+    app.m_pMainWnd = first;
+    delete first;
+    EXPECT_FALSE(::IsWindow(window));
+    EXPECT_EQ(app.m_pMainWnd, nullptr) << "no reference to an object that is gone";
+    EXPECT_TRUE(QuitIsQueued()) << "the main window's end is the application's end";
+
+    // Also when another procedure sits over the object's: the window goes, through the chain.
+    auto* second = new CWnd;
+    ASSERT_TRUE(second->CreateEx(0, PlainClass(), "", WS_POPUP, SmallRect(), nullptr, 0));
+    const HWND covered = second->m_hWnd;
+    g_below = reinterpret_cast<WNDPROC>(
+        ::SetWindowLongPtrA(covered, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&OverProc)));
+    g_overCalls = 0;
+    delete second;
+    EXPECT_FALSE(::IsWindow(covered));
+    EXPECT_GT(g_overCalls, 0);
+}
+
+HHOOK WINAPI RefusedHook(int, HOOKPROC, HINSTANCE, DWORD) {
+    ::SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+}
+
+// Without the creation hook a new window could not reach its object: none is made.
+TEST(Creation, NoWindowIsMadeThatItsObjectCouldNotHave) {
+    CWnd warmUp;  // the thread's first windows bring system windows of their own
+    ASSERT_TRUE(warmUp.CreateEx(0, PlainClass(), "", WS_POPUP, SmallRect(), nullptr, 0));
+    warmUp.DestroyWindow();
+    const int before = ThreadWindows();
+    const char* plain = PlainClass();
+    {
+        ImportPatch refuse("user32.dll", "SetWindowsHookExA",
+                           reinterpret_cast<void*>(&RefusedHook));
+        ASSERT_TRUE(refuse.Active());
+        CWnd window;
+        EXPECT_FALSE(window.CreateEx(0, plain, "", WS_POPUP, SmallRect(), nullptr, 0));
+        EXPECT_EQ(window.m_hWnd, nullptr);
+        CDialog dialog(IDD_LOGIN);
+        EXPECT_FALSE(dialog.Create());
+        EXPECT_EQ(dialog.m_hWnd, nullptr);
+        EXPECT_EQ(ThreadWindows(), before);
+    }
+    CWnd window;
+    EXPECT_TRUE(window.CreateEx(0, plain, "", WS_POPUP, SmallRect(), nullptr, 0));
+    window.DestroyWindow();
+}
+
+using DefWindowProcFn = LRESULT(WINAPI*)(HWND, UINT, WPARAM, LPARAM);
+DefWindowProcFn g_realDefWindowProc = nullptr;
+int g_defaultsWithoutWindow = 0;
+LRESULT WINAPI WatchedDefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (!hwnd) ++g_defaultsWithoutWindow;
+    return g_realDefWindowProc(hwnd, message, wParam, lParam);
+}
+
+class ClosingWindow : public CWnd {
+  public:
+    void OnClose() {
+        DestroyWindow();
+        m_afterwards = Default();
+    }
+    LRESULT m_afterwards = -1;
+    DECLARE_MESSAGE_TABLE()
+};
+
+// clang-format off
+BEGIN_MESSAGE_TABLE(ClosingWindow, CWnd)
+    On::Close(&ClosingWindow::OnClose),
+END_MESSAGE_TABLE()
+// clang-format on
+
+TEST(Default, OnceTheWindowIsGoneThereIsNoDefaultProcessing) {
+    ClosingWindow window;
+    ASSERT_TRUE(window.CreateEx(0, PlainClass(), "", WS_POPUP, SmallRect(), nullptr, 0));
+    ImportPatch watch("user32.dll", "DefWindowProcA",
+                      reinterpret_cast<void*>(&WatchedDefWindowProc));
+    ASSERT_TRUE(watch.Active());
+    g_realDefWindowProc = reinterpret_cast<DefWindowProcFn>(watch.Original());
+    g_defaultsWithoutWindow = 0;
+    window.SendMessage(WM_CLOSE);
+    EXPECT_EQ(window.m_hWnd, nullptr);
+    EXPECT_EQ(window.m_afterwards, 0);
+    EXPECT_EQ(g_defaultsWithoutWindow, 0) << "default processing asked for no window";
 }
 
 }  // namespace
