@@ -1,6 +1,9 @@
 #include "winlib/Dialog.h"
 
+#include <vector>
+
 #include "winlib/App.h"
+#include "winlib/ControlSite.h"
 #include "winlib/Handles.h"
 #include "winlib/portable/IconPlace.h"
 
@@ -32,6 +35,38 @@ bool IsIdleMessage(const MSG& msg) {
 }
 
 }  // namespace
+
+// While a modal loop runs: the owner is enabled again as the dialog's destruction begins,
+// before the system hides the dialog, also when the window is destroyed while its loop runs.
+struct ModalLoops {
+    explicit ModalLoops(CDialog* dialog)
+        : m_hook(
+              ::SetWindowsHookExA(WH_CBT, &ModalLoops::CbtProc, nullptr, ::GetCurrentThreadId())) {
+        Running().push_back(dialog);
+    }
+    ~ModalLoops() {
+        Running().pop_back();
+        if (m_hook) ::UnhookWindowsHookEx(m_hook);
+    }
+    ModalLoops(const ModalLoops&) = delete;
+    ModalLoops& operator=(const ModalLoops&) = delete;
+
+  private:
+    // The dialogs of this thread whose modal loops run, the innermost last.
+    static std::vector<CDialog*>& Running() {
+        static thread_local std::vector<CDialog*> dialogs;
+        return dialogs;
+    }
+    static LRESULT CALLBACK CbtProc(int code, WPARAM wParam, LPARAM lParam) {
+        if (code == HCBT_DESTROYWND) {
+            for (CDialog* dialog : Running())
+                if (dialog->m_hWnd == reinterpret_cast<HWND>(wParam)) dialog->GiveOwnerBack();
+        }
+        return ::CallNextHookEx(nullptr, code, wParam, lParam);
+    }
+
+    HHOOK m_hook;
+};
 
 void DDX_Control(CDataExchange* dx, int id, CWnd& control) {
     if (control.m_hWnd || !dx || !dx->m_pDlgWnd) return;
@@ -66,26 +101,38 @@ BOOL CDialog::Create(UINT templateId, CWnd* parent) {
 
 INT_PTR CDialog::DoModal() {
     HWND owner = m_pParentWnd ? m_pParentWnd->m_hWnd : nullptr;
-    bool ownerDisabled = owner && ::IsWindowEnabled(owner);
-    if (ownerDisabled) ::EnableWindow(owner, FALSE);
+    m_hDisabledOwner = nullptr;
+    if (owner && ::IsWindowEnabled(owner)) {
+        ::EnableWindow(owner, FALSE);
+        m_hDisabledOwner = owner;
+    }
 
     m_bInModalLoop = true;
     m_bEndModal = false;
     m_nModalResult = -1;
     INT_PTR result = -1;
-    if (CreateFromTemplate(m_nIDTemplate, owner)) result = RunModalLoop();
+    {
+        ModalLoops running(this);
+        if (CreateFromTemplate(m_nIDTemplate, owner)) result = RunModalLoop();
 
-    // Hide before the owner is enabled again, so that activation goes back to it.
-    if (m_hWnd)
-        SetWindowPos(nullptr, 0, 0, 0, 0,
-                     SWP_HIDEWINDOW | SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE | SWP_NOZORDER);
-    if (ownerDisabled) {
-        ::EnableWindow(owner, TRUE);
-        if (::IsWindow(owner)) ::SetActiveWindow(owner);
+        // The owner first, then the dialog hidden: hiding the active window while its owner
+        // is still disabled would send activation to another application.
+        const bool wasActive = m_hWnd && ::GetActiveWindow() == m_hWnd;
+        GiveOwnerBack();
+        if (wasActive && owner && ::IsWindow(owner)) ::SetActiveWindow(owner);
+        if (m_hWnd)
+            SetWindowPos(nullptr, 0, 0, 0, 0,
+                         SWP_HIDEWINDOW | SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE | SWP_NOZORDER);
+        DestroyWindow();
     }
-    DestroyWindow();
     m_bInModalLoop = false;
     return result;
+}
+
+void CDialog::GiveOwnerBack() {
+    HWND owner = m_hDisabledOwner;
+    m_hDisabledOwner = nullptr;
+    if (owner && ::IsWindow(owner)) ::EnableWindow(owner, TRUE);
 }
 
 INT_PTR CDialog::RunModalLoop() {

@@ -33,7 +33,9 @@ class CDialog : public CWnd {
     ~CDialog() override = default;
 
     // Creates the dialog and runs its modal loop until EndDialog, the window's
-    // destruction or a quit request (then -1, and the quit request is posted again).
+    // destruction or a quit request (then -1, and the quit request is posted again). The
+    // owner is disabled meanwhile, and enabled again before the dialog is hidden, whichever
+    // way the loop ends, so that activation goes back to it.
     virtual INT_PTR DoModal();
     // Modeless creation; the parent becomes the owner of a popup dialog.
     BOOL Create(UINT templateId, CWnd* parent = nullptr);
@@ -66,10 +68,14 @@ class CDialog : public CWnd {
     CWnd* m_pParentWnd;
 
   private:
+    friend struct ModalLoops;
     BOOL CreateFromTemplate(UINT templateId, HWND owner);
     INT_PTR RunModalLoop();
     bool ContinueModal() const { return m_bInModalLoop && !m_bEndModal && m_hWnd; }
+    // Enables the owner that the modal loop disabled, once.
+    void GiveOwnerBack();
 
+    HWND m_hDisabledOwner = nullptr;
     bool m_bInModalLoop = false;
     bool m_bEndModal = false;
     INT_PTR m_nModalResult = -1;

@@ -495,4 +495,65 @@ TEST(Default, OnceTheWindowIsGoneThereIsNoDefaultProcessing) {
     EXPECT_EQ(g_defaultsWithoutWindow, 0) << "default processing asked for no window";
 }
 
+// --- Modal loops and their owner ----------------------------------------------------------
+
+// Notes whether its owner was enabled when it was first hidden.
+class HideWatchingDialog : public ScriptedDialog {
+  public:
+    using ScriptedDialog::ScriptedDialog;
+    bool m_hidden = false;
+    bool m_ownerEnabledWhenHidden = false;
+    DECLARE_MESSAGE_TABLE()
+
+  private:
+    LRESULT OnWindowPosChanging(WPARAM, LPARAM lParam) {
+        const auto* change = reinterpret_cast<const WINDOWPOS*>(lParam);
+        if ((change->flags & SWP_HIDEWINDOW) && IsWindowVisible() && !m_hidden) {
+            m_hidden = true;
+            m_ownerEnabledWhenHidden = ::IsWindowEnabled(::GetWindow(m_hWnd, GW_OWNER)) != FALSE;
+        }
+        return Default();
+    }
+};
+
+// clang-format off
+BEGIN_MESSAGE_TABLE(HideWatchingDialog, ScriptedDialog)
+    On::Message(WM_WINDOWPOSCHANGING, &HideWatchingDialog::OnWindowPosChanging),
+END_MESSAGE_TABLE()
+// clang-format on
+
+struct LoopEnding {
+    const char* name;
+    std::function<void(CDialog&)> end;
+};
+
+class ModalOwner : public ::testing::TestWithParam<LoopEnding> {};
+
+// The owner is enabled before the dialog is hidden: hiding the active window while the owner
+// is still disabled sends activation to another application.
+TEST_P(ModalOwner, IsEnabledBeforeTheDialogIsHidden) {
+    bool hidden = false;
+    bool ownerEnabled = false;
+    ScriptedDialog owner([&](ScriptedDialog& o) {
+        HideWatchingDialog modal([&](ScriptedDialog& d) { GetParam().end(d); }, &o);
+        modal.DoModal();
+        hidden = modal.m_hidden;
+        ownerEnabled = modal.m_ownerEnabledWhenHidden;
+        EXPECT_TRUE(o.IsWindowEnabled());
+        o.EndDialog(IDOK);
+    });
+    owner.DoModal();
+    QuitIsQueued();
+    EXPECT_TRUE(hidden) << "the dialog was shown and hidden";
+    EXPECT_TRUE(ownerEnabled);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryEnding, ModalOwner,
+    ::testing::Values(LoopEnding{"EndDialog", [](CDialog& d) { d.EndDialog(IDOK); }},
+                      LoopEnding{"DestroyWindow", [](CDialog& d) { d.DestroyWindow(); }},
+                      LoopEnding{"SystemDestroyWindow", [](CDialog& d) { ::DestroyWindow(d); }},
+                      LoopEnding{"QuitRequest", [](CDialog&) { ::PostQuitMessage(0); }}),
+    [](const ::testing::TestParamInfo<LoopEnding>& info) { return std::string(info.param.name); });
+
 }  // namespace
