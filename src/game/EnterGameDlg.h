@@ -40,7 +40,8 @@ class CEnterGameDlg : public CDialog {
     // Adds the tray icon and hides the window.
     void MinimizeToTray();
     // F5 reloads, F4 hides and shows, Esc is swallowed, the right button acts as the left one
-    // and keys skip the dialog's keyboard navigation; for the window and all its children.
+    // and keys skip the dialog's keyboard navigation, those aimed at the page going to the
+    // page's engine first; for the window and all its children.
     BOOL PreTranslateMessage(MSG* msg) override;
 
     // Members, in the order the window's design lists them. The page commands and the window

@@ -204,7 +204,14 @@ BOOL CDialog::PreTranslateMessage(MSG* msg) {
                  (msg->message >= WM_MOUSEFIRST && msg->message <= WM_MOUSELAST);
     if (!input || !m_hWnd) return FALSE;
     if (msg->hwnd != m_hWnd && !::IsChild(m_hWnd, msg->hwnd)) return FALSE;
+    if (PreTranslateControlKey(msg)) return TRUE;
     return ::IsDialogMessageA(m_hWnd, msg);
+}
+
+BOOL CDialog::PreTranslateControlKey(MSG* msg) {
+    if (!m_hWnd) return FALSE;
+    COleControlWnd* control = COleControlWnd::FromDescendant(msg->hwnd, m_hWnd);
+    return control && control->TranslateAccelerator(msg) ? TRUE : FALSE;
 }
 
 LRESULT CDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {

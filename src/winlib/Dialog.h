@@ -48,6 +48,8 @@ class CDialog : public CWnd {
     // when there is no visible owner; kept inside that work area.
     void CenterWindow();
 
+    // Input for the dialog or its descendants: a hosted control's look at the keys aimed at
+    // it first, then the dialog's keyboard navigation.
     BOOL PreTranslateMessage(MSG* msg) override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
@@ -63,6 +65,9 @@ class CDialog : public CWnd {
 
   protected:
     virtual void DoDataExchange(CDataExchange*) {}
+    // Gives the hosted ActiveX control that a key message is aimed at (the message's window
+    // is the control's or inside it) the first look; TRUE if the control took it.
+    BOOL PreTranslateControlKey(MSG* msg);
 
     UINT m_nIDTemplate;
     CWnd* m_pParentWnd;

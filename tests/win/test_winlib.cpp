@@ -1,6 +1,6 @@
 // The window-class layer against real Win32: modal loops, the quit chain, message tables,
 // subclassing of template controls, owner-draw reflection, centring, the pre-translation
-// walk, and the ends of windows and objects.
+// walk, the ends of windows and objects, and the ActiveX control container.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -10,9 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "GameRun.h"
 #include "ImportPatch.h"
+#include "ScriptHost.h"
+#include "StandInControl.h"
 #include "res/resource.h"
 #include "winlib/App.h"
+#include "winlib/ControlSite.h"
 #include "winlib/Controls.h"
 #include "winlib/Dialog.h"
 #include "winlib/ToolTip.h"
@@ -556,4 +560,135 @@ INSTANTIATE_TEST_SUITE_P(
                       LoopEnding{"QuitRequest", [](CDialog&) { ::PostQuitMessage(0); }}),
     [](const ::testing::TestParamInfo<LoopEnding>& info) { return std::string(info.param.name); });
 
+// --- The ActiveX control container --------------------------------------------------------
+
+class ControlContainer : public ::testing::Test {
+  protected:
+    void SetUp() override { ASSERT_TRUE(registration.Ok()); }
+
+    TestComApartment com;
+    standin::Registration registration;
+};
+
+// The site answers what a control asks for, and its frame is the window around the
+// container; the site stays connected until the control has been deactivated.
+TEST_F(ControlContainer, SiteAnswersTheControlUntilItIsDeactivated) {
+    CountingDialog dialog;
+    ASSERT_TRUE(dialog.Create(IDD_LOGIN));
+    CWnd container;
+    ASSERT_TRUE(container.CreateEx(0, PlainClass(), "", WS_CHILD | WS_VISIBLE, SmallRect(),
+                                   dialog.m_hWnd, 1));
+    COleControlWnd control;
+    ASSERT_TRUE(control.CreateControl(standin::kControlClsid, "page", WS_VISIBLE,
+                                      RECT{0, 0, 100, 60}, &container, 0xE900));
+    standin::Control* page = standin::Control::Last();
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(control.m_hWnd, page->window);
+
+    EXPECT_EQ(page->controlSite, S_OK) << "IOleControlSite";
+    EXPECT_EQ(page->ambientDispatch, S_OK) << "ambient properties";
+    struct Expected {
+        DISPID id;
+        HRESULT hr;
+        VARTYPE type;
+        LONG value;
+    } expected[] = {
+        {DISPID_AMBIENT_USERMODE, S_OK, VT_BOOL, VARIANT_TRUE},
+        {DISPID_AMBIENT_UIDEAD, S_OK, VT_BOOL, VARIANT_FALSE},
+        {DISPID_AMBIENT_MESSAGEREFLECT, S_OK, VT_BOOL, VARIANT_FALSE},
+        {-5512, DISP_E_MEMBERNOTFOUND, VT_EMPTY, 0},  // download control: the control decides
+    };
+    ASSERT_EQ(page->ambients.size(), std::size(expected));
+    for (size_t i = 0; i < page->ambients.size(); ++i) {
+        EXPECT_EQ(page->ambients[i].hr, expected[i].hr) << "ambient " << expected[i].id;
+        EXPECT_EQ(page->ambients[i].type, expected[i].type) << "ambient " << expected[i].id;
+        EXPECT_EQ(page->ambients[i].value, expected[i].value) << "ambient " << expected[i].id;
+    }
+
+    EXPECT_EQ(page->siteWindow, container.m_hWnd) << "the site's window holds the control";
+    EXPECT_EQ(page->frameInfoWindow, dialog.m_hWnd);
+    EXPECT_EQ(page->frameWindow, dialog.m_hWnd) << "the frame names the window its context does";
+
+    page->AddRef();
+    control.DestroyWindow();
+    EXPECT_TRUE(page->deactivated);
+    EXPECT_EQ(page->windowDuringDeactivation, S_OK);
+    EXPECT_EQ(page->siteWindowDuringDeactivation, container.m_hWnd);
+    EXPECT_EQ(page->onInPlaceDeactivate, S_OK);
+    page->Release();
+    EXPECT_EQ(standin::Control::Live(), 0) << "nothing holds the control once it has ended";
+    container.DestroyWindow();
+}
+
+// Keys aimed at the control reach its active object before the dialog's navigation; what it
+// takes goes no further. Keys aimed elsewhere in the dialog never reach it.
+TEST_F(ControlContainer, KeysReachTheControlBeforeTheDialog) {
+    using standin::Key;
+    using standin::Keys;
+    COleControlWnd control;
+    std::unique_ptr<standin::Field> field;
+    standin::ActiveObject* active = nullptr;
+    std::vector<Key> expectedOffers;
+    bool focusStayed = false;
+    bool tabWentToTheDialog = false;
+
+    auto post = [](HWND to, UINT message, WPARAM key) {
+        ::PostMessageA(to, message, key, message == WM_KEYUP ? 0xC0000001 : 1);
+        gamerun::Settle(40);
+    };
+    ScriptedDialog dialog([&](ScriptedDialog& d) {
+        ASSERT_TRUE(control.CreateControl(standin::kControlClsid, "page", WS_VISIBLE,
+                                          RECT{10, 10, 210, 110}, &d, 0xE900));
+        active = standin::Control::Last()->active;
+        ASSERT_NE(active, nullptr);
+        field = std::make_unique<standin::Field>(control.m_hWnd);
+        ASSERT_TRUE(field->Handle());
+        ::SetFocus(field->Handle());
+
+        // Tab, Shift+Tab, Enter and the text shortcuts, taken by the page.
+        const std::vector<Key> taken =
+            Keys(WM_KEYDOWN, {VK_TAB, VK_RETURN, 'C', 'V', 'X', 'A', 'Z'});
+        active->Take(taken);
+        const std::vector<Key> pressed = {
+            {WM_KEYDOWN, VK_TAB},    {WM_KEYUP, VK_TAB},    {WM_KEYDOWN, VK_SHIFT},
+            {WM_KEYDOWN, VK_TAB},    {WM_KEYUP, VK_TAB},    {WM_KEYUP, VK_SHIFT},
+            {WM_KEYDOWN, VK_RETURN}, {WM_KEYUP, VK_RETURN}, {WM_KEYDOWN, VK_CONTROL},
+            {WM_KEYDOWN, 'C'},       {WM_KEYDOWN, 'V'},     {WM_KEYDOWN, 'X'},
+            {WM_KEYDOWN, 'A'},       {WM_KEYDOWN, 'Z'},     {WM_KEYUP, VK_CONTROL},
+        };
+        for (const Key& k : pressed) post(field->Handle(), k.message, k.key);
+        expectedOffers = pressed;
+        focusStayed = ::GetFocus() == field->Handle();
+        for (const Key& k : taken)
+            EXPECT_FALSE(field->Received(k.message, k.key)) << "taken key " << k.key;
+        EXPECT_TRUE(field->Received(WM_KEYUP, VK_TAB)) << "a key the page leaves goes on";
+        EXPECT_TRUE(field->Received(WM_KEYDOWN, VK_SHIFT));
+
+        // A key the page leaves goes on to the dialog's navigation afterwards.
+        active->takes.clear();
+        post(field->Handle(), WM_KEYDOWN, VK_TAB);
+        expectedOffers.push_back(Key{WM_KEYDOWN, VK_TAB});
+        const HWND focus = ::GetFocus();
+        tabWentToTheDialog = focus != field->Handle() && ::GetParent(focus) == d.m_hWnd;
+
+        // Keys aimed outside the control are not offered to it.
+        post(focus, WM_KEYDOWN, VK_TAB);
+        post(focus, WM_KEYUP, VK_TAB);
+
+        // Escape left by the page ends the dialog as always.
+        ::SetFocus(field->Handle());
+        post(field->Handle(), WM_KEYDOWN, VK_ESCAPE);
+        expectedOffers.push_back(Key{WM_KEYDOWN, VK_ESCAPE});
+    });
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    ASSERT_NE(active, nullptr);
+    EXPECT_TRUE(focusStayed) << "Tab taken by the page moves no dialog focus";
+    EXPECT_TRUE(tabWentToTheDialog);
+    ASSERT_EQ(active->offered.size(), expectedOffers.size());
+    for (size_t i = 0; i < expectedOffers.size(); ++i)
+        EXPECT_TRUE(active->offered[i] == expectedOffers[i])
+            << i << ": offered " << active->offered[i].message << "/" << active->offered[i].key
+            << ", expected " << expectedOffers[i].message << "/" << expectedOffers[i].key;
+    field.reset();
+}
 }  // namespace
