@@ -78,6 +78,9 @@ void CEnterGameDlg::DoDataExchange(CDataExchange* dx) {
 
 BOOL CEnterGameDlg::OnInitDialog() {
     CDialog::OnInitDialog();
+    // The taskbar button shows the game's icon, as the login frame's does.
+    SetIcon(m_hIcon, TRUE);
+    SetIcon(m_hIcon, FALSE);
     // Someone else may hold F4; the window then simply has no hot key.
     ::RegisterHotKey(m_hWnd, HOTKEY_ID, 0, VK_F4);
     m_bMaximized = false;

@@ -66,7 +66,7 @@ class CEnterGameDlg : public CDialog {
     bool m_bInitialized;
     bool m_bHiddenByHotKey;
     NOTIFYICONDATAW m_nid;  // wide, for the tip's built-in text
-    winlib::Icon m_hIcon;   // "data\main.ico", drawn while the window is minimised
+    winlib::Icon m_hIcon;   // "data\main.ico": the window's icon, drawn while minimised
 
     DECLARE_MESSAGE_TABLE()
 

@@ -1,8 +1,8 @@
 // The window layer as the player meets it in the login and game windows, with the real
 // browser control: keys aimed at the page reach the page's engine (a stand-in in-place active
 // object, named to the control's frame as the engine names itself) after the windows' own
-// key rules and before the dialog's navigation; and the end of a game window whose object
-// ends first.
+// key rules and before the dialog's navigation; the game window's icon; and the end of a game
+// window whose object ends first.
 #include <windows.h>
 #include <gdiplus.h>
 #include <shellapi.h>
@@ -160,6 +160,18 @@ TEST_F(GameWindow, PageKeysReachThePageAfterTheWindowsOwnRules) {
     ASSERT_NE(active, nullptr);
     ExpectOffered(*active, expected);
     active->Release();
+}
+
+TEST_F(GameWindow, TaskbarButtonShowsTheGameIcon) {
+    HICON big = nullptr;
+    HICON small = nullptr;
+    RunModal(game, [&] {
+        big = reinterpret_cast<HICON>(game.SendMessage(WM_GETICON, ICON_BIG));
+        small = reinterpret_cast<HICON>(game.SendMessage(WM_GETICON, ICON_SMALL));
+    });
+    ASSERT_NE(game.m_hIcon.Get(), nullptr) << "data\\main.ico of the sample skin";
+    EXPECT_EQ(big, game.m_hIcon.Get());
+    EXPECT_EQ(small, game.m_hIcon.Get());
 }
 
 // Its own handlers see the window go even when the object ends first: the tray icon goes.
