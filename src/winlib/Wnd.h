@@ -173,8 +173,8 @@ struct Handlers {
 
 // The rule: a window is destroyed before its object ends. A derived class's handlers cannot
 // run once its part of the object has been destroyed, so a class that has work to do when its
-// window goes (WM_DESTROY, the game window's tray icon among it) destroys a window that still
-// exists in its own destructor. Should a window still exist when ~CWnd runs, the rule was
+// window goes (a WM_DESTROY handler that removes a tray icon, say) destroys a window that
+// still exists in its own destructor. Should a window still exist when ~CWnd runs, the rule was
 // broken: the window is detached first, so that none of its messages reach the half-destroyed
 // object, and then destroyed.
 class CWnd {
