@@ -530,6 +530,9 @@ struct LoopEnding {
     const char* name;
     std::function<void(CDialog&)> end;
 };
+void PrintTo(const LoopEnding& ending, std::ostream* out) {
+    *out << ending.name;
+}
 
 class ModalOwner : public ::testing::TestWithParam<LoopEnding> {};
 
