@@ -497,7 +497,8 @@ TEST(DocHostHandler, EverythingElseAcceptsAndSuppliesNothing) {
     EXPECT_EQ(S_OK, handler.OnDocWindowActivate(TRUE));
     EXPECT_EQ(S_OK, handler.OnFrameWindowActivate(TRUE));
     EXPECT_EQ(S_OK, handler.ResizeBorder(nullptr, nullptr, TRUE));
-    EXPECT_EQ(S_OK, handler.TranslateAccelerator(nullptr, nullptr, 0));
+    EXPECT_EQ(S_FALSE, handler.TranslateAccelerator(nullptr, nullptr, 0))
+        << "the page's engine keeps its keys";
     LPOLESTR key = reinterpret_cast<LPOLESTR>(1);
     EXPECT_EQ(S_OK, handler.GetOptionKeyPath(&key, 0));
     EXPECT_EQ(nullptr, key);
