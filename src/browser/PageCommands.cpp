@@ -8,6 +8,7 @@
 
 #include "browser/SimpleBrowser.h"
 #include "browser/Trust.h"
+#include "diag/Log.h"
 #include "game/EnterGameDlg.h"
 #include "login/MainDlg.h"
 #include "winlib/App.h"
@@ -82,7 +83,10 @@ bool CallerTrusted(void* owner) {
     const trust::HostList hosts = ConfiguredTrustedHosts();
     if (!hosts.set) return true;
     const auto* host = static_cast<const SimpleBrowser*>(owner);
-    return host && trust::Matches(hosts, host->GetDocumentUrl().str());
+    if (host && trust::Matches(hosts, host->GetDocumentUrl().str())) return true;
+    diag::Info("trust", "page command refused: the page %s is not in trusted_hosts",
+               host ? diag::Address(host->GetDocumentUrl().str()).c_str() : "(none)");
+    return false;
 }
 
 // In this order: the pages know the commands by their dispatch ids too.
@@ -192,7 +196,11 @@ void ShowGameWindow(const char* url, CMainDlg* loginWindow) {
     // One game window at a time: the login page stays alive while it runs. The game window
     // opens only an address the operator trusts.
     if (!url || !loginWindow || GameWindowOpen()) return;
-    if (!trust::Allows(ConfiguredTrustedHosts(), url)) return;
+    if (!trust::Allows(ConfiguredTrustedHosts(), url)) {
+        diag::Info("trust", "show_game: %s not opened: not in trusted_hosts",
+                   diag::Address(url).c_str());
+        return;
+    }
     if (loginWindow->Background()) loginWindow->Background()->ShowWindow(SW_HIDE);
 
     CEnterGameDlg game;
@@ -202,8 +210,13 @@ void ShowGameWindow(const char* url, CMainDlg* loginWindow) {
     // Its destruction ends the application, and with it the login frame's loop.
     if (app) app->m_pMainWnd = &game;
     game.DoModal();
-    // Still the main window: it never came up. The login frame carries on instead.
-    if (app && app->m_pMainWnd == &game) {
+    // It never came up: its window could not be made, or went during its own creation (a
+    // control could not be made). The login frame carries on instead.
+    if (app && !game.m_bInitialized) {
+        // Gone during its creation, the main window took the reference with it and asked to
+        // quit: not the player's request.
+        MSG quit;
+        if (!app->m_pMainWnd) ::PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
         app->m_pMainWnd = previousMain;
         if (loginWindow->Background()) loginWindow->Background()->ShowWindow(SW_SHOW);
     }

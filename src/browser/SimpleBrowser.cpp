@@ -15,6 +15,7 @@
 #include "browser/PopupWindow.h"
 #include "browser/Trust.h"
 #include "browser/portable/HandOff.h"
+#include "diag/Log.h"
 #include "winlib/Text.h"
 
 bool g_bMainPageSeen = false;
@@ -271,7 +272,11 @@ void SimpleBrowser::BeforeNavigate2(const winlib::EventArgs& args) {
         trust::DecideNavigation(ConfiguredTrustedHosts(), url.str());
     if (navigation != trust::Navigation::Allow) {
         if (VARIANT_BOOL* cancelOut = args.BoolPtr(6)) *cancelOut = VARIANT_TRUE;
-        if (navigation == trust::Navigation::OpenInShell) OpenInPlayersBrowser(url);
+        const bool toShell = navigation == trust::Navigation::OpenInShell;
+        diag::Info("trust", "navigation to %s stopped: not in trusted_hosts%s",
+                   diag::Address(url.str()).c_str(),
+                   toShell ? "; opened in the player's browser" : "");
+        if (toShell) OpenInPlayersBrowser(url);
         OnNavigationRefused(url);
         return;
     }
@@ -370,6 +375,8 @@ void SimpleBrowser::OpenPopup(IDispatch** newBrowser, VARIANT_BOOL* cancel, cons
         const trust::Navigation navigation =
             trust::DecideNavigation(ConfiguredTrustedHosts(), url->str());
         if (navigation != trust::Navigation::Allow) {
+            diag::Info("trust", "pop-up for %s not opened: not in trusted_hosts",
+                       diag::Address(url->str()).c_str());
             if (waiting) waiting->Close();
             if (cancel) *cancel = VARIANT_TRUE;
             if (navigation == trust::Navigation::OpenInShell) OpenInPlayersBrowser(*url);
@@ -441,6 +448,8 @@ bool SimpleBrowser::OnBeforeNavigate2(CString url, CString, const BYTE*, int, CS
     // Only a client that really starts gets parameters. The player is told, and the
     // launcher stays: the page goes on, and the start can be tried again.
     m_strLaunchParams = CString();
+    diag::Error("handoff", "the game client %s could not be started: %s", client.str().c_str(),
+                diag::SystemError(error).c_str());
     ShowClientStartFailure(::GetAncestor(m_hWnd, GA_ROOT), client, error);
     return false;
 }
@@ -460,7 +469,10 @@ DWORD SimpleBrowser::StartGameClient(const CString& clientPath, const CString& p
     ::SetLastError(ERROR_SUCCESS);
     const HINSTANCE started = ShellExecuteA(nullptr, "open", clientPath, params, nullptr, SW_SHOW);
     // Once the client runs, the launcher's part is over.
-    if (reinterpret_cast<INT_PTR>(started) > 32) std::exit(1);
+    if (reinterpret_cast<INT_PTR>(started) > 32) {
+        diag::ProcessEnding(1, "hand-off to the game client");
+        std::exit(1);
+    }
     const DWORD error = ::GetLastError();
     if (error != ERROR_SUCCESS) return error;
     // The shell's own codes below 32 that are system error codes too.

@@ -23,7 +23,12 @@ struct KeyInfo {
 // Every key, in the order in which the windows ask for them.
 const std::vector<KeyInfo>& KnownKeys();
 
-// The kind of a known key; false for a key the launcher never reads.
+// Keys the launcher reads when they are there; a skin without them is complete:
+// log_level (off, error, info or debug: how much the log records; Text here, its value is not
+// checked).
+const std::vector<KeyInfo>& OptionalKeys();
+
+// The kind of a known or optional key; false for a key the launcher never reads.
 bool FindKey(const std::string& name, ValueKind& kind);
 
 // A skinned button: its rectangle keys and its three image keys.
