@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "winlib/ControlSite.h"
+
 namespace {
 
 const DWORD kStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
@@ -114,6 +116,12 @@ void CPopupWindow::Place(DISPID which, long value) {
     const LONG left = std::max(work.left, std::min<LONG>(window.left, work.right - size.cx));
     const LONG top = std::max(work.top, std::min<LONG>(window.top, work.bottom - size.cy));
     SetWindowPos(nullptr, left, top, size.cx, size.cy, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+BOOL CPopupWindow::PreTranslateMessage(MSG* msg) {
+    if (!m_hWnd || msg->message < WM_KEYFIRST || msg->message > WM_KEYLAST) return FALSE;
+    COleControlWnd* control = COleControlWnd::FromDescendant(msg->hwnd, m_hWnd);
+    return control && control->TranslateAccelerator(msg) ? TRUE : FALSE;
 }
 
 void CPopupWindow::OnSize(UINT, int cx, int cy) {

@@ -29,6 +29,9 @@ class CPopupWindow : public CWnd {
     // Closes the window later, outside the event that asks for it.
     void Close() { PostMessage(WM_CLOSE); }
 
+    // Keys for the page go to its engine first (Tab between fields, Enter, shortcuts).
+    BOOL PreTranslateMessage(MSG* msg) override;
+
     DECLARE_MESSAGE_TABLE()
 
   protected:

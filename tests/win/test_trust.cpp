@@ -16,6 +16,7 @@
 #include "GameRun.h"
 #include "LocalHttpServer.h"
 #include "ScriptHost.h"
+#include "StandInControl.h"
 #include "StandIns.h"
 #include "Variants.h"
 #include "app/ConfigStore.h"
@@ -635,6 +636,34 @@ TEST_F(Popup, AnUntrustedPopupGoesToThePlayersBrowser) {
     trusted.Fire3(Sink(), L"http://127.0.0.1:8765/pay.html");
     EXPECT_EQ(VARIANT_FALSE, trusted.cancel);
     EXPECT_EQ(1u, Popups().size());
+}
+
+// Keys for the pop-up's page reach its engine first (Tab between fields, Enter), as in the
+// launcher's other windows; a key the engine leaves goes on to the page.
+TEST_F(Popup, PageKeysReachThePopupsPage) {
+    NewWindow asked;
+    asked.Fire3(Sink(), L"http://127.0.0.1:1/pay.html");
+    ASSERT_EQ(1u, Popups().size());
+    CPopupWindow* popup = Popups()[0];
+    EngineOpens(asked.created, L"http://127.0.0.1:1/pay.html");
+    ASSERT_TRUE(PumpUntil([&] { return popup->IsWindowVisible() != FALSE; }, 3000));
+    standin::ActiveObject* active = standin::NameActiveObject(popup->Browser().GetBrowser());
+    ASSERT_NE(nullptr, active);
+    standin::Field field(::GetDlgItem(popup->Browser().m_hWnd, SimpleBrowser::kControlId));
+    ASSERT_NE(nullptr, field.Handle());
+    ::SetFocus(field.Handle());
+    active->Take(standin::Keys(WM_KEYDOWN, {VK_TAB, VK_RETURN}));
+    for (WPARAM key : {WPARAM{VK_TAB}, WPARAM{VK_RETURN}, WPARAM{'B'}}) {
+        ::PostMessageA(field.Handle(), WM_KEYDOWN, key, 1);
+        Settle(40);
+    }
+    EXPECT_TRUE(active->WasOffered(WM_KEYDOWN, VK_TAB));
+    EXPECT_TRUE(active->WasOffered(WM_KEYDOWN, VK_RETURN));
+    EXPECT_TRUE(active->WasOffered(WM_KEYDOWN, 'B'));
+    EXPECT_FALSE(field.Received(WM_KEYDOWN, VK_TAB)) << "taken by the page's engine";
+    EXPECT_FALSE(field.Received(WM_KEYDOWN, VK_RETURN));
+    EXPECT_TRUE(field.Received(WM_KEYDOWN, 'B'));
+    active->Release();
 }
 
 TEST_F(Popup, PopupsGoWithTheWindowOfTheirOpener) {
