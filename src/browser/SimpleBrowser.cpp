@@ -461,11 +461,14 @@ CString SimpleBrowser::ClientPath() const {
 }
 
 DWORD SimpleBrowser::StartGameClient(const CString& clientPath, const CString& params) {
-    // Asked first: for a missing program the shell may show a message of its own.
-    if (::GetFileAttributesA(clientPath) == INVALID_FILE_ATTRIBUTES) {
+    // Asked first: for a missing program the shell may show a message of its own, and a
+    // folder of that name it would open in a window of its own, as if the client had started.
+    const DWORD attributes = ::GetFileAttributesA(clientPath);
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
         const DWORD error = ::GetLastError();
         return error != ERROR_SUCCESS ? error : ERROR_FILE_NOT_FOUND;
     }
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) return ERROR_FILE_NOT_FOUND;
     ::SetLastError(ERROR_SUCCESS);
     const HINSTANCE started = ShellExecuteA(nullptr, "open", clientPath, params, nullptr, SW_SHOW);
     // Once the client runs, the launcher's part is over.

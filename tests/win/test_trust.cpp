@@ -688,10 +688,15 @@ TEST_F(Trust, AClientThatCannotStartIsShownAndTheLauncherStays) {
     ::WriteFile(file, "not a program", 13, &written, nullptr);
     ::CloseHandle(file);
 
+    const std::string folder = std::string(temp) + "trust-test-client-folder.exe";
+    ::CreateDirectoryA(folder.c_str(), nullptr);
+
     const struct {
         std::string client;
         DWORD error;
-    } clients[] = {{missing, ERROR_PATH_NOT_FOUND}, {notAProgram, ERROR_BAD_EXE_FORMAT}};
+    } clients[] = {{missing, ERROR_PATH_NOT_FOUND},
+                   {notAProgram, ERROR_BAD_EXE_FORMAT},
+                   {folder, ERROR_FILE_NOT_FOUND}};  // the shell would open the folder
     for (const auto& c : clients) {
         SCOPED_TRACE(c.client);
         browser.client = c.client;
@@ -710,6 +715,7 @@ TEST_F(Trust, AClientThatCannotStartIsShownAndTheLauncherStays) {
         EXPECT_TRUE(::IsWindow(dialog.m_hWnd));
     }
     ::DeleteFileA(notAProgram.c_str());
+    ::RemoveDirectoryA(folder.c_str());
 }
 
 TEST(ClientNotice, NamesTheClientAndTheSystemsReason) {
