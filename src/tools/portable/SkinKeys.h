@@ -20,7 +20,7 @@ struct KeyInfo {
     ValueKind kind;
 };
 
-// Every key, in the order in which the windows ask for them.
+// The keys of a complete skin, in the order in which the windows ask for them.
 const std::vector<KeyInfo>& KnownKeys();
 
 // Keys the launcher reads when they are there; a skin without them is complete:
