@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "winlib/StartupProfile.h"
 #include "frame/ImgWnd.h"
 #include "frame/portable/Premultiply.h"
 #include "res/resource.h"
@@ -65,10 +66,12 @@ int CTranslucentDialog::OnCreate(LPCREATESTRUCTA) {
     if (Default() == -1) return -1;
     if (m_pOwnerWnd) {
         // Owned by this window, so it stays above it and goes with it.
-        if (m_pOwnerWnd->Create())
+        if (m_pOwnerWnd->Create()) {
             m_pOwnerWnd->ShowWindow(SW_SHOW);
-        else
+            STARTUP_MARK("front window shown");
+        } else {
             DropImage();  // an image with nothing over it: shown as if it had not loaded
+        }
     }
     ModifyStyle(WS_CAPTION, WS_POPUP);
     return 0;
@@ -87,6 +90,7 @@ BOOL CTranslucentDialog::OnInitDialog() {
     m_blend.SourceConstantAlpha = 255;
     m_blend.AlphaFormat = AC_SRC_ALPHA;
     PaintLayered();
+    STARTUP_MARK("background presented");
     return TRUE;
 }
 
@@ -162,14 +166,15 @@ void CTranslucentDialog::OnLButtonDown(UINT, POINT) {
 LRESULT CTranslucentDialog::OnWindowPosChanged(WPARAM, LPARAM lParam) {
     LRESULT result = Default();  // WM_MOVE and WM_SIZE come from here
     // An owned window stays above its owner, but under Wine the owner's X window is raised
-    // over it when the owner is shown or brought to the top; showing the front window again
-    // restacks it on top. On Windows this would only flicker the page and take its focus.
+    // over it when the owner is shown or brought to the top; a z-order move of the front window
+    // restacks its X window on top again. (Hiding and showing it does too, but each hide waits
+    // two seconds for a window manager that a bare X display does not have.) On Windows the
+    // system keeps the order by itself.
     if (!winlib::IsWine()) return result;
     const auto* pos = reinterpret_cast<const WINDOWPOS*>(lParam);
     bool raised = pos && (pos->flags & SWP_SHOWWINDOW || !(pos->flags & SWP_NOZORDER));
     if (raised && m_pOwnerWnd && m_pOwnerWnd->m_hWnd && m_pOwnerWnd->IsWindowVisible()) {
-        m_pOwnerWnd->ShowWindow(SW_HIDE);
-        m_pOwnerWnd->ShowWindow(SW_SHOWNA);
+        m_pOwnerWnd->SetWindowPos(HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     }
     return result;
 }
