@@ -693,6 +693,8 @@ TEST_F(BrowserEvents, DocumentCompleteReloadsOncePerNavigation) {
 // A page that answered a form is not reloaded: the reload would send the form again (a second
 // login or purchase) or make the control ask whether to. Every other later page still is.
 TEST_F(BrowserEvents, PageThatAnsweredAFormIsNotReloaded) {
+    RefreshSpy reloads(browser.GetBrowser());
+    ASSERT_TRUE(reloads.Watching());
     auto before = [&](IDispatch* source, const wchar_t* address, const char* post) {
         BeforeNavigateArgs args;
         VariantClear(&args.url);
@@ -711,24 +713,24 @@ TEST_F(BrowserEvents, PageThatAnsweredAFormIsNotReloaded) {
         arrive(address);
     };
     navigate(L"http://h/login.html", nullptr);
-    EXPECT_EQ(0, browser.reloads);  // the first page is only remembered
+    EXPECT_EQ(0, RefreshSpy::Count());  // the first page is only remembered
     navigate(L"http://h/welcome.html", "user=a&pass=b");
-    EXPECT_EQ(0, browser.reloads) << "answer to a form";
+    EXPECT_EQ(0, RefreshSpy::Count()) << "answer to a form";
     navigate(L"http://h/next.html", nullptr);
-    EXPECT_EQ(1, browser.reloads);
+    EXPECT_EQ(1, RefreshSpy::Count());
     navigate(L"http://h/empty-form.html", "");
-    EXPECT_EQ(1, browser.reloads) << "a form without fields is a form all the same";
+    EXPECT_EQ(1, RefreshSpy::Count()) << "a form without fields is a form all the same";
 
     // A form sent inside a frame, or one whose navigation was cancelled, does not make the
     // next top-level page a form's answer.
     before(&frameDocument, L"http://h/frame-form.html", "q=1");
     navigate(L"http://h/after.html", nullptr);
-    EXPECT_EQ(2, browser.reloads);
+    EXPECT_EQ(2, RefreshSpy::Count());
     browser.cancel = true;
     before(topLevel, L"http://h/cancelled-form.html", "q=2");
     browser.cancel = false;
     arrive(L"http://h/again.html");
-    EXPECT_EQ(3, browser.reloads);
+    EXPECT_EQ(3, RefreshSpy::Count());
 }
 
 TEST_F(BrowserEvents, OtherEventsNotifyWhateverTheirSource) {
