@@ -1,5 +1,7 @@
 #include "winlib/Wnd.h"
 
+#include <exception>
+#include <new>
 #include <set>
 #include <string>
 
@@ -289,7 +291,16 @@ LRESULT CALLBACK CWnd::StaticWindowProc(HWND hwnd, UINT message, WPARAM wParam, 
     }
     MSG saved = wnd->m_current;
     wnd->m_current = MSG{hwnd, message, wParam, lParam, 0, {}};
-    LRESULT result = wnd->WindowProc(message, wParam, lParam);
+    LRESULT result = 0;
+    // No exception may unwind through the system's frames. Out of memory drops the one
+    // message; anything else is a fault of ours, left to the crash report.
+    try {
+        result = wnd->WindowProc(message, wParam, lParam);
+    } catch (const std::bad_alloc&) {
+        result = 0;
+    } catch (...) {
+        std::terminate();
+    }
     wnd->m_current = saved;
     return result;
 }

@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <functional>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -497,6 +498,33 @@ TEST(Default, OnceTheWindowIsGoneThereIsNoDefaultProcessing) {
     EXPECT_EQ(window.m_hWnd, nullptr);
     EXPECT_EQ(window.m_afterwards, 0);
     EXPECT_EQ(g_defaultsWithoutWindow, 0) << "default processing asked for no window";
+}
+
+// Throws out of memory from one message; the window must carry on.
+class StarvedWindow : public CWnd {
+  public:
+    void OnPaint() {
+        ::ValidateRect(m_hWnd, nullptr);
+        ++m_paints;
+        throw std::bad_alloc();
+    }
+    int m_paints = 0;
+    DECLARE_MESSAGE_TABLE()
+};
+
+// clang-format off
+BEGIN_MESSAGE_TABLE(StarvedWindow, CWnd)
+    On::Paint(&StarvedWindow::OnPaint),
+END_MESSAGE_TABLE()
+// clang-format on
+
+TEST(WindowProcedure, OutOfMemoryInAHandlerNeverLeavesThroughTheSystem) {
+    StarvedWindow window;
+    ASSERT_TRUE(window.CreateEx(0, PlainClass(), "", WS_POPUP, SmallRect(), nullptr, 0));
+    EXPECT_EQ(window.SendMessage(WM_PAINT), 0);
+    EXPECT_EQ(window.SendMessage(WM_PAINT), 0);
+    EXPECT_EQ(window.m_paints, 2);
+    EXPECT_TRUE(window.DestroyWindow());
 }
 
 // --- Modal loops and their owner ----------------------------------------------------------
