@@ -166,15 +166,14 @@ void CTranslucentDialog::OnLButtonDown(UINT, POINT) {
 LRESULT CTranslucentDialog::OnWindowPosChanged(WPARAM, LPARAM lParam) {
     LRESULT result = Default();  // WM_MOVE and WM_SIZE come from here
     // An owned window stays above its owner, but under Wine the owner's X window is raised
-    // over it when the owner is shown or brought to the top; a z-order move of the front window
-    // restacks its X window on top again. (Hiding and showing it does too, but each hide waits
-    // two seconds for a window manager that a bare X display does not have.) On Windows the
-    // system keeps the order by itself.
+    // over it when the owner is shown or brought to the top; showing the front window again
+    // restacks it on top. On Windows this would only flicker the page and take its focus.
     if (!winlib::IsWine()) return result;
     const auto* pos = reinterpret_cast<const WINDOWPOS*>(lParam);
     bool raised = pos && (pos->flags & SWP_SHOWWINDOW || !(pos->flags & SWP_NOZORDER));
     if (raised && m_pOwnerWnd && m_pOwnerWnd->m_hWnd && m_pOwnerWnd->IsWindowVisible()) {
-        m_pOwnerWnd->SetWindowPos(HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        m_pOwnerWnd->ShowWindow(SW_HIDE);
+        m_pOwnerWnd->ShowWindow(SW_SHOWNA);
     }
     return result;
 }
