@@ -40,8 +40,8 @@ rm -f "$build"/*-ctest.log "$build"/*/Testing/Temporary/LastTest.log "$build"/e2
 
 # Each section writes its counts and its times to files of its own, so that sections can run
 # as background jobs: "pass N", "fail N WHAT" lines; "NAME WALL CPU" for the times.
-pass() { echo "pass $1" >>"$results/$section_file"; }
-fail() { echo "fail $1 $2" >>"$results/$section_file"; }
+pass() { echo "pass $1" >>"$results/$section_file.counts"; }
+fail() { echo "fail $1 $2" >>"$results/$section_file.counts"; }
 section() { printf '\n==== %s\n' "$*"; }
 # Runs FUNCTION as the section NAME and records its wall time and the CPU time of everything
 # it waited for (user + system, children included).
@@ -51,12 +51,13 @@ timed() {  # timed NAME FUNCTION
   (
     section_file="$name"
     "$fn"
-    # The CPU time of this subshell's children: the second line of `times`.
-    times | sed -n 2p | awk '{ for (i = 1; i <= 2; i++) { split($i, p, "m"); s += p[1] * 60 + p[2] } printf "%.0f", s }' \
+    # The CPU time of this subshell's waited-for children (cutime + cstime of its stat line;
+    # bash's `times` answers 0 in a subshell).
+    awk -v hz="$(getconf CLK_TCK)" '{ printf "%.0f\n", ($16 + $17) / hz }' "/proc/$BASHPID/stat" \
       >"$results/$name.cpu"
   )
   t1=$(date +%s.%N)
-  awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.0f", b - a }' >"$results/$name.wall"
+  awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.0f\n", b - a }' >"$results/$name.wall"
 }
 
 # Counts from ctest's "N% tests passed, F tests failed out of T".
@@ -248,7 +249,7 @@ release() {
   section "release package (unsigned), its contents, and a second build of it elsewhere"
   [ -f "$results/win32.built" ] || { fail 1 "release command: no i686 build"; return; }
   rm -f "$build"/launcher-*-win32.zip
-  if env -u LAUNCHER_SIGN_PKCS12 JOBS="$jobs" low bash scripts/release.sh --build "$build/win32" --out "$build" \
+  if low env -u LAUNCHER_SIGN_PKCS12 JOBS="$jobs" bash scripts/release.sh --build "$build/win32" --out "$build" \
        --verify-reproducible >"$build/release.log" 2>&1; then
     grep -E '^(unsigned|package|reproducible):' "$build/release.log"
     pass 1
@@ -309,8 +310,10 @@ for name in prefix win64-build windows-tests native fuzz-build fuzzers i686-buil
 done
 awk -v a="$started" -v b="$(date +%s.%N)" 'BEGIN { printf "  %-14s %5.0f s wall\n", "total", b - a }'
 
-passed=$(cat "$results"/* 2>/dev/null | awk '$1 == "pass" { s += $2 } END { print s + 0 }')
-failed=$(cat "$results"/* 2>/dev/null | awk '$1 == "fail" { s += $2 } END { print s + 0 }')
+passed=$(cat "$results"/*.counts 2>/dev/null | awk '$1 == "pass" { s += $2 } END { print s + 0 }')
+failed=$(cat "$results"/*.counts 2>/dev/null | awk '$1 == "fail" { s += $2 } END { print s + 0 }')
+# A run that counted nothing proved nothing.
+[ "$passed" -gt 0 ] || failed=$((failed + 1))
 echo
 if [ "$failed" -gt 0 ]; then
   # The failed assertions again, so that the end of the output says why.
@@ -318,7 +321,7 @@ if [ "$failed" -gt 0 ]; then
     [ -f "$log" ] && grep -A 3 -E ': Failure$|\[  FAILED  \]' "$log" | head -n 40
   done
   echo "failed:"
-  cat "$results"/* | awk '$1 == "fail" { $1 = ""; $2 = ""; sub(/^ +/, ""); print "  " $0 }'
+  cat "$results"/*.counts | awk '$1 == "fail" { $1 = ""; $2 = ""; sub(/^ +/, ""); print "  " $0 }'
 fi
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]
