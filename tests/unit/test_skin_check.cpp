@@ -281,7 +281,7 @@ TEST(SkinCheck, SuggestionsNameTheKeyMeant) {
 
 // Findings the launcher's log shows at run time say so; the others do not.
 TEST(SkinCheck, FindingsTheLogShowsSaySo) {
-    const std::string note = "; at run time the launcher's log names it too";
+    const std::string note = " (at run time the launcher's log names it too)";
     const struct {
         const char* what;
         std::function<void(Skin&)> change;

@@ -79,7 +79,7 @@ class Checker {
         const bool image =
             kind == "image-missing" || kind == "image-unreadable" || kind == "image-format";
         if ((image && key.find('\\') == std::string::npos) || kind == "unknown" || kind == "case")
-            return "; at run time the launcher's log names it too";
+            return " (at run time the launcher's log names it too)";
         return std::string();
     }
 
