@@ -469,8 +469,8 @@ bool SimpleBrowser::OnBeforeNavigate2(CString url, CString, const BYTE*, int, CS
         handoff::Decide(url.str(), g_bMainPageSeen, winlib::IsAnsiLeadByte);
     if (decision.mainPageSeen && !g_bMainPageSeen)
         diag::Info("handoff",
-                   "the game's main page is seen: the next address with a fragment "
-                   "starts the game client");
+                   "the game's main page is seen: from now on an address with a "
+                   "fragment starts the game client");
     g_bMainPageSeen = decision.mainPageSeen;
     // Text that could change the client's command line is never passed on.
     if (decision.action == handoff::Action::UnsafeParams)
