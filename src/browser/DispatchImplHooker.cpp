@@ -194,7 +194,7 @@ HRESULT CDispatchImpl_Hooker::Call(DISPID dispIdMember, WORD wFlags, DISPPARAMS*
         return E_ACCESSDENIED;
     }
     if (!pDispParams || (pDispParams->cArgs && !pDispParams->rgvarg)) {
-        LogCall(entry.name, given, "refused: no arguments given");
+        LogCall(entry.name, given, "refused: its arguments are missing");
         return E_INVALIDARG;
     }
     if (pDispParams->cArgs != static_cast<UINT>(entry.argCount)) {
