@@ -65,6 +65,12 @@ std::vector<BYTE> CopyPostData(const VARIANT* postData) {
     return bytes;
 }
 
+// Which browser a log line is about.
+const char* BrowserName(SimpleBrowser::Role role, int id) {
+    if (role == SimpleBrowser::Role::Popup) return "pop-up";
+    return id == kLoginBrowserId ? "login" : id == kGameBrowserId ? "game" : "page";
+}
+
 }  // namespace
 
 const SimpleBrowser::EventEntry SimpleBrowser::kEvents[] = {
@@ -150,15 +156,23 @@ BOOL SimpleBrowser::CreateBrowser(CWnd* parent, const RECT& rect, int id) {
         controlRect = {window.left + 20, window.top + 20, width - 50, height - 200};
     }
 
+    const char* name = BrowserName(m_role, id);
     if (!m_wndControl.CreateControl(CLSID_WebBrowser, "dd", WS_VISIBLE, controlRect, this,
                                     kControlId)) {
+        diag::Error("browser", "%s browser not created: %s", name,
+                    diag::ResultCode(m_wndControl.CreateResult()).c_str());
         DestroyWindow();
         return FALSE;
     }
     IUnknown* control = m_wndControl.GetControlUnknown();
-    if (FAILED(control->QueryInterface(IID_IWebBrowser2, reinterpret_cast<void**>(&m_pBrowser))) ||
-        FAILED(control->QueryInterface(IID_IDispatch,
-                                       reinterpret_cast<void**>(&m_pBrowserDispatch)))) {
+    HRESULT result =
+        control->QueryInterface(IID_IWebBrowser2, reinterpret_cast<void**>(&m_pBrowser));
+    if (SUCCEEDED(result))
+        result =
+            control->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&m_pBrowserDispatch));
+    if (FAILED(result)) {
+        diag::Error("browser", "%s browser not created: %s", name,
+                    diag::ResultCode(result).c_str());
         ReleaseBrowser();
         m_wndControl.DestroyWindow();
         DestroyWindow();
@@ -168,6 +182,7 @@ BOOL SimpleBrowser::CreateBrowser(CWnd* parent, const RECT& rect, int id) {
     // Without its events the browser would show pages but hand the page no commands and
     // never hand off: no browser at all is the honest outcome.
     if (!ConnectEvents()) {
+        diag::Error("browser", "%s browser not created: its events could not be connected", name);
         ReleaseBrowser();
         m_wndControl.DestroyWindow();
         DestroyWindow();
@@ -175,6 +190,7 @@ BOOL SimpleBrowser::CreateBrowser(CWnd* parent, const RECT& rect, int id) {
     }
 
     STARTUP_MARK("browser created");
+    diag::Info("browser", "%s browser created", name);
     // A pop-up's first page comes from the engine of the page that opened it.
     if (m_role == Role::Window) Navigate(m_strStartUrl);
     STARTUP_MARK("navigate returned");
@@ -280,6 +296,8 @@ void SimpleBrowser::BeforeNavigate2(const winlib::EventArgs& args) {
     }
     STARTUP_MARK("BeforeNavigate2");
     const CString url = args.Text(1);
+    diag::Info("browser", "%s browser: navigate %s", BrowserName(m_role, GetDlgCtrlID()),
+               diag::Address(url.str()).c_str());
     // Before anything else sees it: a page the operator does not trust is not shown here.
     const trust::Navigation navigation =
         trust::DecideNavigation(ConfiguredTrustedHosts(), url.str());
@@ -449,12 +467,24 @@ bool SimpleBrowser::OnBeforeNavigate2(CString url, CString, const BYTE*, int, CS
     if (!trust::Allows(ConfiguredTrustedHosts(), url.str())) return false;
     const handoff::Decision decision =
         handoff::Decide(url.str(), g_bMainPageSeen, winlib::IsAnsiLeadByte);
+    if (decision.mainPageSeen && !g_bMainPageSeen)
+        diag::Info("handoff",
+                   "the game's main page is seen: from now on an address with a "
+                   "fragment starts the game client");
     g_bMainPageSeen = decision.mainPageSeen;
     // Text that could change the client's command line is never passed on.
+    if (decision.action == handoff::Action::UnsafeParams)
+        diag::Error("handoff",
+                    "hand-off refused: its parameters could change the game client's "
+                    "command line");
     if (decision.action != handoff::Action::StartClient) return false;
 
     const CString client = ClientPath();
-    if (client.IsEmpty()) return false;
+    if (client.IsEmpty()) {
+        diag::Error("handoff", "hand-off not made: the system names no program files folder");
+        return false;
+    }
+    diag::Info("handoff", "hand-off: starting the game client %s", client.str().c_str());
     m_strLaunchParams = CString(decision.params);
     const DWORD error = StartGameClient(client, m_strLaunchParams);
     if (error == ERROR_SUCCESS) return false;
@@ -486,6 +516,7 @@ DWORD SimpleBrowser::StartGameClient(const CString& clientPath, const CString& p
     const HINSTANCE started = ShellExecuteA(nullptr, "open", clientPath, params, nullptr, SW_SHOW);
     // Once the client runs, the launcher's part is over.
     if (reinterpret_cast<INT_PTR>(started) > 32) {
+        diag::Info("handoff", "the game client %s started", clientPath.str().c_str());
         diag::ProcessEnding(1, "hand-off to the game client");
         std::exit(1);
     }

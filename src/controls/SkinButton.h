@@ -13,8 +13,12 @@ class CxSkinButton : public CButton {
     CxSkinButton();
     ~CxSkinButton() override;
 
-    // Replaces all three faces; a null or unreadable path leaves that face empty.
-    void LoadSkinImages(const char* normal, const char* pressed, const char* hover);
+    // Replaces all three faces; a null or unreadable path leaves that face empty. Says which
+    // faces have an image now, so that the caller can name the others.
+    struct Faces {
+        bool normal, pressed, hover;
+    };
+    Faces LoadSkinImages(const char* normal, const char* pressed, const char* hover);
     // The first call creates the tip (retried on a later call if that failed); later calls
     // change the text of the one tool.
     void SetTipText(CString text);

@@ -279,6 +279,47 @@ TEST(SkinCheck, SuggestionsNameTheKeyMeant) {
     EXPECT_NE(findings[0].message.find("login_url"), std::string::npos);
 }
 
+// Findings the launcher's log shows at run time say so; the others do not.
+TEST(SkinCheck, FindingsTheLogShowsSaySo) {
+    const std::string note = " (at run time the launcher's log names it too)";
+    const struct {
+        const char* what;
+        std::function<void(Skin&)> change;
+        bool logged;
+    } cases[] = {
+        {"unknown key",
+         [](Skin& t) {
+             t.extra.push_back({"login_ulr", "x", 3});
+         },
+         true},
+        {"key in capitals",
+         [](Skin& t) {
+             t.extra.push_back({"GAME_TITLE", "x", 3});
+         },
+         true},
+        {"missing image", [](Skin& t) { t.images.erase("game_bg.img"); }, true},
+        {"unreadable image",
+         [](Skin& t) { t.images["game_bg.img"].state = ImageProbe::State::Unreadable; }, true},
+        {"PNG as a button face",
+         [](Skin& t) { t.images["game_webbtn_over.img"] = Found(ImageFormat::Png, 30, 24); }, true},
+        {"no icon", [](Skin& t) { t.images.erase("main.ico"); }, false},
+        {"number with a unit", [](Skin& t) { t.values["game_title_posx"] = "12px"; }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Skin fixture;
+        c.change(fixture);
+        const std::vector<Finding> findings = fixture.Check();
+        ASSERT_FALSE(findings.empty());
+        for (const Finding& f : findings) {
+            const bool noted =
+                f.message.size() > note.size() &&
+                f.message.compare(f.message.size() - note.size(), note.size(), note) == 0;
+            EXPECT_EQ(c.logged, noted) << f.key << " [" << f.kind << "] " << f.message;
+        }
+    }
+}
+
 TEST(SkinCheck, ADuplicateNamesItsLinesOnlyWhenTheReaderKnowsThem) {
     Skin fixture;
     fixture.extra.push_back({"game_title", "again", 92});

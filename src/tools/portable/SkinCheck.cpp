@@ -70,7 +70,17 @@ class Checker {
   private:
     void Add(const std::string& key, const char* kind, const std::string& message,
              const std::string& suggestion = std::string()) {
-        m_findings.push_back({key, kind, message, suggestion});
+        m_findings.push_back({key, kind, message + LogNote(key, kind), suggestion});
+    }
+
+    // The findings the launcher's own log shows when it runs with the skin: the keys it does
+    // not know, and the images of keys that do not load (the icon is not among them).
+    static std::string LogNote(const std::string& key, const std::string& kind) {
+        const bool image =
+            kind == "image-missing" || kind == "image-unreadable" || kind == "image-format";
+        if ((image && key.find('\\') == std::string::npos) || kind == "unknown" || kind == "case")
+            return " (at run time the launcher's log names it too)";
+        return std::string();
     }
 
     // Duplicates, other case and unknown names, in document order.
