@@ -12,6 +12,7 @@ enum class ValueKind {
     Bitmap,      // a BMP file in data\, loaded as a bitmap (buttons, game background)
     Background,  // the login background: any format the image library reads, alpha = shape
     Picture,     // the game picture: a format the OLE picture decoder reads
+    Page,        // an HTML page in data\, opened by the browser as a file
 };
 
 struct KeyInfo {
@@ -22,7 +23,11 @@ struct KeyInfo {
 // All 115 keys, in the order in which the windows ask for them.
 const std::vector<KeyInfo>& KnownKeys();
 
-// The kind of a known key; false for a key the launcher never reads.
+// Keys the launcher reads when they are there; a skin without them is complete:
+// error_page (a page of the operator's shown in place of the built-in error page).
+const std::vector<KeyInfo>& OptionalKeys();
+
+// The kind of a known or optional key; false for a key the launcher never reads.
 bool FindKey(const std::string& name, ValueKind& kind);
 
 // A skinned button: its rectangle keys and its three image keys.
