@@ -101,6 +101,15 @@ expect malformed "页面无法打开，请稍后再试。||http://h/|retry|no hi
 dom both "$page?status=1#status=2&url=http%3A%2F%2Fh%2F"
 expect both "页面无法打开，请稍后再试。|错误代码：1|http://h/|retry|no hint"
 
+# The kit's example of an operator's own page reads the same parameters from its query.
+dom example "file://$root/kit/examples/error.html?url=http%3A%2F%2Fh%2Fp%3Fa%3D1%26b%3D2&status=404&reason=%E9%A1%B5%E9%9D%A2%E4%B8%8D%E5%AD%98%E5%9C%A8%E3%80%82"
+python3 - "$work/example.html" <<'PY' && ok "example: reason, status and retry from the query" || bad "example: $(grep -o '<a id="retry"[^>]*>' "$work/example.html")"
+import sys
+dom = open(sys.argv[1], encoding="utf-8").read()
+sys.exit(0 if all(s in dom for s in ['<p id="reason">页面不存在。</p>', '<span id="status">404</span>',
+                                      'href="http://h/p?a=1&amp;b=2"']) else 1)
+PY
+
 # The retry itself, in a frame served from one origin with a page of checks: it goes to the
 # failed address and takes the error page's place in the history.
 mkdir -p "$work/site/kit" "$work/site/test"
