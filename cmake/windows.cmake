@@ -1,5 +1,5 @@
 # The Windows program, its integration tests and the resource script.
-set(WIN_AREAS winlib app frame login browser game controls)
+set(WIN_AREAS winlib app frame login browser game controls diag)
 set(WIN_SOURCES)
 foreach(area ${WIN_AREAS})
   file(GLOB area_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/${area}/*.cpp)

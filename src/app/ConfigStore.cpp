@@ -33,10 +33,12 @@ CConfigStore& CConfigStore::Instance() {
 
 void CConfigStore::Load() {
     using winlib::ComPtr;
+    m_lastLoad = LoadResult();
     ComPtr<IXMLDOMDocument> document;
     if (::CoCreateInstance(kDomDocumentClass, nullptr, CLSCTX_INPROC_SERVER, kDomDocumentInterface,
                            reinterpret_cast<void**>(document.Put())) != S_OK)
         return;
+    m_lastLoad.parserAvailable = true;
 
     VARIANT name;
     ::VariantInit(&name);
@@ -45,7 +47,19 @@ void CConfigStore::Load() {
     VARIANT_BOOL loaded = VARIANT_FALSE;
     HRESULT hr = document->load(name, &loaded);
     ::VariantClear(&name);
-    if (FAILED(hr) || loaded != VARIANT_TRUE) return;
+    if (FAILED(hr) || loaded != VARIANT_TRUE) {
+        ComPtr<IXMLDOMParseError> error;
+        if (document->get_parseError(error.Put()) == S_OK && error) {
+            winlib::Bstr reason;
+            error->get_errorCode(&m_lastLoad.errorCode);
+            error->get_reason(reason.Put());
+            error->get_line(&m_lastLoad.line);
+            error->get_linepos(&m_lastLoad.column);
+            m_lastLoad.reason = ToAnsi(reason);
+        }
+        return;
+    }
+    m_lastLoad.loaded = true;
 
     ComPtr<IXMLDOMElement> root;
     if (document->get_documentElement(root.Put()) != S_OK || !root) return;
@@ -82,4 +96,22 @@ std::string CConfigStore::LoginBackgroundPath() {
     if (length >= sizeof(modulePath)) length = sizeof(modulePath) - 1;
     return values::LoginBackgroundPath(std::string(modulePath, length), Value("login_bg"),
                                        winlib::IsAnsiLeadByte);
+}
+
+std::wstring CConfigStore::LoginBackgroundPathW() {
+    // A path may be longer than MAX_PATH: the buffer grows until the whole path fits.
+    std::wstring modulePath(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD size = static_cast<DWORD>(modulePath.size());
+        const DWORD length = ::GetModuleFileNameW(nullptr, &modulePath[0], size);
+        if (length == 0) return std::wstring();
+        if (length < size) {
+            modulePath.resize(length);
+            break;
+        }
+        if (size >= 32768) return std::wstring();
+        modulePath.resize(size * 2);
+    }
+    // The file name is configuration text, in the ANSI code page.
+    return values::LoginBackgroundPath(modulePath, winlib::ToWide(Value("login_bg"), CP_ACP));
 }

@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <memory>
+#include <new>
 #include <vector>
 
 namespace {
@@ -122,6 +123,17 @@ STDMETHODIMP CDispatchImpl_Hooker::GetTypeInfo(UINT, LCID, ITypeInfo**) {
 
 STDMETHODIMP CDispatchImpl_Hooker::GetIDsOfNames(REFIID, LPOLESTR* rgszNames, UINT cNames, LCID,
                                                  DISPID* rgDispId) {
+    // The name's 8-bit copy is the only allocation.
+    try {
+        return FindId(rgszNames, cNames, rgDispId);
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    } catch (...) {
+        return E_UNEXPECTED;
+    }
+}
+
+HRESULT CDispatchImpl_Hooker::FindId(LPOLESTR* rgszNames, UINT cNames, DISPID* rgDispId) const {
     if (!rgDispId) return E_INVALIDARG;
     if (cNames == 0) return DISP_E_UNKNOWNNAME;
     std::string name;
@@ -138,6 +150,19 @@ STDMETHODIMP CDispatchImpl_Hooker::GetIDsOfNames(REFIID, LPOLESTR* rgszNames, UI
 STDMETHODIMP CDispatchImpl_Hooker::Invoke(DISPID dispIdMember, REFIID, LCID, WORD,
                                           DISPPARAMS* pDispParams, VARIANT* pVarResult, EXCEPINFO*,
                                           UINT*) {
+    // Nothing may unwind through the script engine: the argument texts' storage, and
+    // whatever the command allocates, answer with a code instead.
+    try {
+        return Call(dispIdMember, pDispParams, pVarResult);
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    } catch (...) {
+        return E_UNEXPECTED;
+    }
+}
+
+HRESULT CDispatchImpl_Hooker::Call(DISPID dispIdMember, DISPPARAMS* pDispParams,
+                                   VARIANT* pVarResult) {
     const auto found = m_methodsById.find(dispIdMember);
     if (found == m_methodsById.end()) return E_FAIL;
     const MethodEntry& entry = found->second;

@@ -54,6 +54,10 @@ class CDispatchImpl_Hooker : public IDispatch {
                         UINT* puArgErr) override;
 
   private:
+    // The bodies of GetIDsOfNames and Invoke, which may throw.
+    HRESULT FindId(LPOLESTR* rgszNames, UINT cNames, DISPID* rgDispId) const;
+    HRESULT Call(DISPID dispIdMember, DISPPARAMS* pDispParams, VARIANT* pVarResult);
+
     // Owns a BSTR until it is handed over.
     class BstrHolder {
       public:

@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <wininet.h>
 
+#include <new>
 #include <vector>
 
 #include "browser/SimpleBrowser.h"
@@ -23,10 +24,15 @@ Window* CallingWindow(void* owner) {
     return dynamic_cast<Window*>(CWnd::FromHandlePermanent(::GetParent(host->m_hWnd)));
 }
 
+// The calling page's browser, if it still sits in a window; commands for either window.
+SimpleBrowser* CallingHost(void* owner) {
+    auto* host = static_cast<SimpleBrowser*>(owner);
+    if (!host || !host->m_hWnd || !::GetParent(host->m_hWnd)) return nullptr;
+    return host;
+}
+
 const char* Home(void* owner, const char* const*, int) {
-    if (auto* host = static_cast<SimpleBrowser*>(owner)) {
-        if (host->m_hWnd && ::GetParent(host->m_hWnd)) host->Refresh();
-    }
+    if (SimpleBrowser* host = CallingHost(owner)) host->Refresh();
     return nullptr;
 }
 
@@ -53,8 +59,9 @@ const char* ShowLogin(void* owner, const char* const*, int) {
     return nullptr;
 }
 
-const char* ClearCache(void*, const char* const*, int) {
-    PurgeUrlCache();
+const char* ClearCache(void* owner, const char* const*, int) {
+    // A late call from a page whose browser is gone must not empty the player's cache.
+    if (CallingHost(owner)) PurgeUrlCache();
     return nullptr;
 }
 
@@ -135,6 +142,30 @@ bool GameWindowOpen() {
     return found;
 }
 
+void PurgeEntries() {
+    CacheEntryBuffer entry;
+    CacheEnumeration enumeration;
+    auto first = [&](INTERNET_CACHE_ENTRY_INFOA* info, DWORD* size) {
+        enumeration.Reset(::FindFirstUrlCacheEntryA(nullptr, info, size));
+        return static_cast<bool>(enumeration);
+    };
+    auto next = [&](INTERNET_CACHE_ENTRY_INFOA* info, DWORD* size) {
+        return ::FindNextUrlCacheEntryA(enumeration, info, size) != FALSE;
+    };
+
+    // A failing call is tried once more before the purge gives up.
+    if (!entry.Fill(first) && !entry.Fill(first)) return;
+    DeleteEntry(entry.Info());
+    for (int failures = 0; failures < 2;) {
+        if (entry.Fill(next)) {
+            DeleteEntry(entry.Info());
+            failures = 0;
+        } else {
+            ++failures;
+        }
+    }
+}
+
 }  // namespace
 
 void RegisterPageCommands(SimpleBrowser* host) {
@@ -166,25 +197,10 @@ void ShowGameWindow(const char* url, CMainDlg* loginWindow) {
 }
 
 void PurgeUrlCache() {
-    CacheEntryBuffer entry;
-    CacheEnumeration enumeration;
-    auto first = [&](INTERNET_CACHE_ENTRY_INFOA* info, DWORD* size) {
-        enumeration.Reset(::FindFirstUrlCacheEntryA(nullptr, info, size));
-        return static_cast<bool>(enumeration);
-    };
-    auto next = [&](INTERNET_CACHE_ENTRY_INFOA* info, DWORD* size) {
-        return ::FindNextUrlCacheEntryA(enumeration, info, size) != FALSE;
-    };
-
-    // A failing call is tried once more before the purge gives up.
-    if (!entry.Fill(first) && !entry.Fill(first)) return;
-    DeleteEntry(entry.Info());
-    for (int failures = 0; failures < 2;) {
-        if (entry.Fill(next)) {
-            DeleteEntry(entry.Info());
-            failures = 0;
-        } else {
-            ++failures;
-        }
+    // Called from a page's script call and from a button's window message: when memory
+    // runs out the purge ends where it is, and the entries it did not reach stay.
+    try {
+        PurgeEntries();
+    } catch (const std::bad_alloc&) {
     }
 }

@@ -6,6 +6,7 @@
 #include <shlobj.h>
 
 #include <cstdlib>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -21,15 +22,20 @@ const int kLoginBrowserId = 1001;
 const int kGameBrowserId = 1012;
 const char kClientRelativePath[] = "\\plover\\webgame\\tarnwebgame.exe";
 
+// The array a BeforeNavigate2 post data argument holds, or null: only a real array may be
+// read as one, since any other type holds no array pointer.
+SAFEARRAY* PostDataArray(const VARIANT* postData) {
+    if (!postData || V_VT(postData) != (VT_BYREF | VT_VARIANT)) return nullptr;
+    const VARIANT* data = V_VARIANTREF(postData);
+    if (!data || V_VT(data) == VT_EMPTY || (V_VT(data) & (VT_ARRAY | VT_BYREF)) != VT_ARRAY)
+        return nullptr;
+    return V_ARRAY(data);
+}
+
 // A copy of the bytes of a one-dimensional byte array, or nothing.
 std::vector<BYTE> CopyPostData(const VARIANT* postData) {
     std::vector<BYTE> bytes;
-    if (!postData || V_VT(postData) != (VT_BYREF | VT_VARIANT)) return bytes;
-    const VARIANT* data = V_VARIANTREF(postData);
-    // Only a real array may be read as one: any other type holds no array pointer.
-    if (!data || V_VT(data) == VT_EMPTY || (V_VT(data) & (VT_ARRAY | VT_BYREF)) != VT_ARRAY)
-        return bytes;
-    SAFEARRAY* array = V_ARRAY(data);
+    SAFEARRAY* array = PostDataArray(postData);
     if (!array || SafeArrayGetDim(array) != 1 || SafeArrayGetElemsize(array) != 1) return bytes;
     LONG lower = 0;
     LONG upper = -1;
@@ -70,7 +76,9 @@ SimpleBrowser::SimpleBrowser()
     : m_pBrowser(nullptr),
       m_pUIHandler(new CDocHostUIHandler),
       m_pBrowserDispatch(nullptr),
-      m_bReloadedThisNavigation(false) {
+      m_bReloadedThisNavigation(false),
+      m_bPostPending(false),
+      m_bPostedNavigation(false) {
     m_pUIHandler->AddRef();
 }
 
@@ -133,20 +141,38 @@ BOOL SimpleBrowser::CreateBrowser(CWnd* parent, const RECT& rect, int id) {
         return FALSE;
     }
 
-    m_eventSink = winlib::EventSink::Create(DIID_DWebBrowserEvents2,
-                                            [this](DISPID event, const winlib::EventArgs& args) {
-                                                DispatchControlEvent(kControlId, event, args);
-                                            });
-    m_wndControl.ConnectEvents(DIID_DWebBrowserEvents2, m_eventSink.Get());
+    // Without its events the browser would show pages but hand the page no commands and
+    // never hand off: no browser at all is the honest outcome.
+    if (!ConnectEvents()) {
+        ReleaseBrowser();
+        m_wndControl.DestroyWindow();
+        DestroyWindow();
+        return FALSE;
+    }
 
     Navigate(m_strStartUrl);
     return TRUE;
 }
 
+bool SimpleBrowser::ConnectEvents() {
+    try {
+        m_eventSink = winlib::EventSink::Create(
+            DIID_DWebBrowserEvents2, [this](DISPID event, const winlib::EventArgs& args) {
+                DispatchControlEvent(kControlId, event, args);
+            });
+    } catch (const std::bad_alloc&) {
+        return false;  // runs inside the parent's WM_INITDIALOG: nothing may unwind
+    }
+    return m_wndControl.ConnectEvents(DIID_DWebBrowserEvents2, m_eventSink.Get()) != FALSE;
+}
+
 void SimpleBrowser::Navigate(const char* url) {
     if (!m_pBrowser) return;
     winlib::Bstr address;
-    *address.Put() = winlib::ToBstr(url, CP_THREAD_ACP);
+    try {
+        *address.Put() = winlib::ToBstr(url, CP_THREAD_ACP);
+    } catch (const std::bad_alloc&) {
+    }
     if (!address.Get()) return;  // out of memory: no navigation
 
     VARIANT flags, frame, postData, headers;
@@ -228,6 +254,8 @@ void SimpleBrowser::BeforeNavigate2(const winlib::EventArgs& args) {
                                           static_cast<int>(postData.size()), headers);
     if (VARIANT_BOOL* cancelOut = args.BoolPtr(6))
         *cancelOut = cancel ? VARIANT_TRUE : VARIANT_FALSE;
+    // A page that answers a form must not be requested again by the reload after it.
+    if (!cancel) m_bPostPending = PostDataArray(args.At(4)) != nullptr;
 }
 
 // (pDisp, URL)
@@ -253,6 +281,8 @@ void SimpleBrowser::DownloadComplete(const winlib::EventArgs&) {
 void SimpleBrowser::NavigateComplete2(const winlib::EventArgs& args) {
     if (!IsTopLevel(args.Dispatch(0))) return;
     m_bReloadedThisNavigation = false;
+    m_bPostedNavigation = m_bPostPending;
+    m_bPostPending = false;
     if (m_pBrowser) {
         winlib::ComPtr<IDispatch> document;
         if (SUCCEEDED(m_pBrowser->get_Document(document.Put())) && document)
@@ -308,9 +338,10 @@ bool SimpleBrowser::OnBeforeNavigate2(CString url, CString, const BYTE*, int, CS
     // Text that could change the client's command line is never passed on.
     if (decision.action != handoff::Action::StartClient) return false;
 
-    m_strLaunchParams = CString(decision.params);
     char folder[MAX_PATH] = "";
     if (!SHGetSpecialFolderPathA(nullptr, folder, CSIDL_PROGRAM_FILES, FALSE)) return false;
+    // Only a client that really starts gets parameters.
+    m_strLaunchParams = CString(decision.params);
     StartGameClient(CString(folder) + kClientRelativePath, m_strLaunchParams);
     return false;
 }
@@ -331,8 +362,9 @@ void SimpleBrowser::OnDocumentComplete(CString url) {
         return;
     }
     // One reload per top-level navigation: the reload completes with a
-    // DocumentComplete of its own, which must not reload again.
-    if (m_bReloadedThisNavigation || !m_pBrowser) return;
+    // DocumentComplete of its own, which must not reload again. A page that answered
+    // a form is not reloaded: that would send the form again.
+    if (m_bReloadedThisNavigation || m_bPostedNavigation || !m_pBrowser) return;
     m_bReloadedThisNavigation = true;
     Refresh();
 }

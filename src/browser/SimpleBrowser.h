@@ -100,6 +100,8 @@ class SimpleBrowser : public CWnd {
     void Notify(UINT code, BrowserNotification& record);
     bool IsTopLevel(IDispatch* source) const;
     void ReleaseBrowser();
+    // Connects a new event sink to the control; false when that cannot be done.
+    bool ConnectEvents();
 
     // The event table: routines that take the control's arguments apart.
     struct EventEntry {
@@ -132,5 +134,9 @@ class SimpleBrowser : public CWnd {
     // Set by the reload that follows a DocumentComplete, so that the reload's own
     // DocumentComplete does not reload again; a new top-level navigation clears it.
     bool m_bReloadedThisNavigation;
+    // The top-level navigation on its way carries post data (from BeforeNavigate2 to
+    // NavigateComplete2); the document shown now was the answer to one.
+    bool m_bPostPending;
+    bool m_bPostedNavigation;
     winlib::ComPtr<winlib::EventSink> m_eventSink;
 };

@@ -14,6 +14,13 @@ int Height(const RECT& r) {
     return r.bottom - r.top;
 }
 
+int ChildCount(HWND parent) {
+    int count = 0;
+    for (HWND child = ::GetWindow(parent, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT))
+        ++count;
+    return count;
+}
+
 void FillFace(HDC dc, const RECT& rc) {
     ::FillRect(dc, &rc, ::GetSysColorBrush(COLOR_BTNFACE));
 }
@@ -248,11 +255,17 @@ LRESULT CxSkinButton::OnSetCheck(WPARAM check, LPARAM) {
     m_checkState = check != 0;
     if (m_buttonKind == 0) m_checkState = false;
     if (m_buttonKind == BS_RADIOBUTTON && check != 0) {
-        // Every other window of the group is told, skin button or not.
+        // Every other window of the group is told, skin button or not. The walk skips
+        // disabled and hidden windows, this one among them, so it may never come back here:
+        // it also ends where it began, and after as many steps as the parent has children.
         HWND parent = GetParent();
-        for (HWND other = ::GetNextDlgGroupItem(parent, m_hWnd, FALSE); other && other != m_hWnd;
-             other = ::GetNextDlgGroupItem(parent, other, FALSE))
+        const HWND first = ::GetNextDlgGroupItem(parent, m_hWnd, FALSE);
+        int steps = ChildCount(parent);
+        for (HWND other = first; other && other != m_hWnd && steps-- > 0;) {
             ::PostMessageA(other, WM_SKINBUTTON_UNCHECK, 0, 0);
+            other = ::GetNextDlgGroupItem(parent, other, FALSE);
+            if (other == first) break;
+        }
     }
     Invalidate(TRUE);
     return 0;

@@ -5,6 +5,7 @@
 #include "frame/ImgWnd.h"
 #include "frame/portable/Premultiply.h"
 #include "res/resource.h"
+#include "winlib/Platform.h"
 
 namespace {
 
@@ -64,11 +65,17 @@ int CTranslucentDialog::OnCreate(LPCREATESTRUCTA) {
     if (Default() == -1) return -1;
     if (m_pOwnerWnd) {
         // Owned by this window, so it stays above it and goes with it.
-        m_pOwnerWnd->Create();
-        m_pOwnerWnd->ShowWindow(SW_SHOW);
+        if (m_pOwnerWnd->Create())
+            m_pOwnerWnd->ShowWindow(SW_SHOW);
+        else
+            DropImage();  // an image with nothing over it: shown as if it had not loaded
     }
     ModifyStyle(WS_CAPTION, WS_POPUP);
     return 0;
+}
+
+void CTranslucentDialog::DropImage() {
+    m_pImage.reset();
 }
 
 BOOL CTranslucentDialog::OnInitDialog() {
@@ -106,11 +113,19 @@ void CTranslucentDialog::PaintLayered() {
     info.bmiHeader.biSizeImage = static_cast<DWORD>(size.cx) * 4 * static_cast<DWORD>(size.cy);
     void* bits = nullptr;
     winlib::Bitmap dib(::CreateDIBSection(windowDC, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
-    if (!dib || !bits) return;
+    // An image whose pixels cannot be had would present a window of its size that shows
+    // nothing: it counts as missing instead.
+    if (!dib || !bits || !m_pImage) {
+        DropImage();
+        return;
+    }
 
     std::memset(bits, 0, info.bmiHeader.biSizeImage);  // fully transparent
     winlib::SelectObjectScope selected(memoryDC, dib);
-    CopyPremultiplied(*m_pImage, size.cx, size.cy, bits);
+    if (!CopyPremultiplied(*m_pImage, size.cx, size.cy, bits)) {
+        DropImage();
+        return;
+    }
 
     winlib::Module user32(::LoadLibraryA("User32.DLL"));
     FARPROC found = user32 ? ::GetProcAddress(user32, "UpdateLayeredWindow") : nullptr;
@@ -118,9 +133,8 @@ void CTranslucentDialog::PaintLayered() {
     auto update = reinterpret_cast<UpdateLayeredWindowFn>(reinterpret_cast<void*>(found));
     POINT source{0, 0};
     update(m_hWnd, windowDC, &destination, &size, memoryDC, &source, 0, &m_blend, ULW_ALPHA);
-    // Not every system reports this size change as WM_SIZE (Wine does not), and the front
-    // window must cover the image all the same.
-    FollowSize(size.cx, size.cy);
+    // Wine resizes the window without WM_SIZE; on Windows WM_SIZE has passed the size on.
+    if (winlib::IsWine()) FollowSize(size.cx, size.cy);
 }
 
 void CTranslucentDialog::OnMove(int x, int y) {
@@ -149,7 +163,8 @@ LRESULT CTranslucentDialog::OnWindowPosChanged(WPARAM, LPARAM lParam) {
     LRESULT result = Default();  // WM_MOVE and WM_SIZE come from here
     // An owned window stays above its owner, but under Wine the owner's X window is raised
     // over it when the owner is shown or brought to the top; showing the front window again
-    // restacks it on top.
+    // restacks it on top. On Windows this would only flicker the page and take its focus.
+    if (!winlib::IsWine()) return result;
     const auto* pos = reinterpret_cast<const WINDOWPOS*>(lParam);
     bool raised = pos && (pos->flags & SWP_SHOWWINDOW || !(pos->flags & SWP_NOZORDER));
     if (raised && m_pOwnerWnd && m_pOwnerWnd->m_hWnd && m_pOwnerWnd->IsWindowVisible()) {

@@ -27,8 +27,11 @@ class CTranslucentDialog : public CDialog, public IRenderListener {
     // Presents the image: the window becomes exactly as large as the image.
     void PaintLayered();
 
-    // Width and height of the loaded image; 0 by 0 when it did not load.
+    // Width and height of the loaded image; 0 by 0 when it did not load or could not be
+    // shown (its pixels unreadable, or no front window to go over it).
     SIZE ImageSize() const;
+    // The loaded image, or null; for tests.
+    Gdiplus::Bitmap* Image() const { return m_pImage.get(); }
 
     DECLARE_MESSAGE_TABLE()
 
@@ -41,6 +44,8 @@ class CTranslucentDialog : public CDialog, public IRenderListener {
     LRESULT OnWindowPosChanged(WPARAM wParam, LPARAM lParam);
     // Gives the front window the size (cx, cy).
     void FollowSize(int cx, int cy);
+    // From now on the window behaves as if its image had not loaded.
+    void DropImage();
 
     winlib::Icon m_hIcon;
     std::unique_ptr<Gdiplus::Bitmap> m_pImage;

@@ -5,7 +5,6 @@
 
 #include "app/ConfigStore.h"
 #include "res/resource.h"
-#include "winlib/Text.h"
 
 // Kept in UTF-16 and shown through the wide message box, so they read right under any
 // ANSI code page.
@@ -14,9 +13,10 @@ const wchar_t CMainDlg::kCloseCaption[] = L"提示";
 
 namespace {
 
-// The login background's full path in UTF-16; empty when there is none.
+// The login background's full path in UTF-16; empty when there is none. Built from the wide
+// program path, so that the background loads from any install folder.
 std::wstring LoginBackgroundPathW() {
-    return winlib::ToWide(CConfigStore::Instance().LoginBackgroundPath(), CP_ACP);
+    return CConfigStore::Instance().LoginBackgroundPathW();
 }
 
 // The background window loads the image while the base is constructed.

@@ -160,7 +160,8 @@ LRESULT CDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     RECT before = GetWindowRect();
     BOOL result = OnInitDialog();
     // A top-level dialog that its initialisation left where the template put it is centred,
-    // even if it changed its size (a window that takes the size of its image).
+    // even if it changed its size (a window that takes the size of its image). The same rule
+    // on every system, not a Wine workaround (winlib/Platform.h).
     if (m_hWnd && !(style & (WS_CHILD | WS_VISIBLE | DS_CENTER)) && !(GetStyle() & WS_VISIBLE) &&
         SamePosition(before, GetWindowRect()))
         CenterWindow();

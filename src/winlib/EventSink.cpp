@@ -1,6 +1,7 @@
 #include "winlib/EventSink.h"
 #include "winlib/Text.h"
 
+#include <new>
 #include <string>
 
 namespace winlib {
@@ -98,10 +99,18 @@ STDMETHODIMP EventSink::Invoke(DISPID dispIdMember, REFIID, LCID, WORD, DISPPARA
     // The handler may end the control, and with it the control's reference to
     // the sink; both stay alive until the handler has returned.
     AddRef();
-    Handler handler = m_handler;
-    if (handler) handler(dispIdMember, EventArgs(pDispParams));
+    HRESULT result = S_OK;
+    // No exception may unwind into the control that fired the event.
+    try {
+        Handler handler = m_handler;
+        if (handler) handler(dispIdMember, EventArgs(pDispParams));
+    } catch (const std::bad_alloc&) {
+        result = E_OUTOFMEMORY;
+    } catch (...) {
+        result = E_UNEXPECTED;
+    }
     Release();
-    return S_OK;
+    return result;
 }
 
 }  // namespace winlib

@@ -67,4 +67,21 @@ TEST(LoginBackgroundPath, UsesTheProgramFolder) {
     EXPECT_EQ(values::LoginBackgroundPath("app.exe", "bg.png", Gbk), "");
 }
 
+// The wide program path keeps every folder name whole, whatever the code page could write.
+TEST(LoginBackgroundPath, FromTheWideProgramPath) {
+    struct Case {
+        std::wstring module, file, expected;
+    } cases[] = {
+        {L"C:\\Games\\Client\\app.exe", L"bg.png", L"C:\\Games\\Client\\data\\bg.png"},
+        {L"C:\\\x10E5\x10D0\\\x4E2D\x0416\\app.exe", L"bg.png",
+         L"C:\\\x10E5\x10D0\\\x4E2D\x0416\\data\\bg.png"},
+        {L"C:\\\x8868\\app.exe", L"\x80CC.png", L"C:\\\x8868\\data\\\x80CC.png"},
+        {L"C:\\app.exe", L"", L"C:\\data\\"},
+        {L"app.exe", L"bg.png", L""},
+        {L"", L"bg.png", L""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(values::LoginBackgroundPath(c.module, c.file), c.expected);
+}
+
 }  // namespace

@@ -19,6 +19,7 @@
 #include "frame/TranslucentDialog.h"
 #include "res/resource.h"
 #include "winlib/App.h"
+#include "winlib/Platform.h"
 
 namespace {
 
@@ -119,10 +120,23 @@ class TestFrame : public CImgWnd {
   public:
     explicit TestFrame(const wchar_t* path) : CImgWnd(path) {}
     int initDialogCalls = 0;
+    int hides = 0;  // times the front window was hidden
     BOOL OnInitDialog() override {
         ++initDialogCalls;
         return CImgWnd::OnInitDialog();
     }
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        if (message == WM_WINDOWPOSCHANGED &&
+            (reinterpret_cast<const WINDOWPOS*>(lParam)->flags & SWP_HIDEWINDOW))
+            ++hides;
+        return CImgWnd::WindowProc(message, wParam, lParam);
+    }
+};
+
+// A front window whose template does not exist, so that it cannot be created.
+class FrontlessFrame : public TestFrame {
+  public:
+    explicit FrontlessFrame(const wchar_t* path) : TestFrame(path) { m_nIDTemplate = 0x7A7A; }
 };
 
 // Runs `script` inside the frame's modal loop once the loop has shown the frame; returns
@@ -550,6 +564,122 @@ TEST_F(Frame, MissingIconStillRunsAndEndsCleanly) {
         SendKey(VK_ESCAPE);
     });
     EXPECT_EQ(result, IDCANCEL);
+}
+
+// ---- the Wine-only restacking, and the same frame as Windows runs it --------------------------
+
+// Raising the background and moving it as a drag does (each move restacking it too), without
+// activating it. On Windows the system keeps the owned front window above its owner, and
+// nothing may hide it: a hidden front window flickers the page and drops its keyboard focus.
+// Under Wine the front window is shown again on top after each restack.
+class FrameStacking : public Frame, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(FrameStacking, RaisingAndDraggingTheBackground) {
+    const bool wine = GetParam();
+    TestFrame frame(ImagePath().c_str());
+    RunFrame(frame, [&] {
+        CTranslucentDialog& bg = *frame.Background();
+        // A focusable child of the front window, standing in for the page's browser window.
+        HWND field = ::CreateWindowExA(0, "EDIT", "", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 60, 60,
+                                       120, 24, frame, nullptr, nullptr, nullptr);
+        ASSERT_NE(field, nullptr);
+        ::SetActiveWindow(frame);
+        ::SetFocus(field);
+        Settle(100);
+        ASSERT_EQ(::GetFocus(), field);
+        frame.hides = 0;
+
+        winlib::ScopedWineAnswer answer(wine);
+        const RECT start = RectOf(bg);
+        bg.SetWindowPos(HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        Settle(50);
+        for (int step = 1; step <= 3; ++step) {
+            bg.SetWindowPos(HWND_TOP, start.left + 10 * step, start.top + 6 * step, 0, 0,
+                            SWP_NOSIZE | SWP_NOACTIVATE);
+            Settle(50);
+        }
+        EXPECT_TRUE(frame.IsWindowVisible());
+        EXPECT_TRUE(SameRect(RectOf(frame), RectOf(bg)));
+        if (wine) {
+            EXPECT_GT(frame.hides, 0) << "the front window is restacked by showing it again";
+        } else {
+            EXPECT_EQ(frame.hides, 0);
+            EXPECT_EQ(::GetFocus(), field);
+        }
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(System, FrameStacking, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "Wine" : "Windows");
+                         });
+
+// A real drag with the mouse, as Windows runs the frame: the front window follows and is
+// never hidden on the way.
+TEST_F(Frame, DraggingAsOnWindowsNeverHidesTheFront) {
+    TestFrame frame(ImagePath().c_str());
+    RunFrame(frame, [&] {
+        HidePlaceholder(frame);
+        RECT before = RectOf(*frame.Background());
+        POINT grab = Offset(before, 150, 150);
+        winlib::ScopedWineAnswer windows(false);
+        frame.hides = 0;
+        ASSERT_TRUE(RunXdotool("mousemove " + std::to_string(grab.x) + " " +
+                               std::to_string(grab.y) + " mousedown 1 sleep 0.1 mousemove " +
+                               std::to_string(grab.x + 30) + " " + std::to_string(grab.y + 20) +
+                               " sleep 0.1 mouseup 1"));
+        PumpUntil([&] { return RectOf(*frame.Background()).left == before.left + 30; });
+        Settle(100);
+        RECT after = RectOf(*frame.Background());
+        EXPECT_EQ(after.left, before.left + 30);
+        EXPECT_TRUE(SameRect(RectOf(frame), after));
+        EXPECT_EQ(frame.hides, 0);
+        EXPECT_TRUE(frame.IsWindowVisible());
+    });
+}
+
+// ---- an image that cannot be shown is a missing image ---------------------------------------
+
+// Pixels that cannot be read (the image is locked elsewhere): no window of the image's size that
+// shows nothing, but the frame of a missing image, which still ends cleanly.
+TEST_F(Frame, UnreadablePixelsBehaveLikeAMissingImage) {
+    Backdrop backdrop;
+    TestFrame frame(ImagePath().c_str());
+    Gdiplus::Bitmap* bitmap = frame.Background()->Image();
+    ASSERT_NE(bitmap, nullptr);
+    Gdiplus::Rect all(0, 0, static_cast<INT>(bitmap->GetWidth()),
+                      static_cast<INT>(bitmap->GetHeight()));
+    Gdiplus::BitmapData locked{};
+    ASSERT_EQ(bitmap->LockBits(&all, Gdiplus::ImageLockModeRead, PixelFormat32bppARGB, &locked),
+              Gdiplus::Ok);
+    INT_PTR result = RunFrame(frame, [&] {
+        RECT bg = RectOf(*frame.Background());
+        EXPECT_EQ(frame.Background()->ImageSize().cx, 0);
+        EXPECT_NE(bg.right - bg.left, image.width);
+        EXPECT_NE(bg.bottom - bg.top, image.height);
+        EXPECT_TRUE(frame.IsWindowVisible());
+        EXPECT_EQ(ScreenPixel(bg.left + 5, bg.top + 5), Backdrop::kColour);
+        ::SetFocus(frame.GetDlgItem(IDC_LOGIN_CLOSE));
+        SendKey(VK_ESCAPE);
+    });
+    EXPECT_EQ(result, IDCANCEL);
+    // The image was dropped (and with it the lock), or goes with the frame.
+}
+
+// Without its front window the image would be a frame without controls: nothing is shown, as
+// for a missing image, and closing the background still ends the loop.
+TEST_F(Frame, FrontWindowThatCannotBeCreatedShowsNoImage) {
+    FrontlessFrame frame(ImagePath().c_str());
+    INT_PTR result = RunFrame(frame, [&] {
+        EXPECT_EQ(frame.m_hWnd, nullptr);
+        RECT bg = RectOf(*frame.Background());
+        EXPECT_EQ(frame.Background()->ImageSize().cx, 0);
+        EXPECT_NE(bg.right - bg.left, image.width);
+        EXPECT_NE(bg.bottom - bg.top, image.height);
+        frame.Background()->PostMessage(WM_CLOSE);
+    });
+    EXPECT_EQ(result, IDCANCEL);
+    EXPECT_EQ(frame.Background()->m_hWnd, nullptr);
 }
 
 }  // namespace

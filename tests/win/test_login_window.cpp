@@ -121,25 +121,26 @@ std::wstring WindowTextW(HWND hwnd) {
 }
 
 // The message box the login window shows: a visible dialog owned by it.
+struct MessageBoxSearch {
+    HWND owner;
+    HWND found;
+};
+
+BOOL CALLBACK IsMessageBoxOf(HWND hwnd, LPARAM lp) {
+    auto* search = reinterpret_cast<MessageBoxSearch*>(lp);
+    char cls[16] = "";
+    ::GetClassNameA(hwnd, cls, sizeof(cls));
+    if (std::string(cls) == "#32770" && ::GetWindow(hwnd, GW_OWNER) == search->owner &&
+        ::IsWindowVisible(hwnd)) {
+        search->found = hwnd;
+        return FALSE;
+    }
+    return TRUE;
+}
+
 HWND FindMessageBox(HWND owner) {
-    struct Search {
-        HWND owner;
-        HWND found;
-    } search{owner, nullptr};
-    ::EnumThreadWindows(
-        ::GetCurrentThreadId(),
-        [](HWND hwnd, LPARAM lp) -> BOOL {
-            auto* s = reinterpret_cast<Search*>(lp);
-            char cls[16] = "";
-            ::GetClassNameA(hwnd, cls, sizeof(cls));
-            if (std::string(cls) == "#32770" && ::GetWindow(hwnd, GW_OWNER) == s->owner &&
-                ::IsWindowVisible(hwnd)) {
-                s->found = hwnd;
-                return FALSE;
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
+    MessageBoxSearch search{owner, nullptr};
+    ::EnumThreadWindows(::GetCurrentThreadId(), &IsMessageBoxOf, reinterpret_cast<LPARAM>(&search));
     return search.found;
 }
 
@@ -403,6 +404,92 @@ TEST_F(LoginWindowTest, StartsAndEndsWithoutConfigurationOrImages) {
         ::SetCurrentDirectoryA(m_previousDirectory.c_str());
         ::SetCurrentDirectoryA(kSkinFolder);
     }
+}
+
+// ---- an install folder whose name the ANSI code page cannot write -----------------------------
+
+// Set in the environment of the copy that the test starts from such a folder.
+const wchar_t kCopyMark[] = L"LOGIN_TEST_RUNS_AS_COPY";
+
+bool RunsAsCopy() {
+    return ::GetEnvironmentVariableW(kCopyMark, nullptr, 0) > 0;
+}
+
+std::wstring ProgramPathW() {
+    std::wstring path(32768, L'\0');
+    path.resize(::GetModuleFileNameW(nullptr, &path[0], static_cast<DWORD>(path.size())));
+    return path;
+}
+
+bool WritableInAnsi(const std::wstring& text) {
+    BOOL lost = FALSE;
+    ::WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.c_str(), -1, nullptr, 0, nullptr,
+                          &lost);
+    return !lost;
+}
+
+// Runs `command` from `folder` and returns its exit status, or -1.
+DWORD RunAndWait(const std::wstring& program, std::wstring command, const std::wstring& folder) {
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION process{};
+    if (!::CreateProcessW(program.c_str(), &command[0], nullptr, nullptr, FALSE, 0, nullptr,
+                          folder.c_str(), &startup, &process))
+        return static_cast<DWORD>(-1);
+    DWORD status = static_cast<DWORD>(-1);
+    if (::WaitForSingleObject(process.hProcess, 120000) == WAIT_OBJECT_0)
+        ::GetExitCodeProcess(process.hProcess, &status);
+    else
+        ::TerminateProcess(process.hProcess, 9);
+    ::CloseHandle(process.hThread);
+    ::CloseHandle(process.hProcess);
+    return status;
+}
+
+// The launcher installed in a folder whose name holds characters that no ANSI code page has
+// (Georgian, with Cyrillic and Chinese): the login background still loads from its data
+// folder. A copy of this test program, started from such a folder, makes the check.
+TEST(LoginBackgroundFolder, LoadsFromAFolderNameOutsideTheCodePage) {
+    if (RunsAsCopy()) {
+        CConfigStore::Instance().Reset({{"login_bg", "bg.png"}});
+        CMainDlg login;
+        Gdiplus::Bitmap direct(L"data\\bg.png");
+        ASSERT_EQ(direct.GetLastStatus(), Gdiplus::Ok) << "the image beside the copy";
+        const SIZE size = login.Background()->ImageSize();
+        EXPECT_GT(size.cx, 0) << "the background did not load";
+        EXPECT_EQ(size.cx, static_cast<LONG>(direct.GetWidth()));
+        EXPECT_EQ(size.cy, static_cast<LONG>(direct.GetHeight()));
+        return;
+    }
+
+    wchar_t temp[MAX_PATH] = L"";
+    ::GetTempPathW(MAX_PATH, temp);
+    const std::wstring folder = std::wstring(temp) + L"launcher-\x10E5\x10D0\x10E0-\x0416-\x4E2D-" +
+                                std::to_wstring(::GetCurrentProcessId());
+    ASSERT_FALSE(WritableInAnsi(folder)) << "the folder name must lie outside the code page";
+    ASSERT_TRUE(::CreateDirectoryW(folder.c_str(), nullptr) ||
+                ::GetLastError() == ERROR_ALREADY_EXISTS);
+    ASSERT_TRUE(::CreateDirectoryW((folder + L"\\data").c_str(), nullptr) ||
+                ::GetLastError() == ERROR_ALREADY_EXISTS);
+    const std::wstring copy = folder + L"\\launcher-copy.exe";
+    const std::wstring image = folder + L"\\data\\bg.png";
+    ASSERT_TRUE(::CopyFileW(ProgramPathW().c_str(), copy.c_str(), FALSE));
+    // From tests/win, the tests' working directory.
+    ASSERT_TRUE(::CopyFileW(L"..\\..\\skin\\data\\login_bg.png", image.c_str(), FALSE));
+
+    ::SetEnvironmentVariableW(kCopyMark, L"1");
+    const DWORD status =
+        RunAndWait(copy,
+                   L"launcher-copy.exe --gtest_brief=1 "
+                   L"--gtest_filter=LoginBackgroundFolder.LoadsFromAFolderNameOutsideTheCodePage",
+                   folder);
+    ::SetEnvironmentVariableW(kCopyMark, nullptr);
+    EXPECT_EQ(status, 0u) << "the copy's check failed (its output is above)";
+
+    ::DeleteFileW(image.c_str());
+    ::DeleteFileW(copy.c_str());
+    ::RemoveDirectoryW((folder + L"\\data").c_str());
+    ::RemoveDirectoryW(folder.c_str());
 }
 
 }  // namespace

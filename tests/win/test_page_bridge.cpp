@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -12,8 +14,40 @@
 #include "Variants.h"
 #include "browser/DispatchImplHooker.h"
 #include "browser/DocHostUIHandler.h"
+#include "browser/PageCommands.h"
+#include "winlib/EventSink.h"
+
+// Every allocation of this test program, the launcher's code included, comes here, so that a
+// test can make the larger ones fail as a full memory would.
+namespace {
+std::size_t g_failFrom = SIZE_MAX;
+}  // namespace
+
+void* operator new(std::size_t size) {
+    if (size >= g_failFrom) throw std::bad_alloc();
+    if (void* block = ::HeapAlloc(::GetProcessHeap(), 0, size ? size : 1)) return block;
+    throw std::bad_alloc();
+}
+
+void operator delete(void* block) noexcept {
+    if (block) ::HeapFree(::GetProcessHeap(), 0, block);
+}
+
+void operator delete(void* block, std::size_t) noexcept {
+    if (block) ::HeapFree(::GetProcessHeap(), 0, block);
+}
 
 namespace {
+
+// While alive, every allocation of `bytes` or more fails. Nothing of the test framework may
+// run meanwhile: arm it around the one call under test.
+class FailingAllocations {
+  public:
+    explicit FailingAllocations(std::size_t bytes) { g_failFrom = bytes; }
+    ~FailingAllocations() { g_failFrom = SIZE_MAX; }
+    FailingAllocations(const FailingAllocations&) = delete;
+    FailingAllocations& operator=(const FailingAllocations&) = delete;
+};
 
 struct Call {
     std::vector<std::string> args;
@@ -475,6 +509,105 @@ TEST(DocHostHandler, EverythingElseAcceptsAndSuppliesNothing) {
     IDataObject* data = reinterpret_cast<IDataObject*>(1);
     EXPECT_EQ(S_OK, handler.FilterDataObject(nullptr, &data));
     EXPECT_EQ(nullptr, data);
+}
+
+// ---- memory running out: nothing unwinds through the script engine or the control ----------
+
+// A page's long text needs heap storage for its 8-bit copy; when it cannot be had the call
+// answers E_OUTOFMEMORY and runs nothing, and the next call works again.
+TEST_F(PageObject, ArgumentStorageThatCannotBeHadAnswersOutOfMemory) {
+    const std::wstring longText(1 << 20, L'x');
+    VARIANT arg = Text(longText.c_str());
+    DISPPARAMS params = {&arg, nullptr, 1, 0};
+    HRESULT hr = S_OK;
+    bool threw = false;
+    {
+        FailingAllocations fail(1 << 19);
+        try {
+            hr = hooker.Invoke(1001, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params,
+                               nullptr, nullptr, nullptr);
+        } catch (...) {
+            threw = true;
+        }
+    }
+    EXPECT_FALSE(threw);
+    EXPECT_EQ(E_OUTOFMEMORY, hr);
+    EXPECT_TRUE(recorder.calls.empty());
+    EXPECT_EQ(S_OK, Call(1001, {Text(L"after")}));
+    ASSERT_EQ(1u, recorder.calls.size());
+    EXPECT_EQ("after", recorder.calls[0].args[0]);
+    VariantClear(&arg);
+}
+
+// A name's 8-bit copy that cannot be had: a code, not an exception.
+TEST_F(PageObject, NameStorageThatCannotBeHadAnswersOutOfMemory) {
+    const std::wstring longName(1 << 20, L'n');
+    LPOLESTR names[] = {const_cast<LPOLESTR>(longName.c_str())};
+    DISPID id = 0;
+    HRESULT hr = S_OK;
+    bool threw = false;
+    {
+        FailingAllocations fail(1 << 19);
+        try {
+            hr = hooker.GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id);
+        } catch (...) {
+            threw = true;
+        }
+    }
+    EXPECT_FALSE(threw);
+    EXPECT_EQ(E_OUTOFMEMORY, hr);
+    EXPECT_EQ(1001, IdOf(L"set_name"));
+}
+
+// Through the script engine, as a page calls: the page sees an error and goes on.
+TEST_F(PageScript, OutOfMemoryReachesThePageAsAnError) {
+    std::wstring value;
+    {
+        FailingAllocations fail(1 << 19);
+        value = script->EvalText(L"external.set_name(new Array(1 << 20).join('x'))");
+    }
+    EXPECT_EQ(L"error 8007000e", value);
+    EXPECT_TRUE(recorder.calls.empty());
+    EXPECT_EQ(L"undefined", script->EvalText(L"external.set_name('ok')"));
+    ASSERT_EQ(1u, recorder.calls.size());
+}
+
+// The cache purge runs from a page's call and from a button's window message: its entry
+// buffer that cannot be had ends the purge quietly.
+TEST(PurgeOutOfMemory, EndsWithoutAnException) {
+    bool threw = false;
+    {
+        FailingAllocations fail(1024);
+        try {
+            PurgeUrlCache();
+        } catch (...) {
+            threw = true;
+        }
+    }
+    EXPECT_FALSE(threw);
+}
+
+// An event handler that runs out of memory: the control that fired the event gets a code.
+TEST(EventSinkOutOfMemory, HandlerFailureBecomesACode) {
+    int calls = 0;
+    winlib::ComPtr<winlib::EventSink> sink =
+        winlib::EventSink::Create(IID_IDispatch, [&](DISPID event, const winlib::EventArgs&) {
+            ++calls;
+            if (event == 1) throw std::bad_alloc();
+        });
+    DISPPARAMS none = {nullptr, nullptr, 0, 0};
+    HRESULT hr = S_OK;
+    bool threw = false;
+    try {
+        hr = sink->Invoke(1, IID_NULL, 0, DISPATCH_METHOD, &none, nullptr, nullptr, nullptr);
+    } catch (...) {
+        threw = true;
+    }
+    EXPECT_FALSE(threw);
+    EXPECT_EQ(E_OUTOFMEMORY, hr);
+    EXPECT_EQ(S_OK,
+              sink->Invoke(2, IID_NULL, 0, DISPATCH_METHOD, &none, nullptr, nullptr, nullptr));
+    EXPECT_EQ(2, calls);
 }
 
 }  // namespace

@@ -181,6 +181,32 @@ HRESULT CallPage(IDispatch* external, const wchar_t* name, std::vector<VARIANT> 
     return hr;
 }
 
+// "clear_cache" from a page whose browser is gone, or whose browser sits in no window, must
+// not empty the player's cache: a late call does nothing.
+TEST(ClearCacheCommand, LateCallsFromABrowserWithoutAParentKeepTheCache) {
+    const std::string url = UniqueUrl("kept", 0);
+    ASSERT_TRUE(AddCacheEntry(url, 0));
+    CDispatchImpl_Hooker* orphaned = nullptr;
+    {
+        SimpleBrowser gone;
+        RegisterPageCommands(&gone);
+        orphaned = gone.GetUIHandler()->External();
+    }
+    EXPECT_EQ(S_OK, CallPage(orphaned, L"clear_cache", {}));
+    EXPECT_TRUE(InCache(url)) << "destroyed browser";
+
+    SimpleBrowser loose;
+    ASSERT_TRUE(
+        loose.CreateEx(0, CWnd::RegisterWndClass(0), "", WS_POPUP, RECT{0, 0, 10, 10}, nullptr, 0));
+    RegisterPageCommands(&loose);
+    EXPECT_EQ(S_OK, CallPage(loose.GetUIHandler()->External(), L"clear_cache", {}));
+    EXPECT_TRUE(InCache(url)) << "browser window without a parent";
+    loose.DestroyWindow();
+
+    PurgeUrlCache();
+    EXPECT_FALSE(InCache(url));
+}
+
 using gamerun::GameWindows;
 using gamerun::PumpUntil;
 using gamerun::Settle;

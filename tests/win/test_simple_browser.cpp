@@ -4,11 +4,14 @@
 #include <windows.h>
 #include <exdispid.h>
 #include <mshtmhst.h>
+#include <ocidl.h>
+#include <olectl.h>
 #include <shlobj.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -115,6 +118,89 @@ std::string ClientPath() {
     SHGetSpecialFolderPathA(nullptr, folder, CSIDL_PROGRAM_FILES, FALSE);
     return std::string(folder) + "\\plover\\webgame\\tarnwebgame.exe";
 }
+
+// Replaces one function that the test program, the launcher's code included, imports from a
+// system DLL, while alive: both call through the program's import table.
+class ImportPatch {
+  public:
+    ImportPatch(const char* dll, const char* function, void* replacement) {
+        auto* base = reinterpret_cast<BYTE*>(::GetModuleHandleA(nullptr));
+        const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+        const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+        const IMAGE_DATA_DIRECTORY& imports =
+            nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+        for (auto* module =
+                 reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress);
+             module->Name; ++module) {
+            if (::lstrcmpiA(reinterpret_cast<const char*>(base + module->Name), dll) != 0) continue;
+            auto* names = reinterpret_cast<IMAGE_THUNK_DATA*>(base + module->OriginalFirstThunk);
+            auto* slots = reinterpret_cast<IMAGE_THUNK_DATA*>(base + module->FirstThunk);
+            for (; names->u1.AddressOfData; ++names, ++slots) {
+                if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal)) continue;
+                const auto* byName =
+                    reinterpret_cast<const IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData);
+                if (std::strcmp(reinterpret_cast<const char*>(byName->Name), function) != 0)
+                    continue;
+                m_slot = reinterpret_cast<void**>(&slots->u1.Function);
+                m_original = Swap(replacement);
+                return;
+            }
+        }
+    }
+    ~ImportPatch() {
+        if (m_slot) Swap(m_original);
+    }
+    ImportPatch(const ImportPatch&) = delete;
+    ImportPatch& operator=(const ImportPatch&) = delete;
+    bool Active() const { return m_slot != nullptr; }
+
+  private:
+    void* Swap(void* target) {
+        DWORD protection = 0;
+        ::VirtualProtect(m_slot, sizeof(void*), PAGE_READWRITE, &protection);
+        void* previous = *m_slot;
+        *m_slot = target;
+        ::VirtualProtect(m_slot, sizeof(void*), protection, &protection);
+        return previous;
+    }
+    void** m_slot = nullptr;
+    void* m_original = nullptr;
+};
+
+// A system without a Program Files folder, which Wine cannot be made into.
+BOOL WINAPI NoSpecialFolder(HWND, LPSTR, int, BOOL) {
+    return FALSE;
+}
+
+// Replaces one method of an interface table that all objects of a class share, while alive.
+class MethodPatch {
+  public:
+    MethodPatch(IUnknown* object, int slot, void* replacement)
+        : m_slot(&(*reinterpret_cast<void***>(object))[slot]), m_original(Swap(replacement)) {}
+    ~MethodPatch() { Swap(m_original); }
+    MethodPatch(const MethodPatch&) = delete;
+    MethodPatch& operator=(const MethodPatch&) = delete;
+
+  private:
+    void* Swap(void* target) {
+        DWORD protection = 0;
+        ::VirtualProtect(m_slot, sizeof(void*), PAGE_READWRITE, &protection);
+        void* previous = *m_slot;
+        *m_slot = target;
+        ::VirtualProtect(m_slot, sizeof(void*), protection, &protection);
+        return previous;
+    }
+    void** m_slot;
+    void* m_original;
+};
+
+// A control that offers no event connection.
+HRESULT STDMETHODCALLTYPE NoConnectionPoint(IConnectionPointContainer*, REFIID,
+                                            IConnectionPoint** point) {
+    if (point) *point = nullptr;
+    return CONNECT_E_NOCONNECTION;
+}
+const int kFindConnectionPointSlot = 4;  // after IUnknown's three and EnumConnectionPoints
 
 class BrowserHost : public ::testing::Test {
   protected:
@@ -295,6 +381,43 @@ TEST_F(BrowserHost, HandOffEndsTheProcessWithStatusOne) {
             std::exit(7);  // not reached when the hand-off ran
         },
         ::testing::ExitedWithCode(1), "");
+}
+
+// Without the Program Files folder nothing starts, and no parameter text is kept: the
+// parameters are only those of a client that really started.
+TEST_F(BrowserHost, NoProgramFilesFolderStartsNothingAndKeepsNoParameters) {
+    CreateGameBrowser();
+    ImportPatch noFolder("shell32.dll", "SHGetSpecialFolderPathA",
+                         reinterpret_cast<void*>(&NoSpecialFolder));
+    ASSERT_TRUE(noFolder.Active());
+    EXPECT_FALSE(browser.OnBeforeNavigate2("http://h/web\\main/start.html#go", "", nullptr, 0, ""));
+    EXPECT_TRUE(g_bMainPageSeen);
+    EXPECT_TRUE(browser.launches.empty());
+    EXPECT_TRUE(browser.GetLaunchParams().IsEmpty()) << browser.GetLaunchParams().str();
+}
+
+// A browser whose events cannot be connected would show pages without commands or hand-off:
+// its creation fails instead, and nothing of it is left.
+TEST_F(BrowserHost, FailedEventConnectionIsAFailedCreation) {
+    CreateGameBrowser();  // a first control, whose class's interface table is patched
+    IConnectionPointContainer* points = nullptr;
+    ASSERT_EQ(S_OK, browser.GetBrowser()->QueryInterface(IID_IConnectionPointContainer,
+                                                         reinterpret_cast<void**>(&points)));
+    {
+        MethodPatch noEvents(points, kFindConnectionPointSlot,
+                             reinterpret_cast<void*>(&NoConnectionPoint));
+        RecordingBrowser second;
+        EXPECT_FALSE(second.CreateFromPlaceholder(&dialog, IDC_TEST_BROWSER_OTHER, "about:blank", 0,
+                                                  0, 100, 100));
+        EXPECT_EQ(nullptr, second.GetSafeHwnd());
+        EXPECT_EQ(nullptr, second.GetBrowser());
+        EXPECT_EQ(nullptr, second.GetEventSink());
+        EXPECT_EQ(nullptr, dialog.GetDlgItem(IDC_TEST_BROWSER_OTHER));
+        PumpMessagesUntil([] { return false; }, 100);
+        EXPECT_TRUE(second.befores.empty());
+    }
+    points->Release();
+    EXPECT_NE(nullptr, browser.GetEventSink());  // the first browser is untouched
 }
 
 TEST_F(BrowserHost, HostWithoutParentNeverHandsOff) {
@@ -532,6 +655,47 @@ TEST_F(BrowserEvents, DocumentCompleteReloadsOncePerNavigation) {
     EXPECT_EQ("http://h/second.html", completions[1].url);
     VariantClear(&first);
     VariantClear(&second);
+}
+
+// A page that answered a form is not reloaded: the reload would send the form again (a second
+// login or purchase) or make the control ask whether to. Every other later page still is.
+TEST_F(BrowserEvents, PageThatAnsweredAFormIsNotReloaded) {
+    auto before = [&](IDispatch* source, const wchar_t* address, const char* post) {
+        BeforeNavigateArgs args;
+        VariantClear(&args.url);
+        args.url = Text(address);
+        if (post) args.SetPostBytes(post, static_cast<ULONG>(strlen(post)));
+        Fire(sink, DISPID_BEFORENAVIGATE2, args.Build(source));
+    };
+    auto arrive = [&](const wchar_t* address) {
+        VARIANT url = Text(address);
+        Fire(sink, DISPID_NAVIGATECOMPLETE2, {Dispatch(topLevel), ByRef(&url)});
+        Fire(sink, DISPID_DOCUMENTCOMPLETE, {Dispatch(topLevel), ByRef(&url)});
+        VariantClear(&url);
+    };
+    auto navigate = [&](const wchar_t* address, const char* post) {
+        before(topLevel, address, post);
+        arrive(address);
+    };
+    navigate(L"http://h/login.html", nullptr);
+    EXPECT_EQ(0, browser.reloads);  // the first page is only remembered
+    navigate(L"http://h/welcome.html", "user=a&pass=b");
+    EXPECT_EQ(0, browser.reloads) << "answer to a form";
+    navigate(L"http://h/next.html", nullptr);
+    EXPECT_EQ(1, browser.reloads);
+    navigate(L"http://h/empty-form.html", "");
+    EXPECT_EQ(1, browser.reloads) << "a form without fields is a form all the same";
+
+    // A form sent inside a frame, or one whose navigation was cancelled, does not make the
+    // next top-level page a form's answer.
+    before(&frameDocument, L"http://h/frame-form.html", "q=1");
+    navigate(L"http://h/after.html", nullptr);
+    EXPECT_EQ(2, browser.reloads);
+    browser.cancel = true;
+    before(topLevel, L"http://h/cancelled-form.html", "q=2");
+    browser.cancel = false;
+    arrive(L"http://h/again.html");
+    EXPECT_EQ(3, browser.reloads);
 }
 
 TEST_F(BrowserEvents, OtherEventsNotifyWhateverTheirSource) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -479,6 +480,88 @@ TEST(SkinButtonKind, FollowsTheTemplateStyleBits) {
         EXPECT_EQ(button.GetStyle() & BS_TYPEMASK, static_cast<DWORD>(BS_OWNERDRAW));
     }
     ::DestroyWindow(parent);
+}
+
+// Ends the test program when the call it guards does not return in time: an endless loop
+// fails the run instead of hanging it.
+class Watchdog {
+  public:
+    explicit Watchdog(DWORD ms)
+        : m_done(::CreateEventA(nullptr, TRUE, FALSE, nullptr)),
+          m_ms(ms),
+          m_thread(::CreateThread(nullptr, 0, &Watch, this, 0, nullptr)) {}
+    ~Watchdog() {
+        ::SetEvent(m_done);
+        ::WaitForSingleObject(m_thread, INFINITE);
+        ::CloseHandle(m_thread);
+        ::CloseHandle(m_done);
+    }
+    Watchdog(const Watchdog&) = delete;
+    Watchdog& operator=(const Watchdog&) = delete;
+
+  private:
+    static DWORD WINAPI Watch(void* self) {
+        auto* watchdog = static_cast<Watchdog*>(self);
+        if (::WaitForSingleObject(watchdog->m_done, watchdog->m_ms) == WAIT_TIMEOUT) {
+            std::fprintf(stderr, "FAILED: the call did not return (endless loop)\n");
+            std::fflush(stderr);
+            ::ExitProcess(3);
+        }
+        return 0;
+    }
+    HANDLE m_done;
+    DWORD m_ms;
+    HANDLE m_thread;
+};
+
+// The group walk skips disabled and hidden windows, the checked button itself among them: it
+// must still end, and tell each window it meets once.
+TEST(SkinButtonGroup, WalkEndsWithDisabledAndHiddenMembers) {
+    struct Case {
+        const char* what;
+        int checked;            // index of the button that is checked
+        int disabled;           // index of a disabled member, or -1
+        int hidden;             // index of a hidden member, or -1
+        std::vector<int> told;  // indexes of the members told, in any order
+    } cases[] = {
+        {"disabled button checked, a hidden member", 0, 0, 2, {1, 3}},
+        {"hidden button checked, a disabled member", 2, 1, 2, {0, 3}},
+        {"every member enabled and shown", 1, -1, -1, {0, 2, 3}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HWND parent = ::CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 200, 100, nullptr, nullptr,
+                                        nullptr, nullptr);
+        ASSERT_NE(parent, nullptr);
+        CxSkinButton members[4];
+        HWND handles[4];
+        for (int i = 0; i < 4; ++i) {
+            DWORD style = WS_CHILD | BS_AUTORADIOBUTTON | (i == 0 ? WS_GROUP : 0);
+            if (i != c.hidden) style |= WS_VISIBLE;
+            if (i == c.disabled) style |= WS_DISABLED;
+            handles[i] = ::CreateWindowExA(0, "BUTTON", "", style, 10 + 40 * i, 10, 30, 20, parent,
+                                           nullptr, nullptr, nullptr);
+            ASSERT_TRUE(members[i].SubclassWindow(handles[i]));
+        }
+        // The next group begins here.
+        ::CreateWindowExA(0, "BUTTON", "", WS_CHILD | WS_VISIBLE | WS_GROUP, 10, 50, 30, 20, parent,
+                          nullptr, nullptr, nullptr);
+        {
+            Watchdog watchdog(10000);
+            members[c.checked].SetCheck(TRUE);
+        }
+        std::vector<int> told;
+        MSG msg;
+        while (::PeekMessageA(&msg, nullptr, WM_SKINBUTTON_UNCHECK, WM_SKINBUTTON_UNCHECK,
+                              PM_REMOVE)) {
+            for (int i = 0; i < 4; ++i)
+                if (msg.hwnd == handles[i]) told.push_back(i);
+        }
+        std::sort(told.begin(), told.end());
+        EXPECT_EQ(told, c.told);
+        EXPECT_EQ(members[c.checked].GetCheck(), 1);
+        ::DestroyWindow(parent);
+    }
 }
 
 // clang-format off

@@ -42,4 +42,10 @@ std::string LoginBackgroundPath(const std::string& modulePath, const std::string
     return modulePath.substr(0, static_cast<size_t>(separator)) + "\\data\\" + fileName;
 }
 
+std::wstring LoginBackgroundPath(const std::wstring& modulePath, const std::wstring& fileName) {
+    const size_t separator = modulePath.rfind(L'\\');
+    if (separator == std::wstring::npos) return std::wstring();
+    return modulePath.substr(0, separator) + L"\\data\\" + fileName;
+}
+
 }  // namespace values

@@ -24,4 +24,8 @@ int FindLastSeparator(const std::string& path, const LeadBytePredicate& isLeadBy
 std::string LoginBackgroundPath(const std::string& modulePath, const std::string& fileName,
                                 const LeadBytePredicate& isLeadByte);
 
+// The same from a UTF-16 module path, which holds every folder name whole: no code page can
+// lose a character of it, and a backslash is always a separator.
+std::wstring LoginBackgroundPath(const std::wstring& modulePath, const std::wstring& fileName);
+
 }  // namespace values

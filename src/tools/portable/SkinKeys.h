@@ -24,7 +24,9 @@ struct KeyInfo {
 const std::vector<KeyInfo>& KnownKeys();
 
 // Keys the launcher reads when they are there; a skin without them is complete:
-// error_page (a page of the operator's shown in place of the built-in error page).
+// log_level (off, error, info or debug: how much the log records; Text here, its value is not
+// checked) and error_page (a page of the operator's shown in place of the built-in error
+// page).
 const std::vector<KeyInfo>& OptionalKeys();
 
 // The kind of a known or optional key; false for a key the launcher never reads.
