@@ -9,17 +9,11 @@
 #include "diag/CrashReport.h"
 #include "diag/Internal.h"
 #include "diag/Log.h"
-#include "diag/Version.h"
+#include "Version.h"
 
 namespace diag {
 
 namespace {
-
-#if defined(__x86_64__) || defined(_M_X64)
-const char kArchitecture[] = "x86_64";
-#else
-const char kArchitecture[] = "i686";
-#endif
 
 // The system's own version: RtlGetVersion does not depend on the manifest's supported-OS list
 // as GetVersionEx does. Looked up at run time, so nothing new is imported.
@@ -112,7 +106,7 @@ std::string ReadConfigBytes() {
 
 void Start() {
     if (!detail::OpenLog()) return;
-    Info("start", "launcher %s (%s build) starts, process %lu", kLauncherVersion, kArchitecture,
+    Info("start", "launcher %s (%s build) starts, process %lu", LAUNCHER_VERSION, LAUNCHER_ARCH,
          ::GetCurrentProcessId());
     detail::LogUtf8(Level::Info, "start",
                     WindowsVersion() + " (" + Bitness() + "), ANSI code page " +
