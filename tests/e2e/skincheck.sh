@@ -145,6 +145,16 @@ expect error-page-text 1 error_page:page-extension
 d=$(fresh error-page-address); add_key "$d" error_page "http://127.0.0.1:8765/offline.html"
 expect error-page-address 1 error_page:page-path
 
+# Trust: no list at all is a finding of its own; a list must hold hosts and the login page's.
+d=$(fresh no-trust); sed -i '/<trusted_hosts>/d' "$d/config.xml"
+expect no-trust 1 trusted_hosts:no-trust
+d=$(fresh empty-trust); set_value "$d" trusted_hosts ""
+expect empty-trust 1 trusted_hosts:no-trust
+d=$(fresh bad-trust); set_value "$d" trusted_hosts "127.0.0.1:8765, http://example.com/ *."
+expect bad-trust 1 trusted_hosts:trust-entry
+d=$(fresh login-untrusted); set_value "$d" trusted_hosts "example.com 127.0.0.1:8766"
+expect login-untrusted 1 login_url:not-trusted
+
 # Edge cases of XML itself, where the parser's verdict decides.
 d=$(fresh space-before-declaration); sed -i '1s/^/\n/' "$d/config.xml"
 expect space-before-declaration 2

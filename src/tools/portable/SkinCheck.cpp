@@ -6,6 +6,7 @@
 #include <set>
 
 #include "app/portable/Values.h"
+#include "browser/portable/TrustedHosts.h"
 #include "tools/portable/SkinKeys.h"
 
 namespace skin {
@@ -44,6 +45,8 @@ const char* Consequence(ValueKind kind) {
             return "no picture is shown";
         case ValueKind::Page:
             return "the built-in error page is shown";
+        case ValueKind::HostList:
+            return "every page is trusted";
     }
     return "";
 }
@@ -116,6 +119,10 @@ class Checker {
 
     void Known(const KeyInfo& key) {
         const std::string* value = Value(key.name);
+        if (key.kind == ValueKind::HostList) {
+            Trust(key.name, value ? *value : std::string());
+            return;
+        }
         if (!value) {
             if (!m_caseVariants.count(key.name))
                 Add(key.name, "missing", std::string("not defined: ") + Consequence(key.kind));
@@ -147,6 +154,7 @@ class Checker {
                 break;
             case ValueKind::Text:
             case ValueKind::Page:
+            case ValueKind::HostList:
                 break;
         }
     }
@@ -171,6 +179,29 @@ class Checker {
         const std::string lowered = Lower(Trim(value));
         if (lowered.compare(0, 7, "http://") != 0 && lowered.compare(0, 8, "https://") != 0)
             Add(key, "url", "\"" + value + "\" is not an http or https address");
+    }
+
+    // Without a list every page the launcher shows may drive it; with one, the login page
+    // must be on it.
+    void Trust(const std::string& key, const std::string& text) {
+        std::vector<trust::BadEntry> bad;
+        const trust::HostList list = trust::ParseHostList(text, &bad);
+        if (!list.set) {
+            Add(key, "no-trust",
+                "not set: any page the launcher shows, from whatever address, can run the page "
+                "commands, open the game window and start the game client; list the hosts of "
+                "your login and game pages");
+            return;
+        }
+        for (const trust::BadEntry& entry : bad)
+            Add(key, "trust-entry",
+                "\"" + entry.entry + "\": " + entry.why + "; this entry trusts nothing");
+        const std::string* login = Value("login_url");
+        const std::string address = login ? Trim(*login) : std::string();
+        if (!address.empty() && !trust::Matches(list, address))
+            Add("login_url", "not-trusted",
+                "the login page's address is not in trusted_hosts: the launcher opens it in the "
+                "player's browser instead of the login window");
     }
 
     // Loads as the launcher would: bitmaps through the bitmap loader (BMP only), the login

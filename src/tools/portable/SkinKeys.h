@@ -13,6 +13,7 @@ enum class ValueKind {
     Background,  // the login background: any format the image library reads, alpha = shape
     Picture,     // the game picture: a format the OLE picture decoder reads
     Page,        // an HTML page in data\, opened by the browser as a file
+    HostList,    // host patterns of the pages the launcher trusts
 };
 
 struct KeyInfo {
@@ -20,7 +21,7 @@ struct KeyInfo {
     ValueKind kind;
 };
 
-// All 115 keys, in the order in which the windows ask for them.
+// The keys of a complete skin, in the order in which the windows ask for them.
 const std::vector<KeyInfo>& KnownKeys();
 
 // Keys the launcher reads when they are there; a skin without them is complete:
