@@ -116,7 +116,8 @@ void CheckTracker(const uint8_t* data, size_t size) {
                 issuedSinceOther = 0;
                 break;
             case 4:
-                t.OnNavigationCommitted();
+                t.OnNavigationCommitted(data[i] & 0x40 || lastIssued.empty() ? "http://h/c"
+                                                                             : lastIssued);
                 Check(!t.OnErrorPage() || t.Showing());
                 if (!t.OnErrorPage()) issuedSinceOther = 0;  // another page's document
                 break;

@@ -288,7 +288,7 @@ TEST(ErrorPageTracker, ARetryThatFailsShowsThePageAgainUpdated) {
     t.TakePending();
     t.OnErrorPageIssued(Page::BuiltIn, kRes);
     t.OnNavigationStarted(kRes);
-    t.OnNavigationCommitted();  // the error page loaded
+    t.OnNavigationCommitted(kRes);  // the error page loaded
     EXPECT_TRUE(t.OnErrorPage());
     EXPECT_TRUE(t.Showing());
 
@@ -302,12 +302,28 @@ TEST(ErrorPageTracker, ARetryThatFailsShowsThePageAgainUpdated) {
     t.TakePending();
     t.OnErrorPageIssued(Page::BuiltIn, kRes);
     t.OnNavigationStarted(kRes);
-    t.OnNavigationCommitted();
+    t.OnNavigationCommitted(kRes);
     EXPECT_FALSE(t.OnNavigationStarted("http://h/a"));
-    t.OnNavigationCommitted();
+    t.OnNavigationCommitted("http://h/a");
     EXPECT_FALSE(t.Showing());
     EXPECT_FALSE(t.OnErrorPage());
     EXPECT_EQ("", t.FailedUrl());
+}
+
+// The control reports every document it commits; one of another kind than the error page
+// that started is another page's, whatever came before it.
+TEST(ErrorPageTracker, OnlyADocumentOfTheErrorPagesKindIsTheErrorPage) {
+    errorpage::Tracker t;
+    t.OnNavigationStarted("http://h/a");
+    t.OnError("http://h/a", 404, false);
+    t.TakePending();
+    t.OnErrorPageIssued(Page::BuiltIn, kRes);
+    EXPECT_TRUE(t.OnNavigationStarted(kRes));
+    t.OnNavigationCommitted("http://h/elsewhere.html");
+    EXPECT_FALSE(t.OnErrorPage());
+    EXPECT_FALSE(t.Showing());
+    t.OnNavigationCommitted(kRes);  // and the error page's address no longer counts
+    EXPECT_FALSE(t.OnErrorPage());
 }
 
 TEST(ErrorPageTracker, AnotherNavigationOvertakesThePendingPage) {
@@ -317,7 +333,7 @@ TEST(ErrorPageTracker, AnotherNavigationOvertakesThePendingPage) {
     // The page moves on before the error page is navigated to.
     EXPECT_FALSE(t.OnNavigationStarted("http://h/b"));
     EXPECT_EQ(Page::None, t.TakePending());
-    t.OnNavigationCommitted();
+    t.OnNavigationCommitted("http://h/b");
     EXPECT_FALSE(t.Showing());
 }
 
@@ -330,7 +346,7 @@ TEST(ErrorPageTracker, AnotherPagesDocumentEndsTheChain) {
     t.TakePending();
     t.OnErrorPageIssued(Page::Operator, kFile);
     EXPECT_EQ(Page::BuiltIn, t.OnError("http://h/a", 404, true));
-    t.OnNavigationCommitted();  // something else's document arrived
+    t.OnNavigationCommitted("http://h/x");  // something else's document arrived
     EXPECT_FALSE(t.Showing());
     EXPECT_EQ(Page::None, t.TakePending());
     EXPECT_FALSE(t.OnNavigationStarted(kFile));  // the issued page no longer counts as ours

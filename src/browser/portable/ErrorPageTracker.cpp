@@ -32,22 +32,27 @@ void Tracker::OnErrorPageIssued(Page page, std::string address) {
     m_issuedAddress = std::move(address);
 }
 
+bool Tracker::IsIssued(std::string_view url) const {
+    return !m_issuedAddress.empty() && SameKind(m_issuedAddress, url);
+}
+
 bool Tracker::OnNavigationStarted(std::string_view url) {
-    if (!m_issuedAddress.empty() && SameKind(m_issuedAddress, url)) {
+    if (IsIssued(url)) {
+        m_startedAddress = std::move(m_issuedAddress);
         m_issuedAddress.clear();
-        m_lastStartedIsErrorPage = true;
         return true;
     }
-    m_lastStartedIsErrorPage = false;
+    m_startedAddress.clear();
     m_issuedOperator = false;
     m_issuedBuiltIn = false;
     m_pending = Page::None;
     return false;
 }
 
-void Tracker::OnNavigationCommitted() {
-    m_onErrorPage = m_lastStartedIsErrorPage;
+void Tracker::OnNavigationCommitted(std::string_view url) {
+    m_onErrorPage = !m_startedAddress.empty() && SameKind(m_startedAddress, url);
     if (m_onErrorPage) return;
+    m_startedAddress.clear();
     // Another page's document: an error page asked for or issued before it is out of date.
     m_showing = false;
     m_failedUrl.clear();

@@ -28,13 +28,21 @@ class Tracker {
     // The browser starts navigating to error page `page` at `address`.
     void OnErrorPageIssued(Page page, std::string address);
 
+    // Whether a navigation to `url` is the error page issued last, still to start: an
+    // address of the same kind (the control may report it in another form).
+    bool IsIssued(std::string_view url) const;
+
+    // An error page has been issued since the last navigation that was not one: a failure
+    // now is that page's.
+    bool ErrorPageIssued() const { return m_issuedOperator || m_issuedBuiltIn; }
+
     // A top-level navigation to `url` goes ahead (its BeforeNavigate2 was not cancelled).
-    // True when it is the error page issued last (an address of the same kind: the control
-    // may report it in another form), false for any other navigation.
+    // True when it is the error page issued last (IsIssued), false for any other navigation.
     bool OnNavigationStarted(std::string_view url);
 
-    // A top-level navigation reached its document (NavigateComplete2).
-    void OnNavigationCommitted();
+    // A top-level navigation reached its document at `url` (NavigateComplete2). It is the
+    // error page when the navigation that started last was, and `url` is of its kind.
+    void OnNavigationCommitted(std::string_view url);
 
     // From a failure until another page's document arrives: a reload then goes to the failed
     // address instead of reloading the error page.
@@ -51,7 +59,8 @@ class Tracker {
     uint32_t m_failedStatus = 0;
     bool m_showing = false;
     bool m_onErrorPage = false;
-    bool m_lastStartedIsErrorPage = false;
+    // The address of the error page whose navigation started last, while no other has.
+    std::string m_startedAddress;
     Page m_pending = Page::None;
     // Error pages issued since the last navigation that was not one.
     bool m_issuedOperator = false;
