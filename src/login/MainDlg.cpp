@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/ConfigStore.h"
+#include "winlib/StartupProfile.h"
 #include "res/resource.h"
 
 // Kept in UTF-16 and shown through the wide message box, so they read right under any
@@ -58,6 +59,7 @@ void CMainDlg::DoDataExchange(CDataExchange* dx) {
 
 BOOL CMainDlg::OnInitDialog() {
     CImgWnd::OnInitDialog();
+    STARTUP_MARK("windows created");
 
     CConfigStore& config = CConfigStore::Instance();
     std::string url = config.Value("login_url");
@@ -71,6 +73,7 @@ BOOL CMainDlg::OnInitDialog() {
 
     SetUpButton(m_btnMinimize, "login_minibtn", "MiniWindow");
     SetUpButton(m_btnClose, "login_closebtn", "closewindow");
+    STARTUP_MARK("buttons set up");
     return TRUE;
 }
 
