@@ -69,6 +69,12 @@ std::wstring FromUtf8(const std::string& text) {
     return winlib::ToWide(text, CP_UTF8);
 }
 
+// An address as the log writes it: in the ANSI code page, like the control's other addresses.
+std::string LoggedAddress(const std::string& utf8) {
+    const std::wstring wide = FromUtf8(utf8);
+    return diag::Address(winlib::ToNarrow(wide.data(), wide.size(), CP_ACP));
+}
+
 // A copy of the bytes of a one-dimensional byte array, or nothing.
 std::vector<BYTE> CopyPostData(const VARIANT* postData) {
     std::vector<BYTE> bytes;
@@ -255,7 +261,7 @@ void SimpleBrowser::Refresh() {
     }
     // Reloading the error page would only show it again: the player wants the page that
     // failed. It takes the error page's place in the history.
-    diag::Info("browser", "retrying %s", diag::Address(m_errors.FailedUrl()).c_str());
+    diag::Info("browser", "retrying %s", LoggedAddress(m_errors.FailedUrl()).c_str());
     NavigateWide(FromUtf8(m_errors.FailedUrl()), m_errors.OnErrorPage() ? navNoHistory : 0);
 }
 
@@ -477,7 +483,7 @@ void SimpleBrowser::NavigateError(const winlib::EventArgs& args) {
     const uint32_t status = static_cast<uint32_t>(args.Long(3));
     const bool errorPageFailed = m_errors.ErrorPageIssued();
     const errorpage::Page page = m_errors.OnError(url, status, !errorpage::OperatorPage().empty());
-    const std::string where = diag::Address(url);
+    const std::string where = diag::Address(args.Text(1).str());
     const std::string code = errorpage::StatusText(status);
     if (errorpage::IsDeliberateStop(status)) {
         diag::Debug("browser", "navigation to %s stopped (status %s)", where.c_str(), code.c_str());
@@ -502,9 +508,10 @@ LRESULT SimpleBrowser::OnShowErrorPage(WPARAM, LPARAM) {
     }
     if (address.empty()) return 0;
     m_errors.OnErrorPageIssued(page, Utf8(address));
-    diag::Info("browser", "showing the %s error page for %s",
-               page == errorpage::Page::Operator ? "operator's" : "built-in",
-               diag::Address(m_errors.FailedUrl()).c_str());
+    // The failure itself has its line already.
+    diag::Debug("browser", "showing the %s error page for %s",
+                page == errorpage::Page::Operator ? "operator's" : "built-in",
+                LoggedAddress(m_errors.FailedUrl()).c_str());
     // An error page after an error page takes its place in the history.
     NavigateWide(address, m_errors.OnErrorPage() ? navNoHistory : 0);
     return 0;
