@@ -6,14 +6,17 @@
 #include <shlobj.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <string>
 #include <vector>
 
 #include "browser/ClientNotice.h"
+#include "browser/ErrorPages.h"
 #include "browser/PageCommands.h"
 #include "browser/PopupWindow.h"
 #include "browser/Trust.h"
+#include "browser/portable/ErrorPage.h"
 #include "browser/portable/HandOff.h"
 #include "diag/Log.h"
 #include "winlib/StartupProfile.h"
@@ -45,6 +48,31 @@ SAFEARRAY* PostDataArray(const VARIANT* postData) {
 // new browser.
 IDispatch** DispatchOut(VARIANT* arg) {
     return arg && V_VT(arg) == (VT_BYREF | VT_DISPATCH) ? V_DISPATCHREF(arg) : nullptr;
+}
+
+// A string argument as it is (VT_BSTR, directly, by reference or inside a referenced
+// VARIANT), or empty: addresses keep every character the ANSI code page lacks.
+std::wstring WideText(const VARIANT* value) {
+    const BSTR* text = nullptr;
+    if (value && V_VT(value) == VT_BSTR) text = &V_BSTR(value);
+    if (value && V_VT(value) == (VT_BYREF | VT_BSTR)) text = V_BSTRREF(value);
+    if (!text || !*text) return std::wstring();
+    return std::wstring(*text, SysStringLen(*text));
+}
+
+// Addresses as the error pages' tracker and builder take them.
+std::string Utf8(const std::wstring& text) {
+    return winlib::ToNarrow(text.data(), text.size(), CP_UTF8);
+}
+
+std::wstring FromUtf8(const std::string& text) {
+    return winlib::ToWide(text, CP_UTF8);
+}
+
+// An address as the log writes it: in the ANSI code page, like the control's other addresses.
+std::string LoggedAddress(const std::string& utf8) {
+    const std::wstring wide = FromUtf8(utf8);
+    return diag::Address(winlib::ToNarrow(wide.data(), wide.size(), CP_ACP));
 }
 
 // A copy of the bytes of a one-dimensional byte array, or nothing.
@@ -91,12 +119,14 @@ const SimpleBrowser::EventEntry SimpleBrowser::kEvents[] = {
     {kControlId, DISPID_WINDOWSETTOP, &SimpleBrowser::WindowSetTop},
     {kControlId, DISPID_WINDOWSETWIDTH, &SimpleBrowser::WindowSetWidth},
     {kControlId, DISPID_WINDOWSETHEIGHT, &SimpleBrowser::WindowSetHeight},
+    {kControlId, DISPID_NAVIGATEERROR, &SimpleBrowser::NavigateError},
 };
 
 // clang-format off
 BEGIN_MESSAGE_TABLE(SimpleBrowser, CWnd)
     On::Size(&SimpleBrowser::OnSize),
     On::Destroy(&SimpleBrowser::OnDestroy),
+    On::Message(kShowErrorPage, &SimpleBrowser::OnShowErrorPage),
 END_MESSAGE_TABLE()
 // clang-format on
 
@@ -211,17 +241,25 @@ bool SimpleBrowser::ConnectEvents() {
 
 void SimpleBrowser::Navigate(const char* url) {
     if (!m_pBrowser) return;
-    winlib::Bstr address;
+    std::wstring address;
     try {
-        *address.Put() = winlib::ToBstr(url, CP_THREAD_ACP);
+        address = winlib::ToWide(url, url ? std::strlen(url) : 0, CP_THREAD_ACP);
     } catch (const std::bad_alloc&) {
+        return;  // out of memory: no navigation
     }
+    NavigateWide(address, 0);
+}
+
+void SimpleBrowser::NavigateWide(const std::wstring& url, long navigationFlags) {
+    if (!m_pBrowser) return;
+    winlib::Bstr address;
+    *address.Put() = ::SysAllocStringLen(url.data(), static_cast<UINT>(url.size()));
     if (!address.Get()) return;  // out of memory: no navigation
 
     VARIANT flags, frame, postData, headers;
     VariantInit(&flags);
     V_VT(&flags) = VT_I4;
-    V_I4(&flags) = 0;
+    V_I4(&flags) = navigationFlags;
     for (VARIANT* empty : {&frame, &postData, &headers}) {
         VariantInit(empty);
         V_VT(empty) = VT_BSTR;
@@ -232,10 +270,24 @@ void SimpleBrowser::Navigate(const char* url) {
 }
 
 void SimpleBrowser::Refresh() {
-    if (m_pBrowser) m_pBrowser->Refresh();
+    if (!m_pBrowser) return;
+    if (!m_errors.Showing()) {
+        m_pBrowser->Refresh();
+        return;
+    }
+    // Reloading the error page would only show it again: the player wants the page that
+    // failed. It takes the error page's place in the history.
+    diag::Info("browser", "retrying %s", LoggedAddress(m_errors.FailedUrl()).c_str());
+    NavigateWide(FromUtf8(m_errors.FailedUrl()), m_errors.OnErrorPage() ? navNoHistory : 0);
 }
 
 BOOL SimpleBrowser::PreTranslateMessage(MSG* msg) {
+    // F5 on the error page retries in either window; the engine would reload the error page.
+    if (msg && msg->message == WM_KEYDOWN && msg->wParam == VK_F5 && m_errors.Showing() &&
+        m_pBrowser) {
+        Refresh();
+        return TRUE;
+    }
     if (m_pBrowser) return FALSE;
     return CWnd::PreTranslateMessage(msg);
 }
@@ -295,6 +347,15 @@ void SimpleBrowser::BeforeNavigate2(const winlib::EventArgs& args) {
             ::SetPropA(top, kNavigationBegunProperty, reinterpret_cast<HANDLE>(1));
     }
     STARTUP_MARK("BeforeNavigate2");
+    const std::string address = Utf8(WideText(args.VariantPtr(1)));
+    // The launcher's own error page: shown whatever the trusted hosts, never a main page or a
+    // hand-off.
+    if (m_errors.IsIssued(address)) {
+        m_errors.OnNavigationStarted(address);
+        if (VARIANT_BOOL* cancelOut = args.BoolPtr(6)) *cancelOut = VARIANT_FALSE;
+        m_bPostPending = false;
+        return;
+    }
     const CString url = args.Text(1);
     diag::Info("browser", "%s browser: navigate %s", BrowserName(m_role, GetDlgCtrlID()),
                diag::Address(url.str()).c_str());
@@ -318,8 +379,10 @@ void SimpleBrowser::BeforeNavigate2(const winlib::EventArgs& args) {
                                           static_cast<int>(postData.size()), headers);
     if (VARIANT_BOOL* cancelOut = args.BoolPtr(6))
         *cancelOut = cancel ? VARIANT_TRUE : VARIANT_FALSE;
+    if (cancel) return;
     // A page that answers a form must not be requested again by the reload after it.
-    if (!cancel) m_bPostPending = PostDataArray(args.At(4)) != nullptr;
+    m_bPostPending = PostDataArray(args.At(4)) != nullptr;
+    m_errors.OnNavigationStarted(address);
 }
 
 // (pDisp, URL)
@@ -344,6 +407,7 @@ void SimpleBrowser::DownloadComplete(const winlib::EventArgs&) {
 // (pDisp, URL)
 void SimpleBrowser::NavigateComplete2(const winlib::EventArgs& args) {
     if (!IsTopLevel(args.Dispatch(0))) return;
+    m_errors.OnNavigationCommitted(Utf8(WideText(args.VariantPtr(1))));
     m_strDocumentUrl = args.Text(1);
     m_bReloadedThisNavigation = false;
     m_bPostedNavigation = m_bPostPending;
@@ -402,9 +466,11 @@ void SimpleBrowser::NewWindow3(const winlib::EventArgs& args) {
 void SimpleBrowser::OpenPopup(IDispatch** newBrowser, VARIANT_BOOL* cancel, const CString* url) {
     CPopupWindow* waiting = CPopupWindow::Waiting(m_hwndWaitingPopup);
     m_hwndWaitingPopup = nullptr;
+    // The error page is trusted by no list: its pop-ups go where an untrusted page's go.
+    trust::HostList hosts = ConfiguredTrustedHosts();
+    if (m_errors.OnErrorPage()) hosts = trust::HostList{true, false, {}};
     if (url && !url->IsEmpty()) {
-        const trust::Navigation navigation =
-            trust::DecideNavigation(ConfiguredTrustedHosts(), url->str());
+        const trust::Navigation navigation = trust::DecideNavigation(hosts, url->str());
         if (navigation != trust::Navigation::Allow) {
             diag::Info("trust", "pop-up for %s not opened: not in trusted_hosts",
                        diag::Address(url->str()).c_str());
@@ -423,6 +489,50 @@ void SimpleBrowser::OpenPopup(IDispatch** newBrowser, VARIANT_BOOL* cancel, cons
     if (!*newBrowser) *newBrowser = popup->NewBrowserDispatch();
     if (cancel) *cancel = *newBrowser ? VARIANT_FALSE : VARIANT_TRUE;
     m_hwndWaitingPopup = popup->m_hWnd;
+}
+
+// (pDisp, URL, TargetFrameName, StatusCode, Cancel)
+void SimpleBrowser::NavigateError(const winlib::EventArgs& args) {
+    // A frame that cannot load is the page's business.
+    if (!IsTopLevel(args.Dispatch(0))) return;
+    // The engine's own error screen never shows in the launcher's windows.
+    if (VARIANT_BOOL* cancel = args.BoolPtr(4)) *cancel = VARIANT_TRUE;
+    const std::string url = Utf8(WideText(args.VariantPtr(1)));
+    const uint32_t status = static_cast<uint32_t>(args.Long(3));
+    const bool errorPageFailed = m_errors.ErrorPageIssued();
+    const errorpage::Page page = m_errors.OnError(url, status, !errorpage::OperatorPage().empty());
+    const std::string where = diag::Address(args.Text(1).str());
+    const std::string code = errorpage::StatusText(status);
+    if (errorpage::IsDeliberateStop(status)) {
+        diag::Debug("browser", "navigation to %s stopped (status %s)", where.c_str(), code.c_str());
+    } else if (errorPageFailed) {
+        diag::Error("browser", "the error page %s could not be shown: status %s%s", where.c_str(),
+                    code.c_str(), page == errorpage::Page::None ? "; nothing further" : "");
+    } else {
+        diag::Error("browser", "navigation to %s failed: status %s", where.c_str(), code.c_str());
+    }
+    // Not from inside the control's event call: the engine is still busy with the failure.
+    if (page != errorpage::Page::None) PostMessage(kShowErrorPage);
+}
+
+LRESULT SimpleBrowser::OnShowErrorPage(WPARAM, LPARAM) {
+    errorpage::Page page = m_errors.TakePending();
+    if (page == errorpage::Page::None || !m_pBrowser) return 0;
+    const std::wstring failed = FromUtf8(m_errors.FailedUrl());
+    std::wstring address = errorpage::AddressFor(page, failed, m_errors.FailedStatus());
+    if (address.empty() && page == errorpage::Page::Operator) {
+        page = errorpage::Page::BuiltIn;  // the operator's page has no full path
+        address = errorpage::AddressFor(page, failed, m_errors.FailedStatus());
+    }
+    if (address.empty()) return 0;
+    m_errors.OnErrorPageIssued(page, Utf8(address));
+    // The failure itself has its line already.
+    diag::Debug("browser", "showing the %s error page for %s",
+                page == errorpage::Page::Operator ? "operator's" : "built-in",
+                LoggedAddress(m_errors.FailedUrl()).c_str());
+    // An error page after an error page takes its place in the history.
+    NavigateWide(address, m_errors.OnErrorPage() ? navNoHistory : 0);
+    return 0;
 }
 
 // (IsChildWindow, Cancel)
@@ -535,6 +645,10 @@ void SimpleBrowser::OnDocumentComplete(CString url) {
     BrowserNotification record{};
     record.url = url;
     Notify(kNotifyDocumentComplete, record);
+
+    // The error page is neither the first page nor reloaded: a reload would retry the failed
+    // address, and a failure would bring the error page back, again and again.
+    if (m_errors.OnErrorPage()) return;
 
     if (m_strFirstUrl.IsEmpty()) {
         m_strFirstUrl = url;

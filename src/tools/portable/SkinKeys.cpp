@@ -71,7 +71,8 @@ const std::vector<KeyInfo>& KnownKeys() {
 }
 
 const std::vector<KeyInfo>& OptionalKeys() {
-    static const std::vector<KeyInfo> keys = {{"log_level", ValueKind::Text}};
+    static const std::vector<KeyInfo> keys = {{"log_level", ValueKind::Text},
+                                              {"error_page", ValueKind::Page}};
     return keys;
 }
 
