@@ -500,9 +500,14 @@ TEST_F(ErrorPageHost, EachFailureIsOneLineOfTheLog) {
     diag::Flush();
     const std::wstring log = diag::LogFilePath();
     std::ifstream in(winlib::ToNarrow(log.data(), log.size(), CP_ACP));
+    // The failures' lines; every browser line, the navigations' included, for the secrets.
     std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);)
-        if (line.find("[browser]") != std::string::npos) lines.push_back(line);
+    std::string every;
+    for (std::string line; std::getline(in, line);) {
+        if (line.find("[browser]") == std::string::npos) continue;
+        every += line + "\n";
+        if (line.find(": navigate ") == std::string::npos) lines.push_back(line);
+    }
     diag::Close();
     ::SetEnvironmentVariableA("LOCALAPPDATA", had ? previous : nullptr);
 
@@ -522,6 +527,6 @@ TEST_F(ErrorPageHost, EachFailureIsOneLineOfTheLog) {
                             "status 500"))
         << all;
     for (const char* secret : {"user", "top", "url=", "status="})
-        EXPECT_EQ(std::string::npos, all.find(secret)) << secret;
+        EXPECT_EQ(std::string::npos, every.find(secret)) << secret;
 }
 }  // namespace

@@ -170,6 +170,9 @@ class ControlsDialog : public CDialog {
         return TRUE;
     }
     void OnTimer(UINT_PTR id) {
+        // A hidden window paints nothing: on a busy machine the timer can come before the
+        // modal loop has shown the dialog.
+        if (!::IsWindowVisible(m_hWnd)) return;
         ::KillTimer(m_hWnd, id);
         m_attached = CWnd::FromHandlePermanent(GetDlgItem(IDC_LOGIN_CLOSE)) == &m_button;
         m_button.Invalidate();
