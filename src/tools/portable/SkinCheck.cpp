@@ -5,6 +5,7 @@
 #include <map>
 #include <set>
 
+#include "app/portable/Scale.h"
 #include "app/portable/Values.h"
 #include "tools/portable/SkinKeys.h"
 
@@ -42,6 +43,8 @@ const char* Consequence(ValueKind kind) {
             return "the login window has no background and no shape";
         case ValueKind::Picture:
             return "no picture is shown";
+        case ValueKind::Scale:
+            return "the skin is shown unscaled";
     }
     return "";
 }
@@ -58,6 +61,7 @@ class Checker {
     std::vector<Finding> Run(LoginPagePlace* page) {
         Names();
         for (const KeyInfo& key : KnownKeys()) Known(key);
+        for (const KeyInfo& key : OptionalKeys()) Optional(key);
         LoginPage(page);
         for (const ButtonKeys& button : SkinButtons()) Button(button);
         Icon();
@@ -143,8 +147,21 @@ class Checker {
                 Image(key.name, key.kind, *value);
                 break;
             case ValueKind::Text:
+            case ValueKind::Scale:
                 break;
         }
+    }
+
+    // Absent or empty is what the launcher does without them; only a value is checked.
+    void Optional(const KeyInfo& key) {
+        const std::string* value = Value(key.name);
+        if (!value || Trim(*value).empty()) return;
+        if (key.kind == ValueKind::Scale &&
+            scale::ParseSetting(*value).kind == scale::Setting::Kind::Invalid)
+            Add(key.name, "scale",
+                "\"" + *value +
+                    "\" is not a scale: write a whole percentage from 100 to 300, or auto; " +
+                    Consequence(key.kind));
     }
 
     void Integer(const std::string& key, const std::string& value) {

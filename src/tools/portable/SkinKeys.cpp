@@ -69,11 +69,18 @@ const std::vector<KeyInfo>& KnownKeys() {
     return keys;
 }
 
+const std::vector<KeyInfo>& OptionalKeys() {
+    static const std::vector<KeyInfo> keys = {{"scale", ValueKind::Scale}};
+    return keys;
+}
+
 bool FindKey(const std::string& name, ValueKind& kind) {
-    for (const KeyInfo& key : KnownKeys()) {
-        if (key.name == name) {
-            kind = key.kind;
-            return true;
+    for (const auto* keys : {&KnownKeys(), &OptionalKeys()}) {
+        for (const KeyInfo& key : *keys) {
+            if (key.name == name) {
+                kind = key.kind;
+                return true;
+            }
         }
     }
     return false;
@@ -105,11 +112,13 @@ std::string NearestKey(const std::string& name) {
     const std::string lowered = Lower(name);
     std::string best;
     size_t bestDistance = 0;
-    for (const KeyInfo& key : KnownKeys()) {
-        const size_t distance = EditDistance(lowered, key.name);
-        if (best.empty() || distance < bestDistance) {
-            best = key.name;
-            bestDistance = distance;
+    for (const auto* keys : {&KnownKeys(), &OptionalKeys()}) {
+        for (const KeyInfo& key : *keys) {
+            const size_t distance = EditDistance(lowered, key.name);
+            if (best.empty() || distance < bestDistance) {
+                best = key.name;
+                bestDistance = distance;
+            }
         }
     }
     // More than a third of the name changed is a different word, not a typo.

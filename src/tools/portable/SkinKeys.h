@@ -12,6 +12,7 @@ enum class ValueKind {
     Bitmap,      // a BMP file in data\, loaded as a bitmap (buttons, game background)
     Background,  // the login background: any format the image library reads, alpha = shape
     Picture,     // the game picture: a format the OLE picture decoder reads
+    Scale,       // the skin's scale: a percentage from 100 to 300, or auto
 };
 
 struct KeyInfo {
@@ -22,7 +23,11 @@ struct KeyInfo {
 // All 115 keys, in the order in which the windows ask for them.
 const std::vector<KeyInfo>& KnownKeys();
 
-// The kind of a known key; false for a key the launcher never reads.
+// Keys the launcher reads when they are there; a skin without them is complete:
+// scale (the skin's scale; absent or empty is unscaled).
+const std::vector<KeyInfo>& OptionalKeys();
+
+// The kind of a known or optional key; false for a key the launcher never reads.
 bool FindKey(const std::string& name, ValueKind& kind);
 
 // A skinned button: its rectangle keys and its three image keys.
