@@ -5,6 +5,7 @@
 #include <gdiplus.h>
 
 #include "app/ConfigStore.h"
+#include "app/SkinScale.h"
 #include "login/MainDlg.h"
 
 namespace {
@@ -25,6 +26,8 @@ BOOL CMainApp::InitInstance() {
 
     // The store's first use initialises COM, before the XML parser and any browser.
     CConfigStore::Instance().Load();
+    // With the "auto" scale the windows made from here on follow each monitor's DPI.
+    skinscale::FollowMonitorDpi();
 
     Gdiplus::GdiplusStartupInput input;
     input.GdiplusVersion = 1;
