@@ -93,8 +93,8 @@ void CMainDlg::PlaceBrowserControl() {
     if (!control) return;
     const int width = m_createdRect.right - m_createdRect.left;
     const int height = m_createdRect.bottom - m_createdRect.top;
-    const scale::Edges edges = scale::LoginControlRect(m_createdRect.left, m_createdRect.top, width,
-                                                       height, m_scale, skinscale::SystemDpi());
+    const scale::Edges edges =
+        scale::LoginControlRect(m_createdRect.left, m_createdRect.top, width, height, m_scale);
     ::MoveWindow(control, edges.left, edges.top, edges.right - edges.left, edges.bottom - edges.top,
                  TRUE);
 }

@@ -171,29 +171,30 @@ TEST(ScaleApply, SizesTheSystemMadeForItsDpi) {
 TEST(ScaleLoginControl, UnscaledIsTodaysRectangleAndScaledIsItMagnified) {
     using scale::Edges;
     struct Case {
-        int left, top, width, height, percent, dpi;
+        int left, top, width, height, percent;
         Edges rect;
     };
     const Case cases[] = {
         // 800 x 600 dialog units are 1200 x 975 pixels at 96 DPI.
-        {0, 0, 1200, 975, 100, 96, {20, 20, 1150, 775}},
+        {0, 0, 1200, 975, 100, {20, 20, 1150, 775}},
         // Unscaled on a 192-DPI system: the system's size, as without the key.
-        {0, 0, 2400, 1950, 100, 192, {20, 20, 2350, 1750}},
+        {0, 0, 2400, 1950, 100, {20, 20, 2350, 1750}},
+        {0, 0, 2400, 1874, 100, {20, 20, 2350, 1674}},
         // A window created away from the origin: its corner is added as the launcher adds it.
-        {0, 30, 1200, 975, 100, 96, {20, 50, 1150, 775}},
-        // 200 %: 40 px inside the host, 2260 x 1510 pixels, a page of 1130 x 755 at zoom 200.
-        {0, 0, 1200, 975, 200, 96, {40, 40, 2300, 1550}},
-        {0, 0, 2400, 1950, 200, 192, {40, 40, 2300, 1550}},
-        {0, 0, 1200, 975, 150, 96, {30, 30, 1725, 1163}},
-        {0, 0, 1800, 1463, 150, 144, {30, 30, 1725, 1163}},
-        {0, 0, 1200, 975, 125, 96, {25, 25, 1437, 969}},
-        {0, 0, 1200, 975, 300, 96, {60, 60, 3450, 2325}},
-        {0, 30, 1200, 975, 200, 96, {40, 70, 2300, 1550}},
+        {0, 30, 1200, 975, 100, {20, 50, 1150, 775}},
+        // 200 %: 40 px inside the host, 2260 x 1510 pixels, a page of 1130 x 755 at zoom 200,
+        // whatever size the dialog units gave the window.
+        {0, 0, 1200, 975, 200, {40, 40, 2300, 1550}},
+        {0, 0, 2400, 1950, 200, {40, 40, 2300, 1550}},
+        {0, 0, 2400, 1874, 200, {40, 40, 2300, 1550}},
+        {0, 0, 1200, 975, 150, {30, 30, 1725, 1163}},
+        {0, 0, 1200, 975, 125, {25, 25, 1438, 969}},
+        {0, 0, 1200, 975, 300, {60, 60, 3450, 2325}},
+        {0, 30, 1200, 975, 200, {40, 70, 2300, 1550}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(scale::LoginControlRect(c.left, c.top, c.width, c.height, c.percent, c.dpi),
-                  c.rect)
-            << c.width << " x " << c.height << " at " << c.percent << " on " << c.dpi << " DPI";
+        EXPECT_EQ(scale::LoginControlRect(c.left, c.top, c.width, c.height, c.percent), c.rect)
+            << c.width << " x " << c.height << " at " << c.percent;
 }
 
 }  // namespace

@@ -87,14 +87,14 @@ int ApplyToSystemSize(int value, int percent, int systemDpi) {
 }
 
 Edges LoginControlRect(int windowLeft, int windowTop, int windowWidth, int windowHeight,
-                       int percent, int systemDpi) {
+                       int percent) {
     const int inset = 20, rightMargin = 50, bottomMargin = 200;
     if (percent == kUnscaled)
         return {windowLeft + inset, windowTop + inset, windowWidth - rightMargin,
                 windowHeight - bottomMargin};
     return {windowLeft + Apply(inset, percent), windowTop + Apply(inset, percent),
-            ApplyToSystemSize(windowWidth, percent, systemDpi) - Apply(rightMargin, percent),
-            ApplyToSystemSize(windowHeight, percent, systemDpi) - Apply(bottomMargin, percent)};
+            Apply(kLoginWindowWidthAt96 - rightMargin, percent),
+            Apply(kLoginWindowHeightAt96 - bottomMargin, percent)};
 }
 
 }  // namespace scale

@@ -46,19 +46,22 @@ int Apply(int value, int percent);
 // it is the value itself, whatever the system's DPI: an unscaled skin keeps the system's sizes.
 int ApplyToSystemSize(int value, int percent, int systemDpi);
 
-// The rectangle of the login page's browser control inside its host window, from the size
-// (and the screen position, kept as the unscaled launcher keeps it) of the login window when
-// the browser is created. At 100: {left + 20, top + 20, width - 50, height - 200}, exactly what
-// the unscaled launcher uses. Above: the same rectangle as it is at 96 DPI, magnified, so the
-// page shows 20 skin pixels inside its host and lays itself out in the same size as the
-// unscaled skin's page at 100 % display scaling.
+// The rectangle of the login page's browser control inside its host window. At 100 %:
+// {left + 20, top + 20, width - 50, height - 200} from the login window's screen rectangle when
+// the browser is created, exactly what the unscaled launcher uses (with the 800 x 600 dialog
+// units of its template, 1200 x 975 pixels at 96 DPI). Above: that rectangle as it is at 96 DPI,
+// magnified, whatever the system's DPI and dialog font: the page shows 20 skin pixels inside
+// its host and, zoomed by the same factor, lays itself out in 1130 x 755, as the unscaled skin's
+// page does at 100 % display scaling.
 struct Edges {
     int left = 0, top = 0, right = 0, bottom = 0;
     bool operator==(const Edges& o) const {
         return left == o.left && top == o.top && right == o.right && bottom == o.bottom;
     }
 };
+constexpr int kLoginWindowWidthAt96 = 1200;
+constexpr int kLoginWindowHeightAt96 = 975;
 Edges LoginControlRect(int windowLeft, int windowTop, int windowWidth, int windowHeight,
-                       int percent, int systemDpi);
+                       int percent);
 
 }  // namespace scale
