@@ -1,5 +1,5 @@
 # The Windows program, its integration tests and the resource script.
-set(WIN_AREAS winlib app frame login browser game controls)
+set(WIN_AREAS winlib app frame login browser game controls diag)
 set(WIN_SOURCES)
 foreach(area ${WIN_AREAS})
   file(GLOB area_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/${area}/*.cpp)
@@ -47,6 +47,8 @@ if(LAUNCHER_TESTS)
   set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
   add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
 
+  # A skipped test proves nothing, and neither does a filter that selects none.
+  set(WIN_TEST_NOT_RUN "\\[  SKIPPED \\]|\\[==========\\] 0 tests from")
   # One executable for each file in tests/win: a test binary is one Wine process.
   file(GLOB WIN_TESTS CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/win/test_*.cpp)
   file(GLOB WIN_TEST_SUPPORT CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/win/support/*.cpp)
@@ -60,19 +62,20 @@ if(LAUNCHER_TESTS)
     add_executable(${name} ${test_source} ${PROJECT_SOURCE_DIR}/tests/win/support/testres.rc)
     target_link_libraries(${name} PRIVATE win_test_support gtest_main)
     target_link_options(${name} PRIVATE ${STATIC_LINK} -mwindows -mconsole)
-    add_test(NAME win.${name} COMMAND ${name} --gtest_brief=1
+    # Under a Western code page, which Wine takes from the locale variables.
+    add_test(NAME win.${name} COMMAND ${name} --gtest_brief=1 --gtest_filter=-*DoubleByte*
              WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}/tests/win)
-    set_tests_properties(win.${name} PROPERTIES TIMEOUT 600 LABELS win)
+    set_tests_properties(win.${name} PROPERTIES ENVIRONMENT LC_ALL=C.UTF-8 TIMEOUT 600 LABELS win
+                         FAIL_REGULAR_EXPRESSION "${WIN_TEST_NOT_RUN}")
   endforeach()
-  # The label's double-byte checks need the Chinese ANSI code page, which Wine takes from the
-  # locale variables; they skip themselves in the run above.
-  if(TARGET test_label)
-    add_test(NAME win.test_label.gbk
-             COMMAND test_label --gtest_brief=1 --gtest_filter=*DoubleByte*
+  # Tests named *DoubleByte* need the Chinese ANSI code page (936): they run apart, under it,
+  # and fail without it.
+  foreach(name test_label test_config_store)
+    add_test(NAME win.${name}.cp936 COMMAND ${name} --gtest_brief=1 --gtest_filter=*DoubleByte*
              WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}/tests/win)
-    set_tests_properties(win.test_label.gbk PROPERTIES
-                         ENVIRONMENT LC_ALL=zh_CN.GBK TIMEOUT 300 LABELS win)
-  endif()
+    set_tests_properties(win.${name}.cp936 PROPERTIES ENVIRONMENT LC_ALL=zh_CN.UTF-8 TIMEOUT 300
+                         LABELS win FAIL_REGULAR_EXPRESSION "${WIN_TEST_NOT_RUN}")
+  endforeach()
 
   # Stand-in game client for the end-to-end runs: records its command line.
   file(GLOB E2E_TOOLS CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/e2e/tools/*.cpp)

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: native unit tests, fuzzers (bounded), the Windows
-# tests under wine64, the end-to-end runs of the launcher, and the i686 release with its
-# import check. Ends with one summary line "N passed, N failed".
+# tests under wine64, the end-to-end runs of the launcher, the i686 build of the launcher and
+# of every Windows test program and benchmark with the release's import check, and a check
+# that no test was skipped. Ends with one summary line "N passed, N failed".
 set -uo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
@@ -10,6 +11,12 @@ fuzz_seconds="${FUZZ_SECONDS:-30}"
 jobs="${JOBS:-2}"
 
 bash scripts/install-deps.sh || { echo "0 passed, 1 failed"; exit 1; }
+# The double-byte tests run under code page 936, which Wine takes from this locale.
+if ! locale -a 2>/dev/null | grep -qi '^zh_CN\.utf-\?8$'; then
+  echo "the zh_CN.UTF-8 locale is missing (scripts/install-deps.sh makes it)"
+  echo "0 passed, 1 failed"
+  exit 1
+fi
 # A prefix of the test run's own: Wine programs of one prefix share one server and one
 # desktop, so a launcher left running elsewhere (a demo, another display) would disturb
 # the tests' windows.
@@ -17,7 +24,7 @@ export LAUNCHER_WINEPREFIX="${LAUNCHER_WINEPREFIX:-$build/wine-prefix}"
 . scripts/wine-env.sh
 
 mkdir -p "$build"
-rm -f "$build"/*-ctest.log
+rm -f "$build"/*-ctest.log "$build"/*/Testing/Temporary/LastTest.log
 passed=0
 failed=0
 failures=()
@@ -100,13 +107,29 @@ else
   fail 1 "Windows x86_64 build"
 fi
 
-section "i686 release (the shipped product) and its imports"
+section "i686 build (the shipped product, every test program and benchmark) and its imports"
+# Nothing 32-bit runs here: the i686 build is compiled and linked, warnings as errors, so that
+# what only i686 rejects (a calling convention, a pointer squeezed into 32 bits) is caught.
 if cmake -S . -B "$build/win32" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-i686.cmake \
-     -DCMAKE_BUILD_TYPE=Release -DLAUNCHER_TESTS=OFF >/dev/null &&
-   cmake --build "$build/win32" -j "$jobs" --target launcher; then
+     -DCMAKE_BUILD_TYPE=Release -DLAUNCHER_TESTS=ON -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null &&
+   cmake --build "$build/win32" -j "$jobs"; then
+  echo "i686: $(ls "$build"/win32/*.exe | wc -l) programs built"
+  pass 1
   if bash scripts/check-imports.sh "$build/win32/launcher.exe"; then pass 1; else fail 1 "i686 imports"; fi
 else
-  fail 1 "i686 release build"
+  fail 1 "i686 build"
+fi
+
+section "no test skipped or left unrun"
+skips=$(grep -h -E ': Skipped|\[  SKIPPED \]|\*\*\*Skipped|Not Run' "$build"/native-ctest.log \
+          "$build"/win64-ctest.log "$build"/native/Testing/Temporary/LastTest.log \
+          "$build"/win64/Testing/Temporary/LastTest.log 2>/dev/null | sort -u)
+if [ -z "$skips" ]; then
+  echo "none"
+  pass 1
+else
+  echo "$skips"
+  fail 1 "skipped tests"
 fi
 
 section "release package (unsigned), its contents, and a second build of it elsewhere"

@@ -33,10 +33,12 @@ CConfigStore& CConfigStore::Instance() {
 
 void CConfigStore::Load() {
     using winlib::ComPtr;
+    m_lastLoad = LoadResult();
     ComPtr<IXMLDOMDocument> document;
     if (::CoCreateInstance(kDomDocumentClass, nullptr, CLSCTX_INPROC_SERVER, kDomDocumentInterface,
                            reinterpret_cast<void**>(document.Put())) != S_OK)
         return;
+    m_lastLoad.parserAvailable = true;
 
     VARIANT name;
     ::VariantInit(&name);
@@ -45,7 +47,19 @@ void CConfigStore::Load() {
     VARIANT_BOOL loaded = VARIANT_FALSE;
     HRESULT hr = document->load(name, &loaded);
     ::VariantClear(&name);
-    if (FAILED(hr) || loaded != VARIANT_TRUE) return;
+    if (FAILED(hr) || loaded != VARIANT_TRUE) {
+        ComPtr<IXMLDOMParseError> error;
+        if (document->get_parseError(error.Put()) == S_OK && error) {
+            winlib::Bstr reason;
+            error->get_errorCode(&m_lastLoad.errorCode);
+            error->get_reason(reason.Put());
+            error->get_line(&m_lastLoad.line);
+            error->get_linepos(&m_lastLoad.column);
+            m_lastLoad.reason = ToAnsi(reason);
+        }
+        return;
+    }
+    m_lastLoad.loaded = true;
 
     ComPtr<IXMLDOMElement> root;
     if (document->get_documentElement(root.Put()) != S_OK || !root) return;

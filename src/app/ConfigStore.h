@@ -26,6 +26,18 @@ class CConfigStore {
     // folder name with characters outside the ANSI code page keeps them.
     std::wstring LoginBackgroundPathW();
 
+    // How the last Load went, for the log: the XML parser's own account when it refused the
+    // file (reason in the ANSI code page; line and column 0 when the parser gives none).
+    struct LoadResult {
+        bool parserAvailable = false;
+        bool loaded = false;
+        long errorCode = 0;
+        std::string reason;
+        long line = 0;
+        long column = 0;
+    };
+    const LoadResult& LastLoad() const { return m_lastLoad; }
+
     // Replaces the table (tests and tools that read a configuration another way).
     void Reset(std::map<std::string, std::string> table) { m_table = std::move(table); }
     const std::map<std::string, std::string>& Table() const { return m_table; }
@@ -33,4 +45,5 @@ class CConfigStore {
   private:
     CConfigStore() = default;
     std::map<std::string, std::string> m_table;
+    LoadResult m_lastLoad;
 };

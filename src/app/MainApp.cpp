@@ -6,11 +6,29 @@
 
 #include "app/ConfigStore.h"
 #include "app/SkinScale.h"
+#include "diag/Log.h"
+#include "diag/StartReport.h"
 #include "login/MainDlg.h"
 
 namespace {
 // GDI+ lives from start-up to ExitInstance.
 ULONG_PTR g_gdiplusToken = 0;
+
+// What became of config.xml goes to the log, whose level the file sets.
+void LogConfiguration(const CConfigStore& store) {
+    const CConfigStore::LoadResult& load = store.LastLoad();
+    diag::ConfigFacts facts;
+    facts.parserAvailable = load.parserAvailable;
+    facts.loaded = load.loaded;
+    facts.errorCode = load.errorCode;
+    facts.reason = load.reason;
+    facts.line = load.line;
+    facts.column = load.column;
+    for (const auto& entry : store.Table()) facts.names.push_back(entry.first);
+    diag::ReportConfiguration(std::move(facts));
+    const auto level = store.Table().find("log_level");
+    diag::SetLevel(level == store.Table().end() ? std::string() : level->second);
+}
 }  // namespace
 
 CMainApp::~CMainApp() = default;
@@ -25,7 +43,9 @@ BOOL CMainApp::InitInstance() {
     EnableControlContainer();
 
     // The store's first use initialises COM, before the XML parser and any browser.
-    CConfigStore::Instance().Load();
+    CConfigStore& store = CConfigStore::Instance();
+    store.Load();
+    LogConfiguration(store);
     // With the "auto" scale the windows made from here on follow each monitor's DPI.
     skinscale::FollowMonitorDpi();
 

@@ -66,8 +66,10 @@ STDMETHODIMP CDocHostUIHandler::ResizeBorder(LPCRECT, IOleInPlaceUIWindow*, BOOL
     return S_OK;
 }
 
+// The page's engine keeps its keys (Tab between fields, Enter, the text shortcuts): S_OK would
+// say they were handled here, and the container would then drop them.
 STDMETHODIMP CDocHostUIHandler::TranslateAccelerator(LPMSG, const GUID*, DWORD) {
-    return S_OK;
+    return S_FALSE;
 }
 
 STDMETHODIMP CDocHostUIHandler::GetOptionKeyPath(LPOLESTR* pchKey, DWORD) {

@@ -189,8 +189,13 @@ void ShowGameWindow(const char* url, CMainDlg* loginWindow) {
     // Its destruction ends the application, and with it the login frame's loop.
     if (app) app->m_pMainWnd = &game;
     game.DoModal();
-    // Still the main window: it never came up. The login frame carries on instead.
-    if (app && app->m_pMainWnd == &game) {
+    // It never came up: its window could not be made, or went during its own creation (a
+    // control could not be made). The login frame carries on instead.
+    if (app && !game.m_bInitialized) {
+        // Gone during its creation, the main window took the reference with it and asked to
+        // quit: not the player's request.
+        MSG quit;
+        if (!app->m_pMainWnd) ::PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
         app->m_pMainWnd = previousMain;
         if (loginWindow->Background()) loginWindow->Background()->ShowWindow(SW_SHOW);
     }

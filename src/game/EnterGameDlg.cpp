@@ -37,7 +37,7 @@ BEGIN_MESSAGE_TABLE(CEnterGameDlg, CDialog)
         On::Clicked(IDC_GAME_WEB, &CEnterGameDlg::OnWebButton),
         On::Clicked(IDC_GAME_SERVICE, &CEnterGameDlg::OnServiceButton),
         On::Clicked(IDC_GAME_FORUM, &CEnterGameDlg::OnForumButton),
-        On::Clicked(kTrayMenuOpenId, &CEnterGameDlg::OnTrayMenuOpen),
+        On::MenuCommand(kTrayMenuOpenId, &CEnterGameDlg::OnTrayMenuOpen),
         On::Message(WM_TRAY_NOTIFY, &CEnterGameDlg::OnTrayNotify),
         On::Close(&CEnterGameDlg::OnClose), On::Destroy(&CEnterGameDlg::OnDestroy),
 END_MESSAGE_TABLE()
@@ -54,7 +54,11 @@ CEnterGameDlg::CEnterGameDlg()
     m_wpSaved.length = sizeof(m_wpSaved);
 }
 
-CEnterGameDlg::~CEnterGameDlg() = default;
+// Its own handlers must see the window go (the tray icon's removal): they cannot once this
+// part of the object has ended.
+CEnterGameDlg::~CEnterGameDlg() {
+    if (m_hWnd) DestroyWindow();
+}
 
 void CEnterGameDlg::DoDataExchange(CDataExchange* dx) {
     CDialog::DoDataExchange(dx);
@@ -74,6 +78,9 @@ void CEnterGameDlg::DoDataExchange(CDataExchange* dx) {
 
 BOOL CEnterGameDlg::OnInitDialog() {
     CDialog::OnInitDialog();
+    // The taskbar button shows the game's icon, as the login frame's does.
+    SetIcon(m_hIcon, TRUE);
+    SetIcon(m_hIcon, FALSE);
     // Someone else may hold F4; the window then simply has no hot key.
     ::RegisterHotKey(m_hWnd, HOTKEY_ID, 0, VK_F4);
     m_bMaximized = false;

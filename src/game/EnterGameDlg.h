@@ -21,8 +21,9 @@ class CEnterGameDlg : public CDialog {
     static constexpr UINT WM_TRAY_NOTIFY = WM_USER + 1001;
     static constexpr UINT kTrayMenuOpenId = 24;
 
-    // Loads the minimised icon; reads no configuration.
+    // Loads the icon; reads no configuration.
     CEnterGameDlg();
+    // Destroys a window that is still open, so that its own handlers see it go.
     ~CEnterGameDlg() override;
 
     BOOL OnInitDialog() override;
@@ -39,7 +40,8 @@ class CEnterGameDlg : public CDialog {
     // Adds the tray icon and hides the window.
     void MinimizeToTray();
     // F5 reloads, F4 hides and shows, Esc is swallowed, the right button acts as the left one
-    // and keys skip the dialog's keyboard navigation; for the window and all its children.
+    // and keys skip the dialog's keyboard navigation, those aimed at the page going to the
+    // page's engine first; for the window and all its children.
     BOOL PreTranslateMessage(MSG* msg) override;
 
     // Members, in the order the window's design lists them. The page commands and the window
@@ -64,7 +66,7 @@ class CEnterGameDlg : public CDialog {
     bool m_bInitialized;
     bool m_bHiddenByHotKey;
     NOTIFYICONDATAW m_nid;  // wide, for the tip's built-in text
-    winlib::Icon m_hIcon;   // "data\main.ico", drawn while the window is minimised
+    winlib::Icon m_hIcon;   // "data\main.ico": the window's icon, drawn while minimised
 
     DECLARE_MESSAGE_TABLE()
 

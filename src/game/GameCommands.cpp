@@ -170,9 +170,13 @@ BOOL CEnterGameDlg::PreTranslateMessage(MSG* msg) {
     // The right button acts as the left one, on the page as on the buttons and background.
     if (msg->message == WM_RBUTTONDOWN) msg->message = WM_LBUTTONDOWN;
     if (msg->message == WM_RBUTTONUP) msg->message = WM_LBUTTONUP;
-    // Keys go to their target unchanged, never into the dialog's keyboard navigation.
-    if (msg->message == WM_KEYDOWN || msg->message == WM_KEYUP)
-        return static_cast<BOOL>(SendMessage(kForwardMessage, 0, reinterpret_cast<LPARAM>(msg)));
+    // Keys never go into the dialog's keyboard navigation. Those aimed at the page reach the
+    // page's engine first (Tab between its fields, Enter, its text shortcuts), the others go
+    // to their target unchanged.
+    if (msg->message == WM_KEYDOWN || msg->message == WM_KEYUP) {
+        if (SendMessage(kForwardMessage, 0, reinterpret_cast<LPARAM>(msg))) return TRUE;
+        return PreTranslateControlKey(msg);
+    }
     return CDialog::PreTranslateMessage(msg);
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // Hosting of one ActiveX control in place, in a child window of a window object:
-// the container's client site, in-place site and frame, and the control's event
-// connection. Window-less controls are not supported.
+// the container's client site, in-place site, control site, ambient properties and frame,
+// the control's event connection, and the first look at the keys aimed at the control.
+// Window-less controls are not supported.
 #include <windows.h>
 #include <ole2.h>
 #include <ocidl.h>
@@ -14,7 +15,7 @@ class ControlSite;
 }
 
 // The window object of a hosted control. Its window belongs to the control and is
-// not subclassed: the object only places it and ends the control.
+// not subclassed: the object only places it, hands it keys and ends the control.
 class COleControlWnd : public CWnd {
   public:
     COleControlWnd() = default;
@@ -38,6 +39,14 @@ class COleControlWnd : public CWnd {
 
     // Disconnects the events, deactivates and closes the control, which destroys its window.
     BOOL DestroyWindow() override;
+
+    // The hosted control whose window is `hwnd` or one of its ancestors inside `container`
+    // (the window whose input this is), or null.
+    static COleControlWnd* FromDescendant(HWND hwnd, HWND container);
+    // Offers a key message to the control's in-place active object, the way a container
+    // does before its own keyboard handling: Tab and Enter in a page, the page's shortcuts.
+    // True when the control took the message (S_OK), which then goes no further.
+    bool TranslateAccelerator(MSG* msg);
 
   private:
     winlib::ComPtr<IUnknown> m_control;

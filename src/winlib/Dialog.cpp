@@ -1,6 +1,9 @@
 #include "winlib/Dialog.h"
 
+#include <vector>
+
 #include "winlib/App.h"
+#include "winlib/ControlSite.h"
 #include "winlib/Handles.h"
 #include "winlib/portable/IconPlace.h"
 
@@ -33,22 +36,61 @@ bool IsIdleMessage(const MSG& msg) {
 
 }  // namespace
 
+// While a modal loop runs: the owner is enabled again as the dialog's destruction begins,
+// before the system hides the dialog, also when the window is destroyed while its loop runs.
+struct ModalLoops {
+    explicit ModalLoops(CDialog* dialog)
+        : m_hook(
+              ::SetWindowsHookExA(WH_CBT, &ModalLoops::CbtProc, nullptr, ::GetCurrentThreadId())) {
+        Running().push_back(dialog);
+    }
+    ~ModalLoops() {
+        Running().pop_back();
+        if (m_hook) ::UnhookWindowsHookEx(m_hook);
+    }
+    ModalLoops(const ModalLoops&) = delete;
+    ModalLoops& operator=(const ModalLoops&) = delete;
+
+  private:
+    // The dialogs of this thread whose modal loops run, the innermost last.
+    static std::vector<CDialog*>& Running() {
+        static thread_local std::vector<CDialog*> dialogs;
+        return dialogs;
+    }
+    static LRESULT CALLBACK CbtProc(int code, WPARAM wParam, LPARAM lParam) {
+        if (code == HCBT_DESTROYWND) {
+            for (CDialog* dialog : Running())
+                if (dialog->m_hWnd == reinterpret_cast<HWND>(wParam)) dialog->GiveOwnerBack();
+        }
+        return ::CallNextHookEx(nullptr, code, wParam, lParam);
+    }
+
+    HHOOK m_hook;
+};
+
 void DDX_Control(CDataExchange* dx, int id, CWnd& control) {
     if (control.m_hWnd || !dx || !dx->m_pDlgWnd) return;
     control.SubclassDlgItem(static_cast<UINT>(id), dx->m_pDlgWnd);
 }
 
+// OK and Cancel: their buttons, and the dialog manager's Enter and Escape (or a menu) when
+// the dialog has no such button.
+// clang-format off
 BEGIN_MESSAGE_TABLE(CDialog, CWnd)
-    On::Clicked(IDOK, &CDialog::OnOK), On::Clicked(IDCANCEL, &CDialog::OnCancel),
+    On::Clicked(IDOK, &CDialog::OnOK),
+    On::MenuCommand(IDOK, &CDialog::OnOK),
+    On::Clicked(IDCANCEL, &CDialog::OnCancel),
+    On::MenuCommand(IDCANCEL, &CDialog::OnCancel),
 END_MESSAGE_TABLE()
+// clang-format on
 
 BOOL CDialog::CreateFromTemplate(UINT templateId, HWND owner) {
     HINSTANCE instance = ::GetModuleHandleA(nullptr);
     const DLGTEMPLATE* dialogTemplate = FindTemplate(instance, templateId);
-    if (!dialogTemplate || m_hWnd) return FALSE;
-    winlib::CreationHook hook(this);
-    HWND hwnd = ::CreateDialogIndirectParamA(instance, dialogTemplate, owner, &NoDialogProc, 0);
-    return hwnd != nullptr && m_hWnd == hwnd;
+    if (!dialogTemplate) return FALSE;
+    return CreateAttached([&] {
+        return ::CreateDialogIndirectParamA(instance, dialogTemplate, owner, &NoDialogProc, 0);
+    });
 }
 
 BOOL CDialog::Create(UINT templateId, CWnd* parent) {
@@ -59,26 +101,38 @@ BOOL CDialog::Create(UINT templateId, CWnd* parent) {
 
 INT_PTR CDialog::DoModal() {
     HWND owner = m_pParentWnd ? m_pParentWnd->m_hWnd : nullptr;
-    bool ownerDisabled = owner && ::IsWindowEnabled(owner);
-    if (ownerDisabled) ::EnableWindow(owner, FALSE);
+    m_hDisabledOwner = nullptr;
+    if (owner && ::IsWindowEnabled(owner)) {
+        ::EnableWindow(owner, FALSE);
+        m_hDisabledOwner = owner;
+    }
 
     m_bInModalLoop = true;
     m_bEndModal = false;
     m_nModalResult = -1;
     INT_PTR result = -1;
-    if (CreateFromTemplate(m_nIDTemplate, owner)) result = RunModalLoop();
+    {
+        ModalLoops running(this);
+        if (CreateFromTemplate(m_nIDTemplate, owner)) result = RunModalLoop();
 
-    // Hide before the owner is enabled again, so that activation goes back to it.
-    if (m_hWnd)
-        SetWindowPos(nullptr, 0, 0, 0, 0,
-                     SWP_HIDEWINDOW | SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE | SWP_NOZORDER);
-    if (ownerDisabled) {
-        ::EnableWindow(owner, TRUE);
-        if (::IsWindow(owner)) ::SetActiveWindow(owner);
+        // The owner first, then the dialog hidden: hiding the active window while its owner
+        // is still disabled would send activation to another application.
+        const bool wasActive = m_hWnd && ::GetActiveWindow() == m_hWnd;
+        GiveOwnerBack();
+        if (wasActive && owner && ::IsWindow(owner)) ::SetActiveWindow(owner);
+        if (m_hWnd)
+            SetWindowPos(nullptr, 0, 0, 0, 0,
+                         SWP_HIDEWINDOW | SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE | SWP_NOZORDER);
+        DestroyWindow();
     }
-    DestroyWindow();
     m_bInModalLoop = false;
     return result;
+}
+
+void CDialog::GiveOwnerBack() {
+    HWND owner = m_hDisabledOwner;
+    m_hDisabledOwner = nullptr;
+    if (owner && ::IsWindow(owner)) ::EnableWindow(owner, TRUE);
 }
 
 INT_PTR CDialog::RunModalLoop() {
@@ -150,7 +204,14 @@ BOOL CDialog::PreTranslateMessage(MSG* msg) {
                  (msg->message >= WM_MOUSEFIRST && msg->message <= WM_MOUSELAST);
     if (!input || !m_hWnd) return FALSE;
     if (msg->hwnd != m_hWnd && !::IsChild(m_hWnd, msg->hwnd)) return FALSE;
+    if (PreTranslateControlKey(msg)) return TRUE;
     return ::IsDialogMessageA(m_hWnd, msg);
+}
+
+BOOL CDialog::PreTranslateControlKey(MSG* msg) {
+    if (!m_hWnd) return FALSE;
+    COleControlWnd* control = COleControlWnd::FromDescendant(msg->hwnd, m_hWnd);
+    return control && control->TranslateAccelerator(msg) ? TRUE : FALSE;
 }
 
 LRESULT CDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {

@@ -1,5 +1,7 @@
 #include "winlib/Wnd.h"
 
+#include <exception>
+#include <new>
 #include <set>
 #include <string>
 
@@ -17,14 +19,24 @@ bool IsInRange(UINT message, const MessageTable::Entry& e) {
     return message >= e.first && message <= e.last;
 }
 
+// Whether a WM_COMMAND entry is for this command: the same id from the same kind of source.
+bool IsForCommand(const MessageTable::Entry& e, WPARAM wParam, LPARAM lParam) {
+    using Source = MessageTable::CommandSource;
+    if (e.id != LOWORD(wParam)) return false;
+    const UINT code = HIWORD(wParam);
+    if (lParam != 0) return e.source == Source::Control && e.code == code;
+    if (code == 0) return e.source == Source::Menu;
+    if (code == 1) return e.source == Source::Accelerator;
+    return false;
+}
+
 }  // namespace
 
-const MessageTable::Entry* MessageTable::Find(UINT message, WPARAM wParam) const {
+const MessageTable::Entry* MessageTable::Find(UINT message, WPARAM wParam, LPARAM lParam) const {
     for (const MessageTable* table = this; table; table = table->m_base) {
         for (const Entry& e : table->m_entries) {
             if (!IsInRange(message, e)) continue;
-            if (message == WM_COMMAND && (e.id != LOWORD(wParam) || e.code != HIWORD(wParam)))
-                continue;
+            if (message == WM_COMMAND && !IsForCommand(e, wParam, lParam)) continue;
             return &e;
         }
     }
@@ -37,9 +49,21 @@ const MessageTable& CWnd::Messages() {
 }
 
 CWnd::~CWnd() {
-    // A window must never outlive the object its messages go to.
-    if (m_hWnd) ::DestroyWindow(m_hWnd);
-    if (m_hWnd) UnsubclassWindow();
+    // The rule (see the class) was broken if a window is left: it must neither outlive its
+    // object nor send its last messages into the half-destroyed one.
+    if (HWND hwnd = m_hWnd) {
+        if (!UnsubclassWindow()) {
+            // Another procedure sits over ours: ours stays in the chain without an object.
+            ::RemovePropA(hwnd, kObjectProperty);
+            m_pfnSuper = nullptr;
+            m_hWnd = nullptr;
+        }
+        ::DestroyWindow(hwnd);
+        EndAsMainWindow();
+    }
+    // No dangling main-window reference, even to an object whose window never existed.
+    CWinApp* app = CWinApp::Current();
+    if (app && app->m_pMainWnd == this) app->m_pMainWnd = nullptr;
 }
 
 CWnd* CWnd::FromHandlePermanent(HWND hwnd) {
@@ -73,23 +97,46 @@ BOOL CWnd::SubclassDlgItem(UINT id, CWnd* parent) {
 HWND CWnd::UnsubclassWindow() {
     HWND hwnd = m_hWnd;
     if (!hwnd) return nullptr;
-    if (m_pfnSuper && ::IsWindow(hwnd))
-        ::SetWindowLongPtrA(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(m_pfnSuper));
-    if (::IsWindow(hwnd)) ::RemovePropA(hwnd, kObjectProperty);
+    if (::IsWindow(hwnd)) {
+        if (m_pfnSuper) {
+            const WNDPROC top = reinterpret_cast<WNDPROC>(::GetWindowLongPtrA(hwnd, GWLP_WNDPROC));
+            if (top != &CWnd::StaticWindowProc) return nullptr;
+            ::SetWindowLongPtrA(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(m_pfnSuper));
+        }
+        ::RemovePropA(hwnd, kObjectProperty);
+    }
     m_pfnSuper = nullptr;
     m_hWnd = nullptr;
     return hwnd;
 }
 
+BOOL CWnd::CreateAttached(const std::function<HWND()>& create) {
+    if (m_hWnd) return FALSE;
+    HWND hwnd = nullptr;
+    {
+        winlib::CreationHook hook(this);
+        if (!hook.Installed()) return FALSE;
+        hwnd = create();
+    }
+    if (hwnd && hwnd == m_hWnd) return TRUE;
+    // Created, but not given to this object: no window may live without its object.
+    if (hwnd) ::DestroyWindow(hwnd);
+    // Attached to a window whose creation was then refused: nothing of it is left.
+    if (m_hWnd && !::IsWindow(m_hWnd)) {
+        m_hWnd = nullptr;
+        m_pfnSuper = nullptr;
+    }
+    return FALSE;
+}
+
 BOOL CWnd::CreateEx(DWORD exStyle, const char* className, const char* windowName, DWORD style,
                     const RECT& rect, HWND parent, UINT id) {
-    if (m_hWnd) return FALSE;
-    winlib::CreationHook hook(this);
-    HWND hwnd = ::CreateWindowExA(exStyle, className, windowName, style, rect.left, rect.top,
-                                  rect.right - rect.left, rect.bottom - rect.top, parent,
-                                  reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id)),
-                                  ::GetModuleHandleA(nullptr), nullptr);
-    return hwnd != nullptr && m_hWnd == hwnd;
+    return CreateAttached([&] {
+        return ::CreateWindowExA(exStyle, className, windowName, style, rect.left, rect.top,
+                                 rect.right - rect.left, rect.bottom - rect.top, parent,
+                                 reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id)),
+                                 ::GetModuleHandleA(nullptr), nullptr);
+    });
 }
 
 const char* CWnd::RegisterWndClass(UINT classStyle, HCURSOR cursor, HBRUSH background, HICON icon) {
@@ -123,9 +170,13 @@ BOOL CWnd::PreTranslateMessage(MSG*) {
 }
 
 BOOL CWnd::WalkPreTranslateTree(MSG* msg) {
-    for (HWND hwnd = msg->hwnd; hwnd; hwnd = ::GetParent(hwnd)) {
+    for (HWND hwnd = msg->hwnd; hwnd;) {
+        // Taken before the call, which may destroy the window.
+        const bool child = (::GetWindowLongPtrA(hwnd, GWL_STYLE) & WS_CHILD) != 0;
+        const HWND parent = child ? ::GetParent(hwnd) : nullptr;
         CWnd* wnd = FromHandlePermanent(hwnd);
         if (wnd && wnd->PreTranslateMessage(msg)) return TRUE;
+        hwnd = parent;
     }
     return FALSE;
 }
@@ -146,17 +197,20 @@ LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         CWnd* control = FromHandlePermanent(child);
         if (control && control->OnChildNotify(message, wParam, lParam, &result)) return result;
     }
-    if (const MessageTable::Entry* entry = GetMessageTable().Find(message, wParam))
+    if (const MessageTable::Entry* entry = GetMessageTable().Find(message, wParam, lParam))
         return entry->handler(*this, message, wParam, lParam);
     return DefWindowProc(message, wParam, lParam);
 }
 
 LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (!m_hWnd) return 0;
     if (m_pfnSuper) return ::CallWindowProcA(m_pfnSuper, m_hWnd, message, wParam, lParam);
     return ::DefWindowProcA(m_hWnd, message, wParam, lParam);
 }
 
 LRESULT CWnd::Default() {
+    // The saved message belongs to the window it came for, not to one created since.
+    if (!m_hWnd || m_current.hwnd != m_hWnd) return 0;
     return DefWindowProc(m_current.message, m_current.wParam, m_current.lParam);
 }
 
@@ -214,26 +268,39 @@ void CWnd::OnNcDestroy() {
     if (::IsWindow(hwnd)) ::RemovePropA(hwnd, kObjectProperty);
     m_pfnSuper = nullptr;
     m_hWnd = nullptr;
-    // The main window's end is the application's end; modal loops still running end in turn.
+    EndAsMainWindow();
+    PostNcDestroy();
+}
+
+void CWnd::EndAsMainWindow() {
+    // Modal loops still running end in turn on the quit request.
     CWinApp* app = CWinApp::Current();
     if (app && app->m_pMainWnd == this) {
         app->m_pMainWnd = nullptr;
         ::PostQuitMessage(0);
     }
-    PostNcDestroy();
 }
 
 LRESULT CALLBACK CWnd::StaticWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     CWnd* wnd = FromHandlePermanent(hwnd);
     if (!wnd) return ::DefWindowProcA(hwnd, message, wParam, lParam);
     if (message == WM_NCDESTROY) {
-        // The object may be gone after this: nothing touches it afterwards.
+        // The window's last message: the object lets go of it and stays (see PostNcDestroy).
         wnd->OnNcDestroy();
         return 0;
     }
     MSG saved = wnd->m_current;
     wnd->m_current = MSG{hwnd, message, wParam, lParam, 0, {}};
-    LRESULT result = wnd->WindowProc(message, wParam, lParam);
+    LRESULT result = 0;
+    // No exception may unwind through the system's frames. Out of memory drops the one
+    // message; anything else is a fault of ours, left to the crash report.
+    try {
+        result = wnd->WindowProc(message, wParam, lParam);
+    } catch (const std::bad_alloc&) {
+        result = 0;
+    } catch (...) {
+        std::terminate();
+    }
     wnd->m_current = saved;
     return result;
 }

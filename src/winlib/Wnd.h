@@ -15,18 +15,22 @@ class CWnd;
 class MessageTable {
   public:
     using Handler = std::function<LRESULT(CWnd&, UINT, WPARAM, LPARAM)>;
+    // Where a WM_COMMAND comes from: a control names itself in lParam; a menu item sends
+    // code 0 and an accelerator code 1, both without a control.
+    enum class CommandSource { Control, Menu, Accelerator };
     struct Entry {
-        UINT first;  // message, or the first of a range
-        UINT last;   // last message of the range
-        UINT code;   // WM_COMMAND: notification code
-        UINT id;     // WM_COMMAND: control id
+        UINT first;            // message, or the first of a range
+        UINT last;             // last message of the range
+        UINT code;             // WM_COMMAND from a control: notification code
+        UINT id;               // WM_COMMAND: control, menu item or accelerator id
+        CommandSource source;  // WM_COMMAND: who sends it
         Handler handler;
     };
     MessageTable(const MessageTable* base, std::initializer_list<Entry> entries)
         : m_base(base), m_entries(entries) {}
 
     // The handler of this class or the nearest base class that has one.
-    const Entry* Find(UINT message, WPARAM wParam) const;
+    const Entry* Find(UINT message, WPARAM wParam, LPARAM lParam) const;
 
   private:
     const MessageTable* m_base;
@@ -38,7 +42,7 @@ template <class T>
 struct Handlers {
     using Entry = MessageTable::Entry;
     static Entry Make(UINT message, MessageTable::Handler h) {
-        return Entry{message, message, 0, 0, std::move(h)};
+        return Entry{message, message, 0, 0, MessageTable::CommandSource::Control, std::move(h)};
     }
     static T& Self(CWnd& wnd) { return static_cast<T&>(wnd); }
 
@@ -115,17 +119,28 @@ struct Handlers {
     }
     // WM_COMMAND with one notification code from one control.
     static Entry Command(UINT id, UINT code, void (T::*fn)()) {
-        Entry e = Make(WM_COMMAND, [fn](CWnd& w, UINT, WPARAM, LPARAM) -> LRESULT {
-            (Self(w).*fn)();
-            return 0;
-        });
-        e.id = id;
-        e.code = code;
-        return e;
+        return CommandFrom(MessageTable::CommandSource::Control, id, code, fn);
     }
     static Entry Clicked(UINT id, void (T::*fn)()) { return Command(id, BN_CLICKED, fn); }
+    // WM_COMMAND of a menu item. The dialog manager sends Enter and Escape the same way
+    // (IDOK, IDCANCEL) when the dialog has no such button.
+    static Entry MenuCommand(UINT id, void (T::*fn)()) {
+        return CommandFrom(MessageTable::CommandSource::Menu, id, 0, fn);
+    }
+    // WM_COMMAND of an accelerator key.
+    static Entry AcceleratorCommand(UINT id, void (T::*fn)()) {
+        return CommandFrom(MessageTable::CommandSource::Accelerator, id, 1, fn);
+    }
 
   private:
+    static Entry CommandFrom(MessageTable::CommandSource source, UINT id, UINT code,
+                             void (T::*fn)()) {
+        Entry e = Void(WM_COMMAND, fn);
+        e.id = id;
+        e.code = code;
+        e.source = source;
+        return e;
+    }
     static Entry Void(UINT message, void (T::*fn)()) {
         return Make(message, [fn](CWnd& w, UINT, WPARAM, LPARAM) -> LRESULT {
             (Self(w).*fn)();
@@ -156,6 +171,12 @@ struct Handlers {
     return table;           \
     }
 
+// The rule: a window is destroyed before its object ends. A derived class's handlers cannot
+// run once its part of the object has been destroyed, so a class that has work to do when its
+// window goes (a WM_DESTROY handler that removes a tray icon, say) destroys a window that
+// still exists in its own destructor. Should a window still exist when ~CWnd runs, the rule was
+// broken: the window is detached first, so that none of its messages reach the half-destroyed
+// object, and then destroyed.
 class CWnd {
   public:
     CWnd() = default;
@@ -171,7 +192,7 @@ class CWnd {
     static CWnd* FromHandlePermanent(HWND hwnd);
 
     // Creates a window of a registered class; the object receives every message from
-    // WM_NCCREATE on.
+    // WM_NCCREATE on. No window is created that could not be given to the object.
     BOOL CreateEx(DWORD exStyle, const char* className, const char* windowName, DWORD style,
                   const RECT& rect, HWND parent, UINT id);
     // Registers (once) a class with DefWindowProc and returns its name.
@@ -181,6 +202,9 @@ class CWnd {
     // Routes the messages of an existing window (a template control) to this object.
     BOOL SubclassWindow(HWND hwnd);
     BOOL SubclassDlgItem(UINT id, CWnd* parent);
+    // Gives the window its former procedure back and lets go of it. Only the procedure on
+    // top of the chain can leave it: when another one has been put over ours, leaving would
+    // cut that one off, so the object stays attached and the result is null.
     HWND UnsubclassWindow();
     // Called by SubclassWindow once the object holds the window and before its messages
     // come here: the place to look at or change the template's styles.
@@ -190,7 +214,9 @@ class CWnd {
 
     // Keyboard and mouse messages pass here before they are dispatched; TRUE consumes.
     virtual BOOL PreTranslateMessage(MSG* msg);
-    // Calls PreTranslateMessage of every window object from msg->hwnd up to the top.
+    // Calls PreTranslateMessage of every window object from msg->hwnd up through its
+    // parents, ending with the first window that is not a child (a popup's GetParent names
+    // its owner, whose input this is not).
     static BOOL WalkPreTranslateTree(MSG* msg);
 
     // Messages the parent reflects to its child control (owner drawing); TRUE if handled.
@@ -198,9 +224,10 @@ class CWnd {
 
     // Everything a window of this class does with one message.
     virtual LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam);
-    // The processing the window would do without this object.
+    // The processing the window would do without this object; none once the window is gone.
     LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam);
-    // Default processing of the message being handled now.
+    // Default processing of the message being handled now, with the parameters it came with.
+    // Outside a message, or once the window is gone, there is none: the result is 0.
     LRESULT Default();
 
     static const MessageTable& Messages();
@@ -258,7 +285,9 @@ class CWnd {
     }
 
   protected:
-    // After the last message (WM_NCDESTROY) has been handled; the object stays alive.
+    // The last call for a window: its last message (WM_NCDESTROY) has been handled and the
+    // object holds no window any more. The object stays alive: a handler that destroyed its
+    // own window may still be running on it, so an override must not delete the object.
     virtual void PostNcDestroy() {}
 
   private:
@@ -270,6 +299,10 @@ class CWnd {
     // Routes the attached window's messages through this object, keeping the old procedure.
     void HookWindowProc();
     void OnNcDestroy();
+    // Creates a window with `create` while the creation hook gives it to this object.
+    BOOL CreateAttached(const std::function<HWND()>& create);
+    // The main window's end is the application's end (see CWinApp::m_pMainWnd).
+    void EndAsMainWindow();
 
     WNDPROC m_pfnSuper = nullptr;  // the procedure the window had before this object
     MSG m_current{};               // the message being handled, for Default()
@@ -284,6 +317,9 @@ class CreationHook {
     ~CreationHook();
     CreationHook(const CreationHook&) = delete;
     CreationHook& operator=(const CreationHook&) = delete;
+
+    // Without the hook a new window would have no object: create none then.
+    bool Installed() const { return m_hook != nullptr; }
 
   private:
     HHOOK m_hook;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -11,6 +12,9 @@
 #include "WorkingFolder.h"
 #include "app/ConfigStore.h"
 #include "app/MainApp.h"
+#include "browser/SimpleBrowser.h"
+#include "login/MainDlg.h"
+#include "res/resource.h"
 #include "winlib/Wnd.h"
 
 namespace {
@@ -43,6 +47,8 @@ void CALLBACK PressEscape(HWND, UINT, UINT_PTR id, DWORD) {
 class AppTest : public ::testing::Test {
   protected:
     void SetUp() override {
+        // From the tests' folder, before the working folder becomes the current directory.
+        m_background = gamerun::SampleBackgroundFromProgramFolder("..\\..\\skin");
         m_folder = std::make_unique<testfs::WorkingFolder>("apptest");
         CConfigStore::Instance().Reset({});
     }
@@ -53,6 +59,7 @@ class AppTest : public ::testing::Test {
         }
     }
     std::unique_ptr<testfs::WorkingFolder> m_folder;
+    std::string m_background;
 };
 
 TEST_F(AppTest, EscapeEndsTheFrameAndExitInstanceRunsOnceAfterIt) {
@@ -64,13 +71,65 @@ TEST_F(AppTest, EscapeEndsTheFrameAndExitInstanceRunsOnceAfterIt) {
     EXPECT_EQ(app.m_mainAtExit, nullptr);
 }
 
-TEST_F(AppTest, InitInstanceReturnsFalseWithoutAnyConfiguration) {
+// What the login frame found set up while it ran, seen from inside its modal loop.
+struct FrameSeen {
+    bool loginIsMainWindow = false;
+    bool controlHosting = false;
+    bool browserCreated = false;
+    RECT background{};
+    RECT closeButton{};
+};
+
+// Configuration, control hosting and the main-window reference come before the frame, which
+// runs inside InitInstance; both its windows are gone when InitInstance returns FALSE, and
+// ExitInstance is left to the framework.
+TEST_F(AppTest, InitInstanceRunsTheConfiguredFrameInsideAndReturnsFalseAfterIt) {
+    {
+        std::ofstream config("config.xml", std::ios::binary);
+        config << "<c><login_bg>" << m_background << "</login_bg><login_url>about:blank</login_url>"
+               << "<login_browserctrl_posx>20</login_browserctrl_posx>"
+               << "<login_browserctrl_posy>70</login_browserctrl_posy>"
+               << "<login_browserctrl_width>400</login_browserctrl_width>"
+               << "<login_browserctrl_height>300</login_browserctrl_height>"
+               << "<login_closebtn_posx>806</login_closebtn_posx>"
+               << "<login_closebtn_posy>29</login_closebtn_posy>"
+               << "<login_closebtn_width>30</login_closebtn_width>"
+               << "<login_closebtn_height>24</login_closebtn_height></c>";
+    }
     CountingApp app;
-    ::SetTimer(nullptr, 0, 500, &PressEscape);
+    FrameSeen seen;
+    gamerun::Later inFrame(
+        [&] {
+            auto* login = dynamic_cast<CMainDlg*>(app.m_pMainWnd);
+            return login && login->Background() && login->Background()->IsWindowVisible();
+        },
+        [&] {
+            auto* login = dynamic_cast<CMainDlg*>(app.m_pMainWnd);
+            seen.loginIsMainWindow = true;
+            seen.controlHosting = app.IsControlContainerEnabled();
+            auto* host = dynamic_cast<SimpleBrowser*>(
+                CWnd::FromHandlePermanent(login->GetDlgItem(IDC_LOGIN_BROWSER)));
+            seen.browserCreated = host && host->GetBrowser();
+            seen.background = login->Background()->GetWindowRect();
+            ::GetWindowRect(login->GetDlgItem(IDC_LOGIN_CLOSE), &seen.closeButton);
+            ::PostMessageA(login->m_hWnd, WM_KEYDOWN, VK_ESCAPE, 0);
+        });
+
     EXPECT_FALSE(app.InitInstance());
+    EXPECT_TRUE(inFrame.Ran()) << "the login frame runs inside InitInstance";
+    EXPECT_TRUE(seen.loginIsMainWindow);
+    EXPECT_TRUE(seen.controlHosting);
+    EXPECT_TRUE(seen.browserCreated) << "control hosting is enabled before the frame";
+    // The configuration was loaded before the frame: the background has the image's size and
+    // the close button its configured place over it.
+    EXPECT_EQ(860, seen.background.right - seen.background.left);
+    EXPECT_EQ(560, seen.background.bottom - seen.background.top);
+    EXPECT_EQ(806, seen.closeButton.left - seen.background.left);
+    EXPECT_EQ(29, seen.closeButton.top - seen.background.top);
+    EXPECT_EQ(30, seen.closeButton.right - seen.closeButton.left);
+    EXPECT_EQ(nullptr, app.m_pMainWnd);
+    EXPECT_EQ(0, gamerun::ProgramWindows()) << "both frame windows are gone when it returns";
     EXPECT_EQ(app.m_exits, 0) << "the framework, not InitInstance, calls ExitInstance";
-    EXPECT_TRUE(CConfigStore::Instance().Table().count("login_bg"))
-        << "the login window asked the store for its background";
     app.ExitInstance();
 }
 

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -138,20 +140,78 @@ TEST_F(ConfigStoreTest, LoginBackgroundComesFromTheProgramFolder) {
     EXPECT_EQ(Store().LoginBackgroundPath(), folder + "\\data\\bg.png");
 }
 
-// Run by the test script from a folder whose double-byte name has a trail byte equal to
-// the backslash code, under a double-byte ANSI code page.
-TEST_F(ConfigStoreTest, LoginBackgroundUnderADoubleByteFolderName) {
+// Whether this program's ANSI path holds a double-byte character whose trail byte is the
+// backslash code.
+bool StartedFromTrailBackslashFolder() {
     char module[MAX_PATH];
-    DWORD length = ::GetModuleFileNameA(nullptr, module, MAX_PATH);
-    std::string path(module, length);
-    bool trailBackslash = false;
-    for (size_t i = 0; i + 1 < path.size(); ++i) {
-        if (::IsDBCSLeadByte(static_cast<BYTE>(path[i]))) {
-            trailBackslash |= path[i + 1] == '\\';
-            ++i;
-        }
+    const DWORD length = ::GetModuleFileNameA(nullptr, module, MAX_PATH);
+    for (DWORD i = 0; i + 1 < length; ++i) {
+        if (!::IsDBCSLeadByte(static_cast<BYTE>(module[i]))) continue;
+        if (module[i + 1] == '\\') return true;
+        ++i;
     }
-    if (!trailBackslash) GTEST_SKIP() << "not started from a double-byte folder";
+    return false;
+}
+
+// Copies this program to a folder whose name ends with U+4E57, which code page 936 writes as
+// the bytes 81 5C, under a name that holds the character too (so that the last 5C byte of the
+// path is no separator), runs `test` there and answers whether it ran and passed.
+::testing::AssertionResult RunFromATrailBackslashFolder(const char* test) {
+    wchar_t temp[MAX_PATH];
+    ::GetTempPathW(MAX_PATH, temp);
+    const std::wstring folder =
+        std::wstring(temp) + L"cfg-" + std::to_wstring(::GetCurrentProcessId()) + L"-\x4E57";
+    const std::wstring program = folder + L"\\test_config_store-\x4E57.exe";
+    // The report stays out of the double-byte folder: only the program needs to be there.
+    const std::wstring report =
+        std::wstring(temp) + L"cfg-report-" + std::to_wstring(::GetCurrentProcessId()) + L".xml";
+    wchar_t self[MAX_PATH];
+    ::GetModuleFileNameW(nullptr, self, MAX_PATH);
+    if (!::CreateDirectoryW(folder.c_str(), nullptr) || !::CopyFileW(self, program.c_str(), FALSE))
+        return ::testing::AssertionFailure() << "could not make the double-byte folder";
+
+    std::wstring command = L"\"" + program + L"\" --gtest_brief=1 --gtest_filter=" +
+                           std::wstring(test, test + std::strlen(test)) +
+                           L" --gtest_output=xml:\"" + report + L"\"";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION process{};
+    DWORD status = 99;
+    if (::CreateProcessW(program.c_str(), &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                         &startup, &process)) {
+        if (::WaitForSingleObject(process.hProcess, 60000) == WAIT_OBJECT_0)
+            ::GetExitCodeProcess(process.hProcess, &status);
+        else
+            ::TerminateProcess(process.hProcess, 98);
+        ::CloseHandle(process.hThread);
+        ::CloseHandle(process.hProcess);
+    }
+    std::string xml;
+    if (FILE* in = ::_wfopen(report.c_str(), L"rb")) {
+        char chunk[4096];
+        for (size_t n; (n = std::fread(chunk, 1, sizeof(chunk), in)) > 0;) xml.append(chunk, n);
+        std::fclose(in);
+    }
+    ::DeleteFileW(report.c_str());
+    ::DeleteFileW(program.c_str());
+    ::RemoveDirectoryW(folder.c_str());
+    // A filter that matches nothing passes as well: the report says the one test ran.
+    const bool ranOne = xml.find("<testsuites tests=\"1\" failures=\"0\"") != std::string::npos;
+    if (status == 0 && ranOne) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the run from the double-byte folder ended with "
+                                         << status << ", report: " << xml.substr(0, 300);
+}
+
+// Needs code page 936: the test command runs the double-byte tests under LC_ALL=zh_CN.UTF-8.
+// Started from an ordinary folder, the program runs this test again from one whose name ends
+// a double-byte character with the byte of a backslash.
+TEST_F(ConfigStoreTest, LoginBackgroundUnderADoubleByteFolderName) {
+    ASSERT_EQ(936u, ::GetACP()) << "the Chinese ANSI code page (LC_ALL=zh_CN.UTF-8)";
+    if (!StartedFromTrailBackslashFolder()) {
+        EXPECT_TRUE(RunFromATrailBackslashFolder(
+            "ConfigStoreTest.LoginBackgroundUnderADoubleByteFolderName"));
+        return;
+    }
     Write("<c><login_bg>bg.png</login_bg></c>");
     Store().Load();
     // The folder is everything before the file name, as the wide path tells it.

@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "GameRun.h"
+#include "ImportHook.h"
+#include "PixelCapture.h"
 #include "RefreshSpy.h"
 #include "ScriptHost.h"
 #include "app/ConfigStore.h"
@@ -31,24 +33,92 @@ using gamerun::RunModal;
 using gamerun::SampleSkin;
 using gamerun::Settle;
 
-// Whether the tray holds the game window's icon: only an icon that is there can be changed.
+// Whether the tray holds the game window's icon: a change of nothing succeeds only for an icon
+// that is there.
 bool TrayHasIcon(HWND window) {
-    NOTIFYICONDATAW record{};
-    record.cbSize = sizeof(record);
-    record.hWnd = window;
-    record.uID = CEnterGameDlg::TRAY_ICON_ID;
-    record.uFlags = NIF_TIP;
-    ::lstrcpynW(record.szTip, L"probe", ARRAYSIZE(record.szTip));
-    const bool there = ::Shell_NotifyIconW(NIM_MODIFY, &record) != FALSE;
-    if (there) {
-        ::lstrcpynW(record.szTip, L"Tavilo\x7F51\x7EDC", ARRAYSIZE(record.szTip));
-        ::Shell_NotifyIconW(NIM_MODIFY, &record);
-    }
-    return there;
+    NOTIFYICONDATAW probe{};
+    probe.cbSize = sizeof(probe);
+    probe.hWnd = window;
+    probe.uID = CEnterGameDlg::TRAY_ICON_ID;
+    probe.uFlags = 0;
+    return ::Shell_NotifyIconW(NIM_MODIFY, &probe) != FALSE;
 }
 
-void PostTray(CEnterGameDlg& game, UINT mouseMessage, WPARAM icon = CEnterGameDlg::TRAY_ICON_ID) {
-    game.PostMessage(CEnterGameDlg::WM_TRAY_NOTIFY, icon, mouseMessage);
+// What the game window gives the shell for its tray icon, call by call, read from the calls
+// themselves; the shell's notifications are then sent the way the record added asks for.
+class TrayCalls {
+  public:
+    struct Call {
+        DWORD message;
+        DWORD size;
+        HWND window;
+        UINT id;
+        UINT flags;
+        UINT callbackMessage;
+        std::vector<COLORREF> icon;  // as it draws, while the call runs
+        std::wstring tip;
+        BOOL accepted;
+    };
+
+    TrayCalls() : m_hook("shell32.dll", "Shell_NotifyIconW", &Record) { s_current = this; }
+    ~TrayCalls() { s_current = nullptr; }
+    TrayCalls(const TrayCalls&) = delete;
+    TrayCalls& operator=(const TrayCalls&) = delete;
+
+    bool Watching() const { return m_hook.Installed(); }
+    std::vector<Call> Of(DWORD message) const {
+        std::vector<Call> found;
+        for (const Call& call : m_calls)
+            if (call.message == message) found.push_back(call);
+        return found;
+    }
+    // A mouse action on the icon of the last record added, as the shell reports it.
+    void Notify(UINT mouseMessage) const {
+        const std::vector<Call> adds = Of(NIM_ADD);
+        ASSERT_FALSE(adds.empty()) << "no icon was added";
+        ::PostMessageA(adds.back().window, adds.back().callbackMessage, adds.back().id,
+                       mouseMessage);
+        Settle(100);
+    }
+
+  private:
+    static BOOL WINAPI Record(DWORD message, PNOTIFYICONDATAW data) {
+        TrayCalls* self = s_current;
+        const BOOL accepted = self->m_hook.Original()(message, data);
+        if (data) {
+            self->m_calls.push_back(Call{
+                message, data->cbSize, data->hWnd, data->uID, data->uFlags, data->uCallbackMessage,
+                testpx::IconPixels(data->hIcon, 32), data->szTip, accepted});
+        }
+        return accepted;
+    }
+
+    static inline TrayCalls* s_current = nullptr;
+    testhook::ImportHook<decltype(&::Shell_NotifyIconW)> m_hook;
+    std::vector<Call> m_calls;
+};
+
+// The record MinimizeToTray gives the shell: the window's icon from "data\main.ico" with the
+// tip "Tavilo网络", reported back to the window with WM_TRAY_NOTIFY.
+void ExpectTheGameWindowsIcon(const TrayCalls::Call& add, HWND window) {
+    EXPECT_EQ(static_cast<DWORD>(NIM_ADD), add.message);
+    EXPECT_EQ(sizeof(NOTIFYICONDATAW), add.size);
+    EXPECT_EQ(window, add.window);
+    EXPECT_EQ(1000101u, add.id);
+    EXPECT_EQ(static_cast<UINT>(NIF_MESSAGE | NIF_ICON | NIF_TIP), add.flags);
+    EXPECT_EQ(static_cast<UINT>(WM_USER + 1001), add.callbackMessage);
+    EXPECT_EQ(L"Tavilo\x7F51\x7EDC", add.tip);
+    HICON file = static_cast<HICON>(
+        ::LoadImageA(nullptr, "data\\main.ico", IMAGE_ICON, 0, 0, LR_LOADFROMFILE));
+    EXPECT_EQ("", testpx::IconDifference(testpx::IconPixels(file, 32), add.icon))
+        << "the icon of data\\main.ico";
+    if (file) ::DestroyIcon(file);
+    EXPECT_TRUE(add.accepted) << "the shell took it";
+}
+
+// A tray message about another icon of the window.
+void PostOtherIcon(CEnterGameDlg& game, UINT mouseMessage) {
+    game.PostMessage(CEnterGameDlg::WM_TRAY_NOTIFY, CEnterGameDlg::TRAY_ICON_ID + 1, mouseMessage);
     Settle(100);
 }
 
@@ -141,7 +211,7 @@ class GameWindow : public ::testing::Test {
 
 TEST_F(GameWindow, ShortcutButtonsOpenTheirAddressesThroughTheShell) {
     Shortcuts shortcuts;
-    if (!shortcuts.Ready()) GTEST_SKIP() << "the stand-in client is not built";
+    ASSERT_TRUE(shortcuts.Ready()) << "stand_in_client.exe beside this program (built with it)";
     skin.Set("game_paybtn_url", shortcuts.Program("pay"));
     skin.Set("game_webbtn_url", shortcuts.Program("web"));
     skin.Set("game_servicebtn_url", shortcuts.Program("service"));
@@ -188,7 +258,7 @@ TEST_F(GameWindow, KeysAndClicksInThePage) {
         struct Posted {
             UINT message;
             WPARAM wParam;
-            LPARAM lParam;
+            DWORD lParam;  // the 32 bits a key message carries, on every architecture
         } posted[] = {
             {WM_KEYDOWN, VK_ESCAPE, 0x00010001},
             {WM_CHAR, VK_ESCAPE, 0x00010001},
@@ -360,8 +430,8 @@ class OtherWindow {
 TEST_F(GameWindow, CloseFreesTheHotKey) {
     OtherWindow other;
     RunModal(game, [&] {
-        // Another program of the prefix (a test running meanwhile) may hold F4.
-        if (other.CanTakeF4()) GTEST_SKIP() << "the game window could not take F4";
+        // The test command's Wine prefix is its own: nothing else there holds F4.
+        ASSERT_FALSE(other.CanTakeF4()) << "the game window holds F4";
         game.SendMessage(WM_CLOSE);
         EXPECT_TRUE(other.CanTakeF4());
     });
@@ -369,42 +439,60 @@ TEST_F(GameWindow, CloseFreesTheHotKey) {
 }
 
 TEST_F(GameWindow, TrayButtonAndDoubleClickRoundTrip) {
+    TrayCalls tray;
+    ASSERT_TRUE(tray.Watching());
     HWND window = nullptr;
     RunModal(game, [&] {
         window = game.m_hWnd;
         ASSERT_TRUE(ClickOn(Button(IDC_GAME_TRAY)));
         EXPECT_FALSE(game.IsWindowVisible());
+        ASSERT_EQ(1u, tray.Of(NIM_ADD).size());
+        ExpectTheGameWindowsIcon(tray.Of(NIM_ADD)[0], window);
         EXPECT_TRUE(TrayHasIcon(game));
         EXPECT_FALSE(game.m_bHiddenByHotKey);
 
         // Messages about another icon, and other mouse actions, change nothing.
-        PostTray(game, WM_LBUTTONDBLCLK, CEnterGameDlg::TRAY_ICON_ID + 1);
-        PostTray(game, WM_LBUTTONDOWN);
-        PostTray(game, WM_MOUSEMOVE);
+        PostOtherIcon(game, WM_LBUTTONDBLCLK);
+        tray.Notify(WM_LBUTTONDOWN);
+        tray.Notify(WM_MOUSEMOVE);
         EXPECT_FALSE(game.IsWindowVisible());
 
-        PostTray(game, WM_LBUTTONDBLCLK);
+        tray.Notify(WM_LBUTTONDBLCLK);
         EXPECT_TRUE(game.IsWindowVisible());
         EXPECT_TRUE(TrayHasIcon(game));  // the icon stays
+        EXPECT_TRUE(tray.Of(NIM_DELETE).empty());
 
         // Again through the button: the icon is added again under the same identifier.
         ASSERT_TRUE(ClickOn(Button(IDC_GAME_TRAY)));
         EXPECT_FALSE(game.IsWindowVisible());
-        PostTray(game, WM_LBUTTONDBLCLK);
+        ASSERT_EQ(2u, tray.Of(NIM_ADD).size());
+        EXPECT_EQ(window, tray.Of(NIM_ADD)[1].window);
+        EXPECT_EQ(1000101u, tray.Of(NIM_ADD)[1].id);
+        tray.Notify(WM_LBUTTONDBLCLK);
         EXPECT_TRUE(game.IsWindowVisible());
     });
     // Gone with the window.
+    const std::vector<TrayCalls::Call> deletes = tray.Of(NIM_DELETE);
+    ASSERT_EQ(1u, deletes.size());
+    EXPECT_EQ(window, deletes[0].window);
+    EXPECT_EQ(1000101u, deletes[0].id);
+    EXPECT_EQ(sizeof(NOTIFYICONDATAW), deletes[0].size);
+    EXPECT_TRUE(deletes[0].accepted);
     EXPECT_FALSE(TrayHasIcon(window));
 }
 
 TEST_F(GameWindow, HotKeyTogglesAndDoubleClickKeepsItsFlag) {
+    TrayCalls tray;
+    ASSERT_TRUE(tray.Watching());
     RunModal(game, [&] {
         PostHotKey(game);
         EXPECT_FALSE(game.IsWindowVisible());
         EXPECT_TRUE(game.m_bHiddenByHotKey);
+        ASSERT_EQ(1u, tray.Of(NIM_ADD).size());
+        ExpectTheGameWindowsIcon(tray.Of(NIM_ADD)[0], game);
         EXPECT_TRUE(TrayHasIcon(game));
 
-        PostTray(game, WM_LBUTTONDBLCLK);
+        tray.Notify(WM_LBUTTONDBLCLK);
         EXPECT_TRUE(game.IsWindowVisible());
         EXPECT_TRUE(game.m_bHiddenByHotKey);
 
@@ -423,7 +511,7 @@ TEST_F(GameWindow, HotKeyTogglesAndDoubleClickKeepsItsFlag) {
 TEST_F(GameWindow, F4FromTheKeyboard) {
     OtherWindow other;
     RunModal(game, [&] {
-        if (other.CanTakeF4()) GTEST_SKIP() << "the game window could not take F4";
+        ASSERT_FALSE(other.CanTakeF4()) << "the game window holds F4";
         // Pressed while another window has the focus: the key is system-wide.
         ASSERT_TRUE(other.TakeXFocus());
         ASSERT_TRUE(gamerun::Xdotool("key F4"));
@@ -483,11 +571,12 @@ void ExpectTrayMenuItems(const std::vector<MenuItem>& items) {
 }
 
 TEST_F(GameWindow, TrayMenuOpenBringsTheWindowBack) {
+    TrayCalls tray;
     RunModal(game, [&] {
         PostHotKey(game);
         ASSERT_FALSE(game.IsWindowVisible());
         TrayMenu menu(1);
-        PostTray(game, WM_RBUTTONUP);
+        tray.Notify(WM_RBUTTONUP);
         PumpUntil([&] { return game.IsWindowVisible() != FALSE; }, 3000);
         ExpectTrayMenuItems(menu.items);
         EXPECT_TRUE(game.IsWindowVisible());
@@ -500,12 +589,13 @@ TEST_F(GameWindow, TrayMenuOpenBringsTheWindowBack) {
 }
 
 TEST_F(GameWindow, TrayMenuCloseEndsWithoutAQuestion) {
+    TrayCalls tray;
     bool asked = false;
     const gamerun::ModalRun run = RunModal(game, [&] {
         ASSERT_TRUE(ClickOn(Button(IDC_GAME_TRAY)));
         BoxAnswers answers({IDOK});
         TrayMenu menu(0);
-        PostTray(game, WM_RBUTTONUP);
+        tray.Notify(WM_RBUTTONUP);
         Settle(300);
         ExpectTrayMenuItems(menu.items);
         asked = !answers.Seen().empty();
@@ -516,10 +606,11 @@ TEST_F(GameWindow, TrayMenuCloseEndsWithoutAQuestion) {
 }
 
 TEST_F(GameWindow, TrayMenuDismissedChangesNothing) {
+    TrayCalls tray;
     RunModal(game, [&] {
         ASSERT_TRUE(ClickOn(Button(IDC_GAME_TRAY)));
         TrayMenu menu(-1);
-        PostTray(game, WM_RBUTTONUP);
+        tray.Notify(WM_RBUTTONUP);
         Settle(500);
         ExpectTrayMenuItems(menu.items);
         EXPECT_NE(nullptr, game.m_hWnd);

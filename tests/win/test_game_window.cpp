@@ -11,7 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "DrawnIcons.h"
+#include "GdiCount.h"
 #include "PixelCapture.h"
+#include "WorkingFolder.h"
 #include "app/ConfigStore.h"
 #include "game/EnterGameDlg.h"
 #include "game/portable/GameLayout.h"
@@ -410,6 +413,53 @@ TEST_F(GameWindow, WithoutBrowserFullScreenDoesNothing) {
     m_dialog->DestroyWindow();
 }
 
+// The background image is stretched over the whole client area, and again at every size: a
+// 4 x 40 image whose first row differs from the others, each column in its own colour.
+TEST_F(GameWindow, BackgroundImageIsStretchedOverTheWholeClientArea) {
+    const COLORREF top[] = {RGB(200, 30, 30), RGB(30, 200, 30), RGB(30, 30, 200),
+                            RGB(200, 200, 30)};
+    const COLORREF rest[] = {RGB(120, 10, 10), RGB(10, 120, 10), RGB(10, 10, 120),
+                             RGB(120, 120, 10)};
+    testfs::WorkingFolder folder("gamebg");
+    ::CreateDirectoryA("data", nullptr);
+    {
+        const std::vector<unsigned char> bytes =
+            testpx::BitmapFile(4, 40, [&](int x, int y) { return y == 0 ? top[x] : rest[x]; });
+        FILE* out = std::fopen("data\\stripes.bmp", "wb");
+        ASSERT_NE(out, nullptr);
+        std::fwrite(bytes.data(), 1, bytes.size(), out);
+        std::fclose(out);
+    }
+    CConfigStore::Instance().Reset({{"game_bg", "stripes.bmp"}});
+    CEnterGameDlg& dlg = Open();
+    ASSERT_TRUE(dlg.m_bmpBackground);
+
+    struct Size {
+        int width, height;
+    } sizes[] = {{600, 400}, {900, 800}};
+    for (const Size& size : sizes) {
+        SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height));
+        Resize(size.width, size.height);
+        ::RedrawWindow(dlg, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+        Pump(100);
+        testpx::Capture shot(dlg);
+        ASSERT_EQ(size.width, shot.Width());
+        // The band above the browser shows the image: each image column a quarter of the width,
+        // each image row a fortieth of the height. Looked at away from the edges of both, and
+        // right of the title and the picture at the left.
+        const int column = size.width / 4;
+        const double row = size.height / 40.0;
+        for (int x : {column - 30, column + 30, 2 * column + 30, 3 * column + 30}) {
+            const int index = x / column;
+            for (int y : {2, 4, 8, 14, 22, 28}) {
+                if (y > row - 2 && y < row + 2) continue;
+                const COLORREF expected = y < row ? top[index] : rest[index];
+                EXPECT_EQ(expected, shot.At(x, y)) << x << "," << y;
+            }
+        }
+    }
+}
+
 TEST_F(GameWindow, MissingBackgroundShowsTheDialogFaceWithControlsInPlace) {
     UseSampleSkin();
     auto table = CConfigStore::Instance().Table();
@@ -510,6 +560,8 @@ class IconPaintDlg : public CEnterGameDlg {
 
 TEST_F(GameWindow, MinimisedWindowPaintsItsIcon) {
     UseSampleSkin();
+    testhook::DrawnIcons icons;
+    ASSERT_TRUE(icons.Watching());
     IconPaintDlg dlg;
     dlg.m_strUrl = "about:blank";
     ASSERT_TRUE(dlg.m_hIcon);
@@ -518,46 +570,80 @@ TEST_F(GameWindow, MinimisedWindowPaintsItsIcon) {
     Pump(50);
     dlg.SendMessage(WM_PAINT);
     EXPECT_EQ(dlg.iconErases, 0) << "a restored window paints as a dialog";
+    EXPECT_TRUE(icons.Drawings().empty());
     dlg.ShowWindow(SW_MINIMIZE);
     Pump(50);
     ASSERT_TRUE(dlg.IsIconic());
     dlg.SendMessage(WM_PAINT);
     EXPECT_EQ(dlg.iconErases, 1);
+    // The icon of "data\main.ico", centred in the client area.
+    ASSERT_EQ(1u, icons.Drawings().size());
+    const testhook::DrawnIcons::Drawing& drawn = icons.Drawings()[0];
+    EXPECT_TRUE(drawn.drawn);
+    EXPECT_EQ("", testpx::IconDifference(testpx::IconFilePixels("data\\main.ico"), drawn.pixels));
+    const RECT client = dlg.GetClientRect();
+    EXPECT_EQ((client.right - ::GetSystemMetrics(SM_CXICON) + 1) / 2, drawn.at.x);
+    EXPECT_EQ((client.bottom - ::GetSystemMetrics(SM_CYICON) + 1) / 2, drawn.at.y);
     dlg.DestroyWindow();
 }
+
+// Whatever the game window makes (the stretched background, the icon, the title label, the
+// buttons' faces, the picture, the browser), it frees: made, drawn and destroyed again and
+// again.
+TEST_F(GameWindow, CreateDrawDestroyCyclesLeaveNoGdiObjectBehind) {
+    ASSERT_TRUE(testgdi::MeasureSeesOneObject());
+    UseSampleSkin();
+    const int kCycles = 5;
+    const int growth = testgdi::GrowthOver(kCycles, [] {
+        CEnterGameDlg dlg;
+        dlg.m_strUrl = "about:blank";
+        ASSERT_TRUE(dlg.Create());
+        testpx::PrintOffScreen(dlg);
+        dlg.MinimizeToTray();
+        dlg.DestroyWindow();
+    });
+    EXPECT_LE(growth, 2) << "GDI objects left by " << kCycles << " game windows";
+}
+
+// Steps of the Enter test, run from a thread timer inside the modal loop: a TIMERPROC is a
+// CALLBACK function (a lambda would have the default calling convention, wrong on i686).
+struct EnterSteps {
+    static inline CEnterGameDlg* dlg = nullptr;
+    static inline int step = 0;
+    static inline bool visibleAfterEnter = false;
+
+    static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
+        if (!dlg->m_hWnd) return;
+        if (step == 0) {
+            HWND focus = ::GetDlgItem(*dlg, IDC_GAME_CLOSE);
+            ::SetFocus(focus);
+            ::PostMessageA(focus, WM_KEYDOWN, VK_RETURN, 0x001C0001);
+            ::PostMessageA(focus, WM_KEYUP, VK_RETURN, 0xC01C0001);
+            ::PostMessageA(*dlg, WM_KEYDOWN, VK_RETURN, 0x001C0001);
+            // What Enter turns into when no control takes it.
+            dlg->PostMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED));
+        } else if (step == 3) {
+            visibleAfterEnter = dlg->IsWindowVisible() != FALSE;
+            dlg->PostMessage(WM_CLOSE);
+        }
+        ++step;
+    }
+};
 
 // Run modally, as the page command runs it: Enter does not end it, a close request does.
 TEST_F(GameWindow, EnterNeverEndsTheModalWindow) {
     CConfigStore::Instance().Reset(CloseButtonOnly());
     CEnterGameDlg dlg;
     dlg.m_strUrl = "about:blank";
-    static CEnterGameDlg* s_dlg;
-    static int s_step;
-    static bool s_visibleAfterEnter;
-    s_dlg = &dlg;
-    s_step = 0;
-    s_visibleAfterEnter = false;
-    UINT_PTR timer = ::SetTimer(nullptr, 0, 150, [](HWND, UINT, UINT_PTR, DWORD) {
-        if (!s_dlg->m_hWnd) return;
-        if (s_step == 0) {
-            HWND focus = ::GetDlgItem(*s_dlg, IDC_GAME_CLOSE);
-            ::SetFocus(focus);
-            ::PostMessageA(focus, WM_KEYDOWN, VK_RETURN, 0x001C0001);
-            ::PostMessageA(focus, WM_KEYUP, VK_RETURN, 0xC01C0001);
-            ::PostMessageA(*s_dlg, WM_KEYDOWN, VK_RETURN, 0x001C0001);
-            // What Enter turns into when no control takes it.
-            s_dlg->PostMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED));
-        } else if (s_step == 3) {
-            s_visibleAfterEnter = s_dlg->IsWindowVisible() != FALSE;
-            s_dlg->PostMessage(WM_CLOSE);
-        }
-        ++s_step;
-    });
+    EnterSteps::dlg = &dlg;
+    EnterSteps::step = 0;
+    EnterSteps::visibleAfterEnter = false;
+    UINT_PTR timer = ::SetTimer(nullptr, 0, 150, &EnterSteps::Tick);
     INT_PTR result = dlg.DoModal();
     ::KillTimer(nullptr, timer);
-    EXPECT_TRUE(s_visibleAfterEnter);
+    EXPECT_TRUE(EnterSteps::visibleAfterEnter);
     EXPECT_EQ(result, IDCANCEL);
-    EXPECT_GE(s_step, 4);
+    EXPECT_GE(EnterSteps::step, 4);
 }
 
 }  // namespace

@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "GdiCount.h"
 #include "PixelCapture.h"
 #include "controls/Label.h"
 #include "test_label_ids.h"
@@ -392,10 +394,48 @@ TEST_F(LabelTest, BitmapBackgroundEndsTransparentMode) {
         << "no pattern pixels show through";
 }
 
+// Whatever a label makes (its brush and font, a dropped bitmap, the memory DC and bitmap of
+// every drawing), it frees: create, use in every mode, draw and destroy, again and again.
+TEST(LabelObjects, CreateDrawDestroyCyclesLeaveNoGdiObjectBehind) {
+    ASSERT_TRUE(testgdi::MeasureSeesOneObject());
+    char temp[MAX_PATH];
+    ::GetTempPathA(MAX_PATH, temp);
+    const std::string bitmap =
+        std::string(temp) + "label-cycle-" + std::to_string(::GetCurrentProcessId()) + ".bmp";
+    {
+        const std::vector<unsigned char> bytes =
+            testpx::BitmapFile(16, 16, [](int x, int) { return x < 8 ? kRed : kBlue; });
+        FILE* out = std::fopen(bitmap.c_str(), "wb");
+        ASSERT_NE(out, nullptr);
+        std::fwrite(bytes.data(), 1, bytes.size(), out);
+        std::fclose(out);
+    }
+    const int kCycles = 20;
+    const int growth = testgdi::GrowthOver(kCycles, [&] {
+        LabelDialog dialog;
+        ASSERT_TRUE(dialog.Create(IDD_TEST_LABELS, &testpx::HostWindow()));
+        dialog.SetWindowPos(HWND_TOP, 0, 0, 400, 300, SWP_SHOWWINDOW);
+        dialog.label.MoveWindow(kLabelRect);
+        dialog.label.SetLabelText("Two words\r\nand a line that is far too long for the label");
+        dialog.label.SetLabelTextColor(kGreen);
+        dialog.label.SendMessage(WM_SETFONT,
+                                 reinterpret_cast<WPARAM>(::GetStockObject(ANSI_FIXED_FONT)), TRUE);
+        dialog.centered.MakeLabelTransparent();
+        dialog.centered.SetLabelText("over the pattern");
+        dialog.right.LoadBackgroundBitmap(bitmap.c_str());
+        dialog.right.LoadBackgroundBitmap(bitmap.c_str());  // replaces the first
+        ::RedrawWindow(dialog, nullptr, nullptr,
+                       RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        dialog.DestroyWindow();
+    });
+    ::DeleteFileA(bitmap.c_str());
+    EXPECT_LE(growth, 2) << "GDI objects left by " << kCycles << " label dialogs";
+}
+
 // Needs the Chinese double-byte ANSI code page, which Wine takes from the locale variables:
-// ctest runs this test once more with LC_ALL=zh_CN.GBK.
+// the test command runs the double-byte tests apart, with LC_ALL=zh_CN.UTF-8.
 TEST_F(LabelTest, DoubleByteTextIsNeverSplitUnderAChineseCodePage) {
-    if (::GetACP() != 936) GTEST_SKIP() << "needs code page 936 (run with LC_ALL=zh_CN.GBK)";
+    ASSERT_EQ(936u, ::GetACP()) << "the Chinese ANSI code page (LC_ALL=zh_CN.UTF-8)";
     const char kFirst[] = "\xD6\xD0";   // GBK for the first of two Chinese characters
     const char kSecond[] = "\xCE\xC4";  // and the second
     const int charWidth = TextWidth(dlg.label, kFirst);

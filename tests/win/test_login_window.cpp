@@ -12,6 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "DrawnIcons.h"
+#include "GameRun.h"
+#include "GdiCount.h"
+#include "PixelCapture.h"
 #include "app/ConfigStore.h"
 #include "login/MainDlg.h"
 #include "res/resource.h"
@@ -73,22 +77,6 @@ Script* Script::s_current = nullptr;
 // The sample skin's folder, from tests/win (the tests' working directory).
 const char kSkinFolder[] = "..\\..\\skin";
 
-// The sample skin's background as login_bg must name it: relative to the "data" folder
-// beside the test program, wherever the build folder is (same drive).
-std::string SkinBackgroundFromProgramFolder() {
-    char module[MAX_PATH] = "";
-    ::GetModuleFileNameA(nullptr, module, MAX_PATH);
-    std::string folder(module);
-    folder.resize(folder.rfind('\\'));
-    char image[MAX_PATH] = "";
-    ::GetFullPathNameA("data\\login_bg.png", MAX_PATH, image, nullptr);
-    // Up from <folder>\data to the root, then down to the image.
-    std::string path;
-    for (char c : folder + "\\data")
-        if (c == '\\') path += "..\\";
-    return path + (image + 3);
-}
-
 // The sample skin's configuration (read from the current directory, the skin's folder),
 // with a page address that needs no server.
 std::map<std::string, std::string> SampleConfiguration() {
@@ -98,7 +86,7 @@ std::map<std::string, std::string> SampleConfiguration() {
     std::map<std::string, std::string> table = config.Table();
     EXPECT_FALSE(table["login_closebtn_normal"].empty()) << "the sample skin's config.xml";
     table["login_url"] = "about:blank";
-    table["login_bg"] = SkinBackgroundFromProgramFolder();
+    table["login_bg"] = gamerun::SampleBackgroundFromProgramFolder(".");
     return table;
 }
 
@@ -121,26 +109,26 @@ std::wstring WindowTextW(HWND hwnd) {
 }
 
 // The message box the login window shows: a visible dialog owned by it.
-struct MessageBoxSearch {
+struct BoxSearch {
     HWND owner;
     HWND found;
 };
 
-BOOL CALLBACK IsMessageBoxOf(HWND hwnd, LPARAM lp) {
-    auto* search = reinterpret_cast<MessageBoxSearch*>(lp);
+BOOL CALLBACK FindOwnedBox(HWND hwnd, LPARAM search) {
+    auto* s = reinterpret_cast<BoxSearch*>(search);
     char cls[16] = "";
     ::GetClassNameA(hwnd, cls, sizeof(cls));
-    if (std::string(cls) == "#32770" && ::GetWindow(hwnd, GW_OWNER) == search->owner &&
+    if (std::string(cls) == "#32770" && ::GetWindow(hwnd, GW_OWNER) == s->owner &&
         ::IsWindowVisible(hwnd)) {
-        search->found = hwnd;
+        s->found = hwnd;
         return FALSE;
     }
     return TRUE;
 }
 
 HWND FindMessageBox(HWND owner) {
-    MessageBoxSearch search{owner, nullptr};
-    ::EnumThreadWindows(::GetCurrentThreadId(), &IsMessageBoxOf, reinterpret_cast<LPARAM>(&search));
+    BoxSearch search{owner, nullptr};
+    ::EnumThreadWindows(::GetCurrentThreadId(), &FindOwnedBox, reinterpret_cast<LPARAM>(&search));
     return search.found;
 }
 
@@ -373,6 +361,53 @@ TEST_F(LoginWindowTest, EnterDoesNothingAndEscapeEndsTheFrame) {
                                     }),
                                     EndWithEscape()});
     EXPECT_EQ(result, IDCANCEL);
+}
+
+// Minimised on its own (not with its background), the login window paints the icon of
+// "data\main.ico" centred in its client area; shown, it paints no icon.
+TEST_F(LoginWindowTest, MinimisedLoginWindowPaintsItsIcon) {
+    testhook::DrawnIcons icons;
+    ASSERT_TRUE(icons.Watching());
+    size_t drawnWhileShown = 99;
+    Run(SampleConfiguration(),
+        {WhenShown(), Do([&] {
+             ::SendMessageA(Front(), WM_PAINT, 0, 0);
+             drawnWhileShown = icons.Drawings().size();
+             ::ShowWindow(Front(), SW_MINIMIZE);
+         }),
+         [&] { return ::IsIconic(Front()) != FALSE; }, Do([&] {
+             ::SendMessageA(Front(), WM_PAINT, 0, 0);
+             ASSERT_EQ(1u, icons.Drawings().size());
+             const testhook::DrawnIcons::Drawing& drawn = icons.Drawings()[0];
+             EXPECT_TRUE(drawn.drawn);
+             EXPECT_EQ("", testpx::IconDifference(testpx::IconFilePixels("data\\main.ico"),
+                                                  drawn.pixels));
+             RECT client = {};
+             ::GetClientRect(Front(), &client);
+             EXPECT_EQ((client.right - ::GetSystemMetrics(SM_CXICON) + 1) / 2, drawn.at.x);
+             EXPECT_EQ((client.bottom - ::GetSystemMetrics(SM_CYICON) + 1) / 2, drawn.at.y);
+             ::ShowWindow(Front(), SW_RESTORE);
+         }),
+         EndWithEscape()});
+    EXPECT_EQ(0u, drawnWhileShown);
+}
+
+// Whatever the login frame makes (the image's bitmap and memory DC, the key brush, the icons,
+// the buttons' faces, the browser), it frees: made, drawn and destroyed again and again.
+TEST_F(LoginWindowTest, CreateDrawDestroyCyclesLeaveNoGdiObjectBehind) {
+    ASSERT_TRUE(testgdi::MeasureSeesOneObject());
+    CConfigStore::Instance().Reset(SampleConfiguration());
+    const int kCycles = 5;
+    const int growth = testgdi::GrowthOver(kCycles, [] {
+        CMainDlg login;
+        ASSERT_TRUE(login.Background()->Create());
+        ASSERT_NE(nullptr, login.m_hWnd);
+        testpx::PrintOffScreen(login.m_hWnd);
+        ::SendMessageA(login.m_hWnd, WM_PAINT, 0, 0);
+        login.Background()->DestroyWindow();
+        EXPECT_EQ(nullptr, login.m_hWnd) << "the login window goes with its owner";
+    });
+    EXPECT_LE(growth, 2) << "GDI objects left by " << kCycles << " login frames";
 }
 
 // Without configuration, or without the data folder, the frame still starts and ends.

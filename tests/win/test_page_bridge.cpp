@@ -176,7 +176,8 @@ TEST_F(PageObject, GetIDsOfNamesAnswers) {
 }
 
 TEST_F(PageObject, NameOutsideTheCodePageDoesNotTurnIntoAnother) {
-    if (GetACP() != 1252) GTEST_SKIP() << "needs a code page without CJK";
+    // The test command runs this program under a Western code page, which lacks U+4E2D.
+    ASSERT_EQ(1252u, GetACP()) << "a code page without CJK (LC_ALL=C.UTF-8)";
     ASSERT_TRUE(hooker.RegisterMethod({"h?me", 0, Record}));
     LPOLESTR names[] = {const_cast<LPOLESTR>(L"h\x4E2Dme")};
     DISPID id = -7;
@@ -496,7 +497,8 @@ TEST(DocHostHandler, EverythingElseAcceptsAndSuppliesNothing) {
     EXPECT_EQ(S_OK, handler.OnDocWindowActivate(TRUE));
     EXPECT_EQ(S_OK, handler.OnFrameWindowActivate(TRUE));
     EXPECT_EQ(S_OK, handler.ResizeBorder(nullptr, nullptr, TRUE));
-    EXPECT_EQ(S_OK, handler.TranslateAccelerator(nullptr, nullptr, 0));
+    EXPECT_EQ(S_FALSE, handler.TranslateAccelerator(nullptr, nullptr, 0))
+        << "the page's engine keeps its keys";
     LPOLESTR key = reinterpret_cast<LPOLESTR>(1);
     EXPECT_EQ(S_OK, handler.GetOptionKeyPath(&key, 0));
     EXPECT_EQ(nullptr, key);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "GameRun.h"
+#include "ImportHook.h"
 #include "LocalHttpServer.h"
 #include "PixelCapture.h"
 #include "RefreshSpy.h"
@@ -152,6 +153,72 @@ TEST(PurgeCacheTwice, SecondPurgeOfAnEmptiedCacheIsHarmless) {
     EXPECT_TRUE(InCache(url));
     PurgeUrlCache();
     EXPECT_FALSE(InCache(url));
+}
+
+// The cache calls the purge makes, read at this program's imports while an object lives.
+class CacheCalls {
+  public:
+    CacheCalls()
+        : m_first("wininet.dll", "FindFirstUrlCacheEntryA", &First),
+          m_next("wininet.dll", "FindNextUrlCacheEntryA", &Next),
+          m_delete("wininet.dll", "DeleteUrlCacheEntryA", &Delete),
+          m_close("wininet.dll", "FindCloseUrlCache", &Close) {
+        s_current = this;
+    }
+    ~CacheCalls() { s_current = nullptr; }
+    CacheCalls(const CacheCalls&) = delete;
+    CacheCalls& operator=(const CacheCalls&) = delete;
+
+    bool Watching() const {
+        return m_first.Installed() && m_next.Installed() && m_delete.Installed() &&
+               m_close.Installed();
+    }
+    int firsts = 0;
+    int nexts = 0;
+    int deletes = 0;
+    std::vector<HANDLE> opened;  // enumeration handles the cache gave out
+    std::vector<HANDLE> closed;
+
+  private:
+    static HANDLE WINAPI First(LPCSTR pattern, LPINTERNET_CACHE_ENTRY_INFOA info, LPDWORD size) {
+        ++s_current->firsts;
+        HANDLE found = s_current->m_first.Original()(pattern, info, size);
+        if (found) s_current->opened.push_back(found);
+        return found;
+    }
+    static BOOL WINAPI Next(HANDLE find, LPINTERNET_CACHE_ENTRY_INFOA info, LPDWORD size) {
+        ++s_current->nexts;
+        return s_current->m_next.Original()(find, info, size);
+    }
+    static BOOL WINAPI Delete(LPCSTR url) {
+        ++s_current->deletes;
+        return s_current->m_delete.Original()(url);
+    }
+    static BOOL WINAPI Close(HANDLE find) {
+        s_current->closed.push_back(find);
+        return s_current->m_close.Original()(find);
+    }
+
+    static inline CacheCalls* s_current = nullptr;
+    testhook::ImportHook<decltype(&::FindFirstUrlCacheEntryA)> m_first;
+    testhook::ImportHook<decltype(&::FindNextUrlCacheEntryA)> m_next;
+    testhook::ImportHook<decltype(&::DeleteUrlCacheEntryA)> m_delete;
+    testhook::ImportHook<decltype(&::FindCloseUrlCache)> m_close;
+};
+
+// With nothing in the cache the purge asks for a first entry twice, deletes nothing and leaves
+// no enumeration open.
+TEST(PurgeEmptyCache, TriesTwiceDeletesNothingAndLeavesNothingOpen) {
+    PurgeUrlCache();
+    ASSERT_TRUE(CacheUrls().empty()) << "the test needs an empty cache";
+    CacheCalls calls;
+    ASSERT_TRUE(calls.Watching());
+    PurgeUrlCache();
+    EXPECT_EQ(2, calls.firsts);
+    EXPECT_EQ(0, calls.nexts);
+    EXPECT_EQ(0, calls.deletes);
+    EXPECT_TRUE(calls.opened.empty());
+    EXPECT_EQ(calls.opened, calls.closed) << "every enumeration handle closed, and nothing else";
 }
 
 // ---- calling the commands as a page does ---------------------------------------------------
@@ -387,22 +454,116 @@ TEST_F(LoginPage, CommandsFromABrowserThatIsGoneDoNothing) {
     EXPECT_TRUE(Background().IsWindowVisible());
 }
 
+// A second browser of the login window, whose page reaches the login frame while the browser
+// is there; then the same page calls once the browser has no parent, once its window is gone
+// and once the browser object itself is gone: nothing is reached.
 TEST_F(LoginPage, CommandsOfABrowserDestroyedMeanwhileDoNothing) {
-    CDispatchImpl_Hooker* kept = nullptr;
-    {
-        SimpleBrowser gone;
-        RegisterPageCommands(&gone);
-        kept = gone.GetUIHandler()->External();
-        ASSERT_EQ(&gone, kept->Owner());
-    }
-    // The page-callable object outlives its browser; a page holding it reaches nothing.
-    EXPECT_EQ(nullptr, kept->Owner());
-    for (const wchar_t* name : {L"home", L"close_login", L"set_window", L"clear_cache"})
-        EXPECT_EQ(S_OK, CallPage(kept, name, {})) << name;
-    EXPECT_EQ(S_OK, CallPage(kept, L"show_game", {Text(L"http://h/")}));
+    const int kPlaceholder = 4242;
+    ASSERT_NE(nullptr, ::CreateWindowExA(0, "STATIC", "", WS_CHILD, 0, 0, 10, 10, s_login->m_hWnd,
+                                         reinterpret_cast<HMENU>(kPlaceholder), nullptr, nullptr));
+    auto gone = std::make_unique<SimpleBrowser>();
+    ASSERT_TRUE(gone->CreateFromPlaceholder(s_login, kPlaceholder, "about:blank", 0, 0, 60, 40));
+    ASSERT_NE(nullptr, gone->GetBrowser());
+    RegisterPageCommands(gone.get());
+    CDispatchImpl_Hooker* kept = gone->GetUIHandler()->External();
+    ASSERT_EQ(gone.get(), kept->Owner());
+    RefreshSpy reloads(gone->GetBrowser());
+    ASSERT_TRUE(reloads.Watching());
+
+    EXPECT_EQ(S_OK, CallPage(kept, L"close_login", {}));
     Settle();
-    EXPECT_TRUE(Background().IsWindowVisible());
-    EXPECT_FALSE(Background().IsIconic());
+    EXPECT_TRUE(Background().IsIconic()) << "the page reaches the frame while its browser is there";
+    EXPECT_EQ(S_OK, CallPage(kept, L"show_login", {}));
+    Settle();
+    ASSERT_FALSE(Background().IsIconic());
+    EXPECT_EQ(S_OK, CallPage(kept, L"home", {}));
+    EXPECT_EQ(1, RefreshSpy::Count());
+
+    auto callsReachNothing = [&](const char* when) {
+        SCOPED_TRACE(when);
+        RefreshSpy::Reset();
+        for (const wchar_t* name : {L"home", L"close_login", L"set_window", L"full_screen"})
+            EXPECT_EQ(S_OK, CallPage(kept, name, {})) << name;
+        EXPECT_EQ(S_OK, CallPage(kept, L"show_game", {Text(L"http://127.0.0.1:1/late.html")}));
+        Settle();
+        EXPECT_EQ(0, RefreshSpy::Count());
+        EXPECT_TRUE(Background().IsWindowVisible());
+        EXPECT_FALSE(Background().IsIconic());
+        EXPECT_TRUE(GameWindows().empty());
+    };
+    // Its window lives on without a parent.
+    const LONG_PTR style = ::GetWindowLongPtrA(gone->m_hWnd, GWL_STYLE);
+    ::SetWindowLongPtrA(gone->m_hWnd, GWL_STYLE, (style & ~WS_CHILD) | WS_POPUP);
+    ::SetParent(gone->m_hWnd, nullptr);
+    ASSERT_EQ(nullptr, ::GetParent(gone->m_hWnd));
+    callsReachNothing("a browser without a parent");
+    // Its window is gone, the object is not.
+    gone->DestroyWindow();
+    callsReachNothing("a browser whose window is gone");
+    // The page-callable object outlives the browser object.
+    gone.reset();
+    EXPECT_EQ(nullptr, kept->Owner());
+    callsReachNothing("a browser that is gone");
+}
+
+// Refuses, while it lives, the creation of the game window's dialog or of one of its
+// controls, as a system short of resources would.
+class GameWindowRefused {
+  public:
+    explicit GameWindowRefused(bool controlOnly) {
+        s_controlOnly = controlOnly;
+        s_refusals = 0;
+        m_hook = ::SetWindowsHookExA(WH_CBT, &Refuse, nullptr, ::GetCurrentThreadId());
+    }
+    ~GameWindowRefused() { ::UnhookWindowsHookEx(m_hook); }
+    GameWindowRefused(const GameWindowRefused&) = delete;
+    GameWindowRefused& operator=(const GameWindowRefused&) = delete;
+    static int Refusals() { return s_refusals; }
+
+  private:
+    static LRESULT CALLBACK Refuse(int code, WPARAM wParam, LPARAM lParam) {
+        if (code == HCBT_CREATEWND) {
+            const CREATESTRUCTA* create = reinterpret_cast<CBT_CREATEWNDA*>(lParam)->lpcs;
+            // The window layer has already joined a new window to its object.
+            CWnd* self = CWnd::FromHandlePermanent(reinterpret_cast<HWND>(wParam));
+            CWnd* parent = CWnd::FromHandlePermanent(create->hwndParent);
+            const bool game = s_controlOnly ? dynamic_cast<CEnterGameDlg*>(parent) != nullptr
+                                            : dynamic_cast<CEnterGameDlg*>(self) != nullptr;
+            if (game) {
+                ++s_refusals;
+                return 1;
+            }
+        }
+        return ::CallNextHookEx(nullptr, code, wParam, lParam);
+    }
+
+    static inline bool s_controlOnly = false;
+    static inline int s_refusals = 0;
+    HHOOK m_hook = nullptr;
+};
+
+// The game window cannot open: the login frame comes back and stays the application's main
+// window, and the launcher goes on.
+TEST_F(LoginPage, GameWindowThatCannotOpenBringsTheLoginFrameBack) {
+    for (bool controlOnly : {false, true}) {
+        SCOPED_TRACE(controlOnly ? "a control of the game window fails" : "the dialog fails");
+        CWinApp app;
+        app.EnableControlContainer();
+        app.m_pMainWnd = s_login;
+        {
+            GameWindowRefused refused(controlOnly);
+            EXPECT_EQ(S_OK, CallPage(external, L"show_game", {Text(L"http://127.0.0.1:1/g.html")}));
+            EXPECT_GE(GameWindowRefused::Refusals(), 1);
+        }
+        Settle();
+        EXPECT_EQ(s_login, app.m_pMainWnd);
+        EXPECT_TRUE(Background().IsWindowVisible());
+        EXPECT_TRUE(s_login->IsWindowVisible());
+        EXPECT_TRUE(GameWindows().empty());
+        MSG quit;
+        EXPECT_FALSE(::PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE))
+            << "no quit request: the launcher goes on";
+    }
 }
 
 TEST_F(LoginPage, ShowGameWithoutAnAddressOpensNothing) {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "LocalHttpServer.h"
+#include "RefreshSpy.h"
 #include "ScriptHost.h"
 #include "Variants.h"
 #include "browser/SimpleBrowser.h"
@@ -54,8 +55,8 @@ class BrowserTestDialog : public CDialog {
     }
 };
 
-// The host with its exits observed: what reached OnBeforeNavigate2, reloads,
-// and the client start instead of the real one (which ends the process).
+// The host with its exits observed: what reached OnBeforeNavigate2, and the
+// client start instead of the real one (which ends the process).
 class RecordingBrowser : public SimpleBrowser {
   public:
     struct Before {
@@ -65,7 +66,6 @@ class RecordingBrowser : public SimpleBrowser {
     };
     std::vector<Before> befores;
     std::vector<std::pair<std::string, std::string>> launches;
-    int reloads = 0;
     bool cancel = false;
 
     bool OnBeforeNavigate2(CString url, CString frame, const BYTE* postData, int postDataSize,
@@ -78,7 +78,6 @@ class RecordingBrowser : public SimpleBrowser {
         EXPECT_FALSE(handOff);  // the hand-off never cancels
         return cancel;
     }
-    void Refresh() override { ++reloads; }
     using SimpleBrowser::AttachUIHandler;
 
   protected:
@@ -370,6 +369,37 @@ TEST_F(BrowserHost, HandOffAfterTheMainPage) {
     EXPECT_EQ("abc|" + base + "/g/", browser.GetLaunchParams().str());
 }
 
+// The flag is the process's: the login browser reaching the main page arms the
+// hand-off for the game browser, which then starts the client alone.
+TEST_F(BrowserHost, GameBrowserHandsOffAfterTheLoginBrowserSawTheMainPage) {
+    LocalHttpServer server;
+    RecordingBrowser login;
+    POINT origin = {0, 0};
+    ClientToScreen(dialog.m_hWnd, &origin);
+    ASSERT_TRUE(login.CreateFromPlaceholder(&dialog, 1001, "about:blank", origin.x + 5,
+                                            origin.y + 5, 100, 60));
+    CreateGameBrowser();
+    auto navigate = [](RecordingBrowser& host, const std::string& url) {
+        const size_t before = host.befores.size();
+        host.Navigate(url.c_str());
+        PumpMessagesUntil([&] { return host.befores.size() > before; }, 2000);
+        ASSERT_EQ(before + 1, host.befores.size());
+        EXPECT_EQ(url, host.befores.back().url);
+    };
+    const std::string start = server.BaseUrl() + "/g/start.html#abc";
+    navigate(browser, start);  // not armed yet
+    EXPECT_TRUE(browser.launches.empty());
+    navigate(login, "C:\\g\\web\\main.html");
+    EXPECT_TRUE(g_bMainPageSeen);
+    EXPECT_TRUE(login.launches.empty());
+    navigate(browser, start);
+    ASSERT_EQ(1u, browser.launches.size());
+    EXPECT_EQ(ClientPath(), browser.launches[0].first);
+    EXPECT_EQ("abc|" + server.BaseUrl() + "/g/", browser.launches[0].second);
+    EXPECT_TRUE(login.launches.empty());
+    EXPECT_TRUE(login.GetLaunchParams().IsEmpty());
+}
+
 // The real hand-off, in a child process: the client is not installed at the
 // test prefix's client path, and the launcher ends with status 1 all the same.
 TEST_F(BrowserHost, HandOffEndsTheProcessWithStatusOne) {
@@ -615,8 +645,11 @@ TEST_F(BrowserEvents, TopLevelNavigateCompleteRegistersAndNotifies) {
 }
 
 // The first top-level document is remembered; each later one reloads once,
-// and the reload's own completion reloads nothing.
+// and the reload's own completion reloads nothing. The reloads are counted
+// where they reach the control.
 TEST_F(BrowserEvents, DocumentCompleteReloadsOncePerNavigation) {
+    RefreshSpy reloads(browser.GetBrowser());
+    ASSERT_TRUE(reloads.Watching());
     VARIANT first = Text(L"http://h/first.html");
     VARIANT second = Text(L"http://h/second.html");
     auto complete = [&](IDispatch* source, VARIANT* url) {
@@ -631,20 +664,20 @@ TEST_F(BrowserEvents, DocumentCompleteReloadsOncePerNavigation) {
     EXPECT_TRUE(browser.GetFirstUrl().IsEmpty());
     complete(topLevel, &first);
     EXPECT_EQ("http://h/first.html", browser.GetFirstUrl().str());
-    EXPECT_EQ(0, browser.reloads);
+    EXPECT_EQ(0, RefreshSpy::Count());
 
     navigated(&second);
     complete(topLevel, &second);
-    EXPECT_EQ(1, browser.reloads);
+    EXPECT_EQ(1, RefreshSpy::Count());
     complete(topLevel, &second);  // the reload completes
     complete(topLevel, &second);
-    EXPECT_EQ(1, browser.reloads);
+    EXPECT_EQ(1, RefreshSpy::Count());
     complete(&frameDocument, &second);
-    EXPECT_EQ(1, browser.reloads);
+    EXPECT_EQ(1, RefreshSpy::Count());
 
     navigated(&first);
     complete(topLevel, &first);
-    EXPECT_EQ(2, browser.reloads);
+    EXPECT_EQ(2, RefreshSpy::Count());
     EXPECT_EQ("http://h/first.html", browser.GetFirstUrl().str());
 
     std::vector<Note> completions;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "GdiCount.h"
 #include "PixelCapture.h"
 #include "controls/SkinButton.h"
 #include "test_skin_button_ids.h"
@@ -449,6 +450,33 @@ TEST_F(SkinButtonTest, LosingTheFocusWhileHeldReleasesTheMouse) {
     EXPECT_EQ(::GetCapture(), nullptr);
     Release();
     EXPECT_EQ(dlg->clicks[IDC_TEST_PUSH], 0);
+}
+
+// Whatever a button makes (its three faces, the memory DC of each drawing, its tip), it frees:
+// create, skin, draw in every state and destroy, again and again.
+TEST_F(SkinButtonTest, CreateDrawDestroyCyclesLeaveNoGdiObjectBehind) {
+    ASSERT_TRUE(testgdi::MeasureSeesOneObject());
+    const int kCycles = 20;
+    const int growth = testgdi::GrowthOver(kCycles, [] {
+        ButtonDialog fresh;
+        ASSERT_TRUE(fresh.Create());
+        Place(fresh.push, kPushRect);
+        Place(fresh.check, kCheckRect);
+        for (CxSkinButton* button : {&fresh.push, &fresh.check, &fresh.disabled}) {
+            button->LoadSkinImages(Path("normal").c_str(), Path("pressed").c_str(),
+                                   Path("hover").c_str());
+            // Skinned again: the first faces go.
+            button->LoadSkinImages(Path("tiny").c_str(), Path("pressed").c_str(), nullptr);
+            button->SetTipText("tip");
+            button->SetTipText("another tip");
+        }
+        fresh.check.SetCheck(TRUE);
+        fresh.push.SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(3, 3));
+        // Every button draws, though the dialog is never shown.
+        testpx::PrintOffScreen(fresh);
+        fresh.DestroyWindow();
+    });
+    EXPECT_LE(growth, 2) << "GDI objects left by " << kCycles << " buttons";
 }
 
 // The behaviour comes from the template's button type; the look is always owner-drawn.

@@ -48,6 +48,36 @@ struct Seen {
     std::wstring closeQuestionCaption;
     bool gameGoneWhenCallReturned = false;
     std::wstring callResult;
+    // The page asks once more after the game window closed, before the quit request is handled.
+    std::wstring lateCallResult;
+    DWORD lateCallMs = 0;
+    bool backgroundShownAfterLateCall = true;
+};
+
+// Counts the times a game window of this thread is shown, whoever shows it.
+class GameWindowShows {
+  public:
+    GameWindowShows() {
+        s_shows = 0;
+        m_hook = ::SetWindowsHookExA(WH_CALLWNDPROC, &Watch, nullptr, ::GetCurrentThreadId());
+    }
+    ~GameWindowShows() { ::UnhookWindowsHookEx(m_hook); }
+    GameWindowShows(const GameWindowShows&) = delete;
+    GameWindowShows& operator=(const GameWindowShows&) = delete;
+    static int Count() { return s_shows; }
+
+  private:
+    static LRESULT CALLBACK Watch(int code, WPARAM wParam, LPARAM lParam) {
+        const auto* call = reinterpret_cast<const CWPSTRUCT*>(lParam);
+        if (code == HC_ACTION && call->message == WM_WINDOWPOSCHANGED &&
+            (reinterpret_cast<const WINDOWPOS*>(call->lParam)->flags & SWP_SHOWWINDOW) &&
+            dynamic_cast<CEnterGameDlg*>(CWnd::FromHandlePermanent(call->hwnd)))
+            ++s_shows;
+        return ::CallNextHookEx(nullptr, code, wParam, lParam);
+    }
+
+    static inline int s_shows = 0;
+    HHOOK m_hook = nullptr;
 };
 
 TEST(WholeRun, LoginPageOpensTheGameWindowAndClosingItEndsTheLauncher) {
@@ -94,8 +124,15 @@ TEST(WholeRun, LoginPageOpensTheGameWindowAndClosingItEndsTheLauncher) {
                 });
             seen.callResult = page.EvalText(std::wstring(L"external.show_game('") + kStart + L"')");
             seen.gameGoneWhenCallReturned = inGame.Ran() && GameWindows().empty();
+            // The quit request of the game window's end waits in the queue meanwhile.
+            const DWORD before = ::GetTickCount();
+            seen.lateCallResult =
+                page.EvalText(L"external.show_game('http://127.0.0.1:1/late.html')");
+            seen.lateCallMs = ::GetTickCount() - before;
+            seen.backgroundShownAfterLateCall = login->Background()->IsWindowVisible() != FALSE;
         });
 
+    GameWindowShows shows;
     const int code = winlib::AppMain(::GetModuleHandleA(nullptr));
 
     EXPECT_TRUE(inLogin.Ran());
@@ -109,6 +146,11 @@ TEST(WholeRun, LoginPageOpensTheGameWindowAndClosingItEndsTheLauncher) {
     EXPECT_EQ(L"\x63D0\x793A", seen.closeQuestionCaption);
     EXPECT_EQ(L"undefined", seen.callResult);
     EXPECT_TRUE(seen.gameGoneWhenCallReturned);
+    // A late "show_game" shows no game window and no login frame: the launcher is ending.
+    EXPECT_EQ(L"undefined", seen.lateCallResult);
+    EXPECT_LT(seen.lateCallMs, 3000u);
+    EXPECT_FALSE(seen.backgroundShownAfterLateCall);
+    EXPECT_EQ(1, GameWindowShows::Count());
     // The quit request of the game window's end ended the login frame too.
     EXPECT_EQ(0, code);
     EXPECT_EQ(1, app.exits);

@@ -70,7 +70,8 @@ const std::vector<KeyInfo>& KnownKeys() {
 }
 
 const std::vector<KeyInfo>& OptionalKeys() {
-    static const std::vector<KeyInfo> keys = {{"scale", ValueKind::Scale}};
+    static const std::vector<KeyInfo> keys = {{"log_level", ValueKind::Text},
+                                              {"scale", ValueKind::Scale}};
     return keys;
 }
 

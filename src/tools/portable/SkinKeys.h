@@ -24,6 +24,8 @@ struct KeyInfo {
 const std::vector<KeyInfo>& KnownKeys();
 
 // Keys the launcher reads when they are there; a skin without them is complete:
+// log_level (off, error, info or debug: how much the log records; Text here, its value is not
+// checked).
 // scale (the skin's scale; absent or empty is unscaled).
 const std::vector<KeyInfo>& OptionalKeys();
 

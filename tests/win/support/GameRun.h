@@ -44,30 +44,32 @@ inline void Settle(DWORD ms = 150) {
     PumpUntil([] { return false; }, ms);
 }
 
+// Window enumeration callbacks are CALLBACK functions: a lambda would have the default calling
+// convention, which differs on i686.
+inline BOOL CALLBACK CountProgramWindow(HWND hwnd, LPARAM count) {
+    if (CWnd::FromHandlePermanent(hwnd)) ++*reinterpret_cast<int*>(count);
+    return TRUE;
+}
+
+inline BOOL CALLBACK CollectGameWindow(HWND hwnd, LPARAM found) {
+    if (auto* game = dynamic_cast<CEnterGameDlg*>(CWnd::FromHandlePermanent(hwnd)))
+        reinterpret_cast<std::vector<CEnterGameDlg*>*>(found)->push_back(game);
+    return TRUE;
+}
+
 // The windows of this thread that belong to the program's objects.
 inline int ProgramWindows() {
     int count = 0;
-    ::EnumThreadWindows(
-        ::GetCurrentThreadId(),
-        [](HWND hwnd, LPARAM param) -> BOOL {
-            if (CWnd::FromHandlePermanent(hwnd)) ++*reinterpret_cast<int*>(param);
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&count));
+    ::EnumThreadWindows(::GetCurrentThreadId(), &CountProgramWindow,
+                        reinterpret_cast<LPARAM>(&count));
     return count;
 }
 
 // The game windows of this thread.
 inline std::vector<CEnterGameDlg*> GameWindows() {
     std::vector<CEnterGameDlg*> found;
-    ::EnumThreadWindows(
-        ::GetCurrentThreadId(),
-        [](HWND hwnd, LPARAM param) -> BOOL {
-            if (auto* game = dynamic_cast<CEnterGameDlg*>(CWnd::FromHandlePermanent(hwnd)))
-                reinterpret_cast<std::vector<CEnterGameDlg*>*>(param)->push_back(game);
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&found));
+    ::EnumThreadWindows(::GetCurrentThreadId(), &CollectGameWindow,
+                        reinterpret_cast<LPARAM>(&found));
     return found;
 }
 
@@ -241,6 +243,23 @@ class BoxAnswers {
     std::set<HWND> m_done;
     UINT_PTR m_timer = 0;
 };
+
+// login_bg as it must name the sample skin's background image: relative to the "data" folder
+// beside this program, wherever the build folder is (on the same drive). `skinFolder` is
+// relative to the current directory.
+inline std::string SampleBackgroundFromProgramFolder(const std::string& skinFolder) {
+    char module[MAX_PATH] = "";
+    ::GetModuleFileNameA(nullptr, module, MAX_PATH);
+    std::string folder(module);
+    folder.resize(folder.rfind('\\'));
+    char image[MAX_PATH] = "";
+    ::GetFullPathNameA((skinFolder + "\\data\\login_bg.png").c_str(), MAX_PATH, image, nullptr);
+    // Up from <folder>\data to the root, then down to the image.
+    std::string path;
+    for (char c : folder + "\\data")
+        if (c == '\\') path += "..\\";
+    return path + (image + 3);
+}
 
 // The sample skin's configuration, read in its folder as an operator ships it; the tests'
 // folder is current again afterwards.

@@ -143,6 +143,73 @@ class TempFolder {
     std::vector<std::string> m_files;
 };
 
+// What `icon` looks like drawn at (0, 0) of a size x size picture over a grey background, row
+// by row; empty for no icon. Two icons made from the same image give the same pixels.
+inline std::vector<COLORREF> IconPixels(HICON icon, int size) {
+    std::vector<COLORREF> pixels;
+    if (!icon) return pixels;
+    HDC screen = ::GetDC(nullptr);
+    HDC memory = ::CreateCompatibleDC(screen);
+    HBITMAP canvas = ::CreateCompatibleBitmap(screen, size, size);
+    HGDIOBJ old = ::SelectObject(memory, canvas);
+    RECT all{0, 0, size, size};
+    HBRUSH grey = ::CreateSolidBrush(RGB(128, 128, 128));
+    ::FillRect(memory, &all, grey);
+    ::DeleteObject(grey);
+    if (::DrawIconEx(memory, 0, 0, icon, size, size, 0, nullptr, DI_NORMAL)) {
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x) pixels.push_back(::GetPixel(memory, x, y));
+    }
+    ::SelectObject(memory, old);
+    ::DeleteObject(canvas);
+    ::DeleteDC(memory);
+    ::ReleaseDC(nullptr, screen);
+    return pixels;
+}
+
+// The pixels of the icon in an .ico file as LoadImageA gives it at the system's icon size.
+inline std::vector<COLORREF> IconFilePixels(const char* path) {
+    HICON icon = static_cast<HICON>(::LoadImageA(nullptr, path, IMAGE_ICON, 0, 0, LR_LOADFROMFILE));
+    std::vector<COLORREF> pixels = IconPixels(icon, ::GetSystemMetrics(SM_CXICON));
+    if (icon) ::DestroyIcon(icon);
+    return pixels;
+}
+
+// Whether two icon pictures of IconPixels are the same, saying how far they differ if not.
+inline std::string IconDifference(const std::vector<COLORREF>& expected,
+                                  const std::vector<COLORREF>& actual) {
+    if (actual.empty()) return "no icon was drawn";
+    if (expected.size() != actual.size()) return "the icons differ in size";
+    size_t differing = 0;
+    for (size_t i = 0; i < expected.size(); ++i) differing += expected[i] != actual[i] ? 1 : 0;
+    if (!differing) return std::string();
+    return std::to_string(differing) + " of " + std::to_string(expected.size()) + " pixels differ";
+}
+
+// Has a window and each of its descendants draw themselves into a memory DC (WM_PRINT), so
+// that every control draws without the window being shown: Wine waits for the X server
+// whenever a shown top-level window is hidden or destroyed. Wine's WM_PRINT does not pass on
+// to children, so each window is asked on its own.
+inline BOOL CALLBACK PrintOneOffScreen(HWND hwnd, LPARAM memory) {
+    ::PrintWindow(hwnd, reinterpret_cast<HDC>(memory), 0);
+    return TRUE;
+}
+
+inline void PrintOffScreen(HWND hwnd) {
+    RECT r{};
+    ::GetWindowRect(hwnd, &r);
+    HDC screen = ::GetDC(nullptr);
+    HDC memory = ::CreateCompatibleDC(screen);
+    HBITMAP canvas = ::CreateCompatibleBitmap(screen, r.right - r.left, r.bottom - r.top);
+    HGDIOBJ old = ::SelectObject(memory, canvas);
+    PrintOneOffScreen(hwnd, reinterpret_cast<LPARAM>(memory));
+    ::EnumChildWindows(hwnd, &PrintOneOffScreen, reinterpret_cast<LPARAM>(memory));
+    ::SelectObject(memory, old);
+    ::DeleteObject(canvas);
+    ::DeleteDC(memory);
+    ::ReleaseDC(nullptr, screen);
+}
+
 // A bottom-up 24-bit bitmap file; colour(x, y) gives each pixel (y from the top).
 inline std::vector<unsigned char> BitmapFile(int width, int height,
                                              const std::function<COLORREF(int, int)>& colour) {

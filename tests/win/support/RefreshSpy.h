@@ -13,7 +13,10 @@ class RefreshSpy {
         if (!browser) return;
         void** table = *reinterpret_cast<void***>(browser);
         m_slot = &table[kRefreshSlot];
-        m_original = Swap(reinterpret_cast<void*>(&Counted));
+        // The slot's own type: a counter of another calling convention would not compile (on
+        // i686 a method takes its arguments, `this` included, the __stdcall way).
+        RefreshMethod counted = &Counted;
+        m_original = Swap(reinterpret_cast<void*>(counted));
         s_count = 0;
     }
     ~RefreshSpy() {
@@ -29,6 +32,7 @@ class RefreshSpy {
   private:
     // IUnknown (3) and IDispatch (4), then GoBack, GoForward, GoHome, GoSearch, Navigate.
     static const int kRefreshSlot = 12;
+    using RefreshMethod = HRESULT(STDMETHODCALLTYPE*)(IWebBrowser2*);
 
     static HRESULT STDMETHODCALLTYPE Counted(IWebBrowser2*) {
         ++s_count;

@@ -1,0 +1,41 @@
+#pragma once
+// Shared by the log, the start lines and the crash report; not for the rest of the program.
+#include <windows.h>
+
+#include <string>
+
+#include "diag/portable/LogLine.h"
+
+namespace diag {
+namespace detail {
+
+// The program's file name without its extension: "launcher" for launcher.exe.
+std::wstring ProgramStem();
+
+// %LOCALAPPDATA%\<program>: where the log and the dumps live. Empty when the system names
+// no such folder.
+std::wstring DataFolder();
+
+// Creates `sub` (and the program's folder) under DataFolder(); false when it cannot.
+bool MakeDataSubfolder(const std::wstring& path);
+
+std::string ToUtf8(const wchar_t* text, size_t length);
+inline std::string ToUtf8(const std::wstring& text) {
+    return ToUtf8(text.data(), text.size());
+}
+std::string AnsiToUtf8(const char* text, size_t length);
+
+LocalTime Now();
+
+// A line whose message is UTF-8 already.
+void LogUtf8(Level level, const char* area, const std::string& message);
+
+// Opens the log for Start; false when it was open already or has no folder.
+bool OpenLog();
+
+// A line written at once from a crashing process: waits a bounded time for the log's locks,
+// then writes it on its own if it must. Kept lines are written first.
+void LogFromCrash(const std::string& message);
+
+}  // namespace detail
+}  // namespace diag

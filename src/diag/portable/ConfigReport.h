@@ -1,0 +1,40 @@
+#pragma once
+// What the log says about config.xml after the launcher has read it: found or not, read or
+// refused and why, how many keys, which of them the launcher does not know. Kept free of
+// windows.h so that the wording is tested natively.
+#include <string>
+#include <vector>
+
+#include "diag/portable/LogLine.h"
+
+namespace diag {
+
+// What the system's XML parser and the store made of the file.
+struct ConfigFacts {
+    bool found = false;           // a file named config.xml is in the current directory
+    bool parserAvailable = true;  // the DOM document could be created
+    bool loaded = false;          // the parser read it
+    long errorCode = 0;           // the parser's error code when it refused the file
+    std::string reason;           // the parser's reason, in the ANSI code page
+    long line = 0, column = 0;    // where the parser found the fault; 0 = not given
+    // When the parser gives no position: the skin checker's reading of the same file.
+    bool readerUsed = false;
+    bool readerOk = false;
+    std::string readerReason;
+    long readerLine = 0, readerColumn = 0;
+    std::vector<std::string> names;  // the table's keys (DOM names of other nodes start '#')
+};
+
+struct ReportLine {
+    Level level;
+    std::string text;
+};
+
+// The lines, in the order they are written.
+std::vector<ReportLine> DescribeConfig(const ConfigFacts& facts);
+
+// The skin checker's reader over the file's bytes: fills the reader fields of `facts`.
+// The one place that calls that reader for the log.
+void ReadWithSkinReader(const std::string& bytes, ConfigFacts& facts);
+
+}  // namespace diag

@@ -1,0 +1,342 @@
+// Crash reports: child copies of this program install the launcher's handler and crash on
+// purpose, on the interface thread and on a worker thread started as the animated picture
+// starts its own; the test reads the dump, the exit status, the log and the next start's line.
+#include <windows.h>
+#include <dbghelp.h>
+#include <process.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <cstring>
+#include <fstream>
+#include <algorithm>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "WorkingFolder.h"
+#include "diag/CrashReport.h"
+#include "diag/Log.h"
+
+namespace {
+
+// ---- The child: what runs when this program is started with --crash-child=MODE.
+
+volatile uintptr_t g_nowhere = 0;
+
+void WriteIds(DWORD worker) {
+    wchar_t folder[MAX_PATH] = L"";
+    ::GetEnvironmentVariableW(L"LOCALAPPDATA", folder, MAX_PATH);
+    FILE* file = _wfopen((std::wstring(folder) + L"\\ids.txt").c_str(), L"w");
+    if (!file) return;
+    std::fprintf(file, "%lu %lu\n", static_cast<unsigned long>(::GetCurrentProcessId()),
+                 static_cast<unsigned long>(worker));
+    std::fclose(file);
+}
+
+DWORD g_mainThread = 0;
+
+unsigned __stdcall TrapOnWorker(void*) {
+    WriteIds(::GetCurrentThreadId());
+    __builtin_trap();
+}
+
+unsigned __stdcall ThrowOnWorker(void*) {
+    WriteIds(::GetCurrentThreadId());
+    throw std::runtime_error("nobody catches this");
+}
+
+unsigned __stdcall TerminateOnWorker(void*) {
+    WriteIds(::GetCurrentThreadId());
+    std::terminate();
+}
+
+unsigned __stdcall AbortOnWorker(void*) {
+    WriteIds(::GetCurrentThreadId());
+    std::abort();
+}
+
+int RunChild(const std::string& mode) {
+    diag::InstallCrashHandler();
+    diag::Start();
+    diag::SetLevel("");
+    diag::Info("child", "%s", mode.c_str());
+    g_mainThread = ::GetCurrentThreadId();
+    if (mode == "main") {
+        WriteIds(g_mainThread);
+        *reinterpret_cast<volatile int*>(g_nowhere + 8) = 1;
+    } else if (mode == "worker" || mode == "throw" || mode == "terminate" || mode == "abort") {
+        unsigned(__stdcall * body)(void*) = mode == "worker"      ? &TrapOnWorker
+                                            : mode == "throw"     ? &ThrowOnWorker
+                                            : mode == "terminate" ? &TerminateOnWorker
+                                                                  : &AbortOnWorker;
+        uintptr_t thread = ::_beginthreadex(nullptr, 0, body, nullptr, 0, nullptr);
+        if (thread) ::WaitForSingleObject(reinterpret_cast<HANDLE>(thread), INFINITE);
+    } else if (mode == "start") {
+        diag::ProcessEnding(0, "a quiet start");
+        return 0;
+    }
+    return 2;  // the crash did not happen
+}
+
+// ---- The test.
+
+std::wstring Wide(const std::string& text) {
+    return std::wstring(text.begin(), text.end());
+}
+
+std::string Narrow(const std::wstring& text) {
+    return std::string(text.begin(), text.end());
+}
+
+std::string ReadAll(const std::wstring& path) {
+    HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return std::string();
+    std::string bytes;
+    char chunk[65536];
+    DWORD read = 0;
+    while (::ReadFile(file, chunk, sizeof(chunk), &read, nullptr) && read > 0)
+        bytes.append(chunk, read);
+    ::CloseHandle(file);
+    return bytes;
+}
+
+bool Contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+std::vector<std::wstring> Dumps(const std::wstring& folder) {
+    std::vector<std::wstring> names;
+    WIN32_FIND_DATAW found;
+    HANDLE find = ::FindFirstFileW((folder + L"\\*.dmp").c_str(), &found);
+    if (find == INVALID_HANDLE_VALUE) return names;
+    do names.push_back(found.cFileName);
+    while (::FindNextFileW(find, &found));
+    ::FindClose(find);
+    return names;
+}
+
+struct DumpCheck {
+    bool valid = false;
+    std::string why;
+    uint32_t exceptionCode = 0;
+    uint32_t threadId = 0;
+};
+
+// A minidump as its readers take it: the signature, a stream directory inside the file, every
+// stream inside the file, and an exception stream.
+DumpCheck ReadDump(const std::string& bytes) {
+    DumpCheck check;
+    MINIDUMP_HEADER header;
+    if (bytes.size() < sizeof(header)) {
+        check.why = "shorter than a header";
+        return check;
+    }
+    std::memcpy(&header, bytes.data(), sizeof(header));
+    if (header.Signature != 0x504D444D) {  // "MDMP"
+        check.why = "no MDMP signature";
+        return check;
+    }
+    const uint64_t directoryEnd = uint64_t(header.StreamDirectoryRva) +
+                                  uint64_t(header.NumberOfStreams) * sizeof(MINIDUMP_DIRECTORY);
+    if (header.NumberOfStreams == 0 || directoryEnd > bytes.size()) {
+        check.why = "stream directory outside the file";
+        return check;
+    }
+    bool exception = false;
+    for (ULONG32 i = 0; i < header.NumberOfStreams; ++i) {
+        MINIDUMP_DIRECTORY entry;
+        std::memcpy(&entry, bytes.data() + header.StreamDirectoryRva + i * sizeof(entry),
+                    sizeof(entry));
+        if (uint64_t(entry.Location.Rva) + entry.Location.DataSize > bytes.size()) {
+            check.why = "stream " + std::to_string(i) + " outside the file";
+            return check;
+        }
+        if (entry.StreamType == ExceptionStream) {
+            MINIDUMP_EXCEPTION_STREAM stream;
+            if (entry.Location.DataSize < sizeof(stream)) {
+                check.why = "exception stream too short";
+                return check;
+            }
+            std::memcpy(&stream, bytes.data() + entry.Location.Rva, sizeof(stream));
+            check.exceptionCode = stream.ExceptionRecord.ExceptionCode;
+            check.threadId = stream.ThreadId;
+            exception = true;
+        }
+    }
+    if (!exception) {
+        check.why = "no exception stream";
+        return check;
+    }
+    check.valid = true;
+    return check;
+}
+
+// A local application data folder of the test's own, where the children put their log and
+// dumps.
+class CrashTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        m_folder = std::make_unique<testfs::WorkingFolder>("crashtest");
+        m_appData = Wide(m_folder->Path("appdata"));
+        ::CreateDirectoryW(m_appData.c_str(), nullptr);
+    }
+    void TearDown() override { m_folder.reset(); }
+
+    // Runs this program as a child in `mode`; its exit status, or -1.
+    int Child(const char* mode) {
+        wchar_t self[MAX_PATH];
+        const std::wstring exe(self, ::GetModuleFileNameW(nullptr, self, MAX_PATH));
+        std::wstring command = L"\"" + exe + L"\" --crash-child=" + Wide(mode);
+        wchar_t old[32768];
+        const DWORD oldLength = ::GetEnvironmentVariableW(L"LOCALAPPDATA", old, 32768);
+        ::SetEnvironmentVariableW(L"LOCALAPPDATA", m_appData.c_str());
+        STARTUPINFOW startup{};
+        startup.cb = sizeof(startup);
+        PROCESS_INFORMATION process{};
+        const BOOL started = ::CreateProcessW(exe.c_str(), &command[0], nullptr, nullptr, FALSE, 0,
+                                              nullptr, nullptr, &startup, &process);
+        ::SetEnvironmentVariableW(L"LOCALAPPDATA",
+                                  oldLength > 0 && oldLength < 32768 ? old : nullptr);
+        if (!started) return -1;
+        DWORD status = static_cast<DWORD>(-1);
+        // Writing a dump under Wine takes seconds, and much longer on a busy machine.
+        if (::WaitForSingleObject(process.hProcess, 240000) == WAIT_OBJECT_0)
+            ::GetExitCodeProcess(process.hProcess, &status);
+        else
+            ::TerminateProcess(process.hProcess, 99);
+        ::CloseHandle(process.hThread);
+        ::CloseHandle(process.hProcess);
+        return static_cast<int>(status);
+    }
+
+    std::wstring Crashes() const { return m_appData + L"\\test_crash\\crashes"; }
+    std::string Log() const { return ReadAll(m_appData + L"\\test_crash\\logs\\test_crash.log"); }
+    // The child's process id and crashing thread id.
+    std::pair<unsigned long, unsigned long> Ids() const {
+        unsigned long process = 0, thread = 0;
+        std::sscanf(ReadAll(m_appData + L"\\ids.txt").c_str(), "%lu %lu", &process, &thread);
+        return {process, thread};
+    }
+
+    // One crash: status, one valid dump with the code and the thread, the log line, and the
+    // next start's line.
+    void ExpectReport(const char* mode, uint32_t code, const char* codeText, const char* thread) {
+        ASSERT_EQ(diag::kCrashExitStatus, Child(mode)) << Log();
+        const std::vector<std::wstring> dumps = Dumps(Crashes());
+        ASSERT_EQ(1u, dumps.size());
+        const std::string bytes = ReadAll(Crashes() + L"\\" + dumps[0]);
+        const DumpCheck dump = ReadDump(bytes);
+        ASSERT_TRUE(dump.valid) << dump.why << " (" << bytes.size() << " bytes)";
+        EXPECT_EQ(code, dump.exceptionCode);
+        const auto ids = Ids();
+        EXPECT_EQ(ids.second, dump.threadId) << "the dump names the crashing thread";
+        EXPECT_EQ(0u, Narrow(dumps[0]).find("test_crash-"));
+        EXPECT_NE(std::string::npos,
+                  Narrow(dumps[0]).find("-" + std::to_string(ids.first) + ".dmp"));
+
+        const std::string log = Log();
+        const std::string line = std::string("ERROR [crash] exception ") + codeText;
+        EXPECT_TRUE(Contains(log, line)) << log;
+        EXPECT_TRUE(Contains(
+            log, std::string(" on the ") + thread + " thread " + std::to_string(ids.second)))
+            << log;
+        EXPECT_TRUE(Contains(log, "; dump " + Narrow(dumps[0]) + "\r\n")) << log;
+        EXPECT_FALSE(Contains(log, "the launcher ends")) << log;
+
+        ASSERT_EQ(0, Child("start"));
+        const std::string next = Log();
+        const size_t previous = next.find("ERROR [crash] the previous run crashed at ");
+        ASSERT_NE(std::string::npos, previous) << next;
+        EXPECT_TRUE(Contains(next.substr(previous), codeText)) << next;
+        EXPECT_GT(previous, next.find("INFO  [start] program folder")) << "after the start lines";
+
+        ASSERT_EQ(0, Child("start"));
+        const std::string third = Log();
+        EXPECT_EQ(third.rfind("the previous run crashed"), third.find("the previous run crashed"))
+            << "said once only";
+    }
+
+    std::unique_ptr<testfs::WorkingFolder> m_folder;
+    std::wstring m_appData;
+};
+
+TEST_F(CrashTest, InterfaceThread) {
+    ExpectReport("main", EXCEPTION_ACCESS_VIOLATION,
+                 "0xC0000005 (access violation writing 0x8) at ", "interface");
+}
+
+TEST_F(CrashTest, WorkerThreadStartedLikeTheAnimation) {
+    ExpectReport("worker", EXCEPTION_ILLEGAL_INSTRUCTION, "0xC000001D (illegal instruction) at ",
+                 "worker");
+}
+
+TEST_F(CrashTest, UncaughtCppExceptionOnAWorker) {
+#if defined(__x86_64__)
+    // Its C++ exceptions are system exceptions: the filter sees this one as it is.
+    ExpectReport("throw", diag::kGccException, "0x20474343 (uncaught C++ exception) at ", "worker");
+#else
+    ExpectReport("throw", diag::kFatalAppExit, "0x40000015 (uncaught C++ exception or abort) at ",
+                 "worker");
+#endif
+}
+
+// Where a C++ exception is not a system exception (the i686 build), it ends in terminate().
+TEST_F(CrashTest, TerminateOnAWorker) {
+    ExpectReport("terminate", diag::kFatalAppExit,
+                 "0x40000015 (uncaught C++ exception or abort) at ", "worker");
+}
+
+// Writing a dump takes long under Wine: this one crash also shows that abort() is reported.
+TEST_F(CrashTest, AtMostFiveDumpsAreKeptTheOldestGo) {
+    ::CreateDirectoryW((m_appData + L"\\test_crash").c_str(), nullptr);
+    ::CreateDirectoryW(Crashes().c_str(), nullptr);
+    // Six older dumps, a day apart, the oldest first.
+    SYSTEMTIME now;
+    ::GetSystemTime(&now);
+    FILETIME base;
+    ::SystemTimeToFileTime(&now, &base);
+    for (int i = 0; i < 6; ++i) {
+        const std::wstring path = Crashes() + L"\\old-" + std::to_wstring(i) + L".dmp";
+        HANDLE file =
+            ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        ASSERT_NE(INVALID_HANDLE_VALUE, file);
+        ULARGE_INTEGER t{};
+        t.LowPart = base.dwLowDateTime;
+        t.HighPart = base.dwHighDateTime;
+        t.QuadPart -= (7 - i) * 864000000000ULL;
+        FILETIME when{t.LowPart, t.HighPart};
+        ::SetFileTime(file, &when, &when, &when);
+        ::CloseHandle(file);
+    }
+    std::ofstream(Narrow(Crashes() + L"\\notes.txt").c_str()) << "not a dump";
+    ASSERT_EQ(diag::kCrashExitStatus, Child("abort"));
+    std::vector<std::wstring> dumps = Dumps(Crashes());
+    std::sort(dumps.begin(), dumps.end());
+    ASSERT_EQ(5u, dumps.size());
+    EXPECT_EQ((std::vector<std::wstring>{L"old-2.dmp", L"old-3.dmp", L"old-4.dmp", L"old-5.dmp"}),
+              std::vector<std::wstring>(dumps.begin(), dumps.begin() + 4));
+    const DumpCheck fresh = ReadDump(ReadAll(Crashes() + L"\\" + dumps[4]));
+    EXPECT_TRUE(fresh.valid) << fresh.why;
+    EXPECT_EQ(diag::kFatalAppExit, fresh.exceptionCode);
+    EXPECT_TRUE(
+        Contains(Log(), "ERROR [crash] exception 0x40000015 (uncaught C++ exception or abort)"))
+        << Log();
+    EXPECT_EQ("not a dump", ReadAll(Crashes() + L"\\notes.txt"));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg.compare(0, 14, "--crash-child=") == 0) return RunChild(arg.substr(14));
+    }
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
