@@ -22,6 +22,9 @@
 #include "app/portable/Scale.h"
 #include "controls/Label.h"
 #include "controls/PictureEx.h"
+#include "controls/ScaledBitmap.h"
+#include "game/EnterGameDlg.h"
+#include "game/portable/GameLayout.h"
 #include "login/MainDlg.h"
 #include "res/resource.h"
 #include "test_label_ids.h"
@@ -529,6 +532,159 @@ TEST(ScaledPicture, EachCanvasPixelBecomesASquareOfTheScale) {
     dialog.DestroyWindow();
 }
 
+// ---- the game window ---------------------------------------------------------------------------
+
+// A control's place in its parent's client coordinates.
+RECT ChildRect(HWND parent, HWND child) {
+    RECT r = WindowRect(child);
+    ::MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&r), 2);
+    return r;
+}
+
+// The pixels of a bitmap, top-down, as COLORREF.
+std::vector<COLORREF> BitmapPixels(HBITMAP bitmap, int* width, int* height) {
+    BITMAP described{};
+    ::GetObjectA(bitmap, sizeof described, &described);
+    *width = described.bmWidth;
+    *height = described.bmHeight < 0 ? -described.bmHeight : described.bmHeight;
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(info.bmiHeader);
+    info.bmiHeader.biWidth = *width;
+    info.bmiHeader.biHeight = -*height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    std::vector<DWORD> raw(static_cast<size_t>(*width) * *height);
+    HDC screen = ::GetDC(nullptr);
+    ::GetDIBits(screen, bitmap, 0, static_cast<UINT>(*height), raw.data(), &info, DIB_RGB_COLORS);
+    ::ReleaseDC(nullptr, screen);
+    std::vector<COLORREF> pixels(raw.size());
+    for (size_t i = 0; i < raw.size(); ++i)
+        pixels[i] = RGB((raw[i] >> 16) & 0xFF, (raw[i] >> 8) & 0xFF, raw[i] & 0xFF);
+    return pixels;
+}
+
+// The game window with the sample skin at a scale, opened as the modal loop shows it.
+class ScaledGame : public ::testing::Test {
+  protected:
+    void TearDown() override {
+        if (m_dialog) m_dialog->DestroyWindow();
+        m_dialog.reset();
+    }
+    CEnterGameDlg& Open() {
+        m_dialog = std::make_unique<CEnterGameDlg>();
+        m_dialog->m_strUrl = "about:blank";
+        EXPECT_TRUE(m_dialog->Create());
+        m_dialog->ShowWindow(SW_SHOWNORMAL);
+        m_dialog->UpdateWindow();
+        Settle(300);
+        return *m_dialog;
+    }
+
+    // Every control where the sample's keys put it at `percent`, for the window's client.
+    void ExpectControlsAt(CEnterGameDlg& dlg, int percent) {
+        CConfigStore& config = CConfigStore::Instance();
+        auto at = [&](const std::string& key) {
+            return scale::Apply(config.IntValue(key), percent);
+        };
+        const RECT client = dlg.GetClientRect();
+        for (const gamewindow::ButtonRole& button : gamewindow::kLayoutOrder) {
+            auto key = [&](const char* suffix) {
+                return at(gamewindow::ButtonKey(button.role, suffix));
+            };
+            EXPECT_EQ(
+                Text(ChildRect(dlg, ::GetDlgItem(dlg, button.id))),
+                Text(Rect(client.right - key("posx"), key("posy"), key("width"), key("height"))))
+                << button.role << " at " << percent;
+        }
+        EXPECT_EQ(Text(ChildRect(dlg, ::GetDlgItem(dlg, IDC_GAME_TITLE))),
+                  Text(Rect(at("game_title_posx"), at("game_title_posy"), scale::Apply(70, percent),
+                            scale::Apply(18, percent))));
+        const SIZE picture = dlg.m_picGame.PictureSize();
+        EXPECT_EQ(Text(ChildRect(dlg, ::GetDlgItem(dlg, IDC_GAME_PICTURE))),
+                  Text(Rect(at("game_gamepic_posx"), at("game_gamepic_posy"),
+                            scale::Apply(picture.cx, percent), scale::Apply(picture.cy, percent))));
+        const int band = scale::Apply(31, percent);
+        EXPECT_EQ(Text(ChildRect(dlg, dlg.m_browser)),
+                  Text(Rect(0, band, client.right, client.bottom - band)));
+        EXPECT_EQ(FontHeight(dlg.m_stTitle.LabelFont()),
+                  scale::Apply(FontHeight(dlg.GetFont()), percent));
+    }
+
+    gamerun::SampleSkin sample;
+    std::unique_ptr<CEnterGameDlg> m_dialog;
+};
+
+TEST_F(ScaledGame, TheSampleSkinAtTwiceItsSizeInTheSamePlacement) {
+    ASSERT_TRUE(sample.Ok());
+    sample.Set("scale", "200");
+    CEnterGameDlg& dlg = Open();
+    // 10 % in from the left and top, three quarters of the screen, as without a scale.
+    RECT screen{};
+    ::GetWindowRect(::GetDesktopWindow(), &screen);
+    const gamewindow::Box first = gamewindow::InitialPlacement(screen.right, screen.bottom);
+    EXPECT_EQ(Text(WindowRect(dlg)), Text(Rect(first.x, first.y, first.width, first.height)));
+    ExpectControlsAt(dlg, 200);
+
+    // The background, enlarged once at load.
+    int fileWidth = 0, fileHeight = 0, width = 0, height = 0;
+    BitmapPixels(dlg.m_bmpBackground, &fileWidth, &fileHeight);
+    BitmapPixels(dlg.m_bmpScaledBackground, &width, &height);
+    EXPECT_EQ(width, 2 * fileWidth);
+    EXPECT_EQ(height, 2 * fileHeight);
+
+    // Each button shows its face enlarged to exactly the button's size, pixel for pixel.
+    for (const gamewindow::ButtonRole& button : gamewindow::kSkinOrder) {
+        SCOPED_TRACE(button.role);
+        const std::string path =
+            "data\\" + CConfigStore::Instance().Value(gamewindow::ButtonKey(button.role, "normal"));
+        winlib::Bitmap file(static_cast<HBITMAP>(::LoadImageA(
+            nullptr, path.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE | LR_CREATEDIBSECTION)));
+        ASSERT_TRUE(file);
+        winlib::Bitmap enlarged(controls::ScaleKeyedBitmap(file, 200, RGB(0, 255, 0)));
+        int faceWidth = 0, faceHeight = 0;
+        const std::vector<COLORREF> face = BitmapPixels(enlarged, &faceWidth, &faceHeight);
+        HWND control = ::GetDlgItem(dlg, button.id);
+        testpx::Capture shot(control);
+        ASSERT_EQ(shot.Width(), faceWidth);
+        ASSERT_EQ(shot.Height(), faceHeight);
+        int wrong = 0;
+        for (int y = 0; y < faceHeight; ++y)
+            for (int x = 0; x < faceWidth; ++x)
+                wrong += shot.At(x, y) != face[static_cast<size_t>(y) * faceWidth + x] ? 1 : 0;
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
+TEST_F(ScaledGame, AutoRescalesTheWindowOnAMonitorOfAnotherDpi) {
+    ASSERT_TRUE(sample.Ok());
+    ASSERT_EQ(skinscale::SystemDpi(), 96) << "the test prefix's DPI";
+    sample.Set("scale", "auto");
+    CEnterGameDlg& dlg = Open();
+    const RECT first = WindowRect(dlg);
+    ExpectControlsAt(dlg, 100);
+    EXPECT_FALSE(dlg.m_bmpScaledBackground);
+
+    SendDpiChanged(dlg, 192, Rect(50, 40, 1100, 800));
+    EXPECT_EQ(Text(WindowRect(dlg)), Text(Rect(50, 40, 1100, 800)));
+    ExpectControlsAt(dlg, 200);
+    EXPECT_TRUE(dlg.m_bmpScaledBackground);
+
+    SendDpiChanged(dlg, 96, first);
+    EXPECT_EQ(Text(WindowRect(dlg)), Text(first));
+    ExpectControlsAt(dlg, 100);
+    EXPECT_FALSE(dlg.m_bmpScaledBackground);
+
+    // A fixed scale stays as it is, wherever the window goes.
+    TearDown();
+    sample.Set("scale", "150");
+    CEnterGameDlg& fixed = Open();
+    const RECT placed = WindowRect(fixed);
+    SendDpiChanged(fixed, 192, Rect(50, 40, 1100, 800));
+    EXPECT_EQ(Text(WindowRect(fixed)), Text(placed));
+    ExpectControlsAt(fixed, 150);
+}
+
 // ---- "auto" at the system's DPI, in a child run of this program -----------------------------
 
 const char kDpiVariable[] = "LAUNCHER_TEST_DPI";
@@ -616,23 +772,48 @@ TEST(DISABLED_AtTheSystemsDpi, AutoScalesTheLoginFrameAndTheLabelOnce) {
     ASSERT_EQ(skinscale::SystemDpi(), dpi);
     const int percent = dpi * 100 / 96;
 
-    SmallSkin skin;
-    ASSERT_TRUE(skin.Ok());
     Backdrop backdrop;
-    CConfigStore::Instance().Reset(skin.Table("auto"));
-    EXPECT_EQ(skinscale::PercentOnPrimary(), percent);
-    // As the launcher does at start-up: with "auto" the windows follow each monitor.
-    EXPECT_TRUE(skinscale::FollowMonitorDpi());
+    {
+        SmallSkin skin;
+        ASSERT_TRUE(skin.Ok());
+        CConfigStore::Instance().Reset(skin.Table("auto"));
+        EXPECT_EQ(skinscale::PercentOnPrimary(), percent);
+        // As the launcher does at start-up: with "auto" the windows follow each monitor.
+        EXPECT_TRUE(skinscale::FollowMonitorDpi());
 
-    RunLogin(skin.Table("auto"), [&](CMainDlg& login) {
-        const RECT created = TemplateSize(login);
-        ExpectFrameAt(login, percent, created);
-        // The page lays itself out in the same size at every DPI: its control, at the page's
-        // zoom, is as large as the unscaled skin's at 96 DPI.
-        const RECT control = WindowRect(BrowserControl(login));
-        EXPECT_EQ((control.right - control.left) * 100 / percent, 1130);
-        EXPECT_EQ((control.bottom - control.top) * 100 / percent, 755);
-    });
+        RunLogin(skin.Table("auto"), [&](CMainDlg& login) {
+            const RECT created = TemplateSize(login);
+            ExpectFrameAt(login, percent, created);
+            // The page lays itself out in the same size at every DPI: its control, at the page's
+            // zoom, is as large as the unscaled skin's at 96 DPI.
+            const RECT control = WindowRect(BrowserControl(login));
+            EXPECT_EQ((control.right - control.left) * 100 / percent, 1130);
+            EXPECT_EQ((control.bottom - control.top) * 100 / percent, 755);
+        });
+    }
+
+    // The game window: its first placement as always, its skin at the factor, its title's font
+    // (the dialog's, made for the system's DPI) not enlarged a second time.
+    {
+        gamerun::SampleSkin sample;
+        ASSERT_TRUE(sample.Ok());
+        sample.Set("scale", "auto");
+        CEnterGameDlg game;
+        game.m_strUrl = "about:blank";
+        ASSERT_TRUE(game.Create());
+        game.ShowWindow(SW_SHOWNORMAL);
+        Settle(300);
+        RECT screen{};
+        ::GetWindowRect(::GetDesktopWindow(), &screen);
+        const gamewindow::Box first = gamewindow::InitialPlacement(screen.right, screen.bottom);
+        EXPECT_EQ(Text(WindowRect(game)), Text(Rect(first.x, first.y, first.width, first.height)));
+        const RECT client = game.GetClientRect();
+        const int posx = CConfigStore::Instance().IntValue("game_closebtn_posx");
+        EXPECT_EQ(ChildRect(game, ::GetDlgItem(game, IDC_GAME_CLOSE)).left,
+                  client.right - scale::Apply(posx, percent));
+        EXPECT_EQ(FontHeight(game.m_stTitle.LabelFont()), FontHeight(game.GetFont()));
+        game.DestroyWindow();
+    }
 
     // The dialog's font is already made for the system's DPI: "auto" does not enlarge it again.
     LabelDialog dialog;
