@@ -48,19 +48,22 @@ Premultiplied Unpack(std::uint32_t argb) {
     return {a, k * ((argb >> 16) & 0xFF), k * ((argb >> 8) & 0xFF), k * (argb & 0xFF)};
 }
 
-std::uint32_t Channel(float premultiplied, float alpha) {
-    const float straight = premultiplied * 255.0f / alpha;
-    return static_cast<std::uint32_t>(std::clamp(std::lround(straight), 0L, 255L));
+// A value from 0 to 255, rounded to the nearest.
+std::uint32_t Byte(float value) {
+    if (!(value > 0.0f)) return 0;  // also NaN
+    if (value >= 255.0f) return 255;
+    return static_cast<std::uint32_t>(value + 0.5f);
 }
 
 // The straight-alpha pixel for filtered premultiplied values over a visible source pixel.
 std::uint32_t Pack(const Premultiplied& p, std::uint32_t nearestSource) {
-    const long alpha = std::clamp(std::lround(p.a), 0L, 255L);
+    const std::uint32_t alpha = Byte(p.a);
     // Ringing can take a visible pixel to nothing; it keeps the colour under it, barely seen.
-    if (alpha == 0 || p.a <= 0.0f) return (1u << 24) | (nearestSource & 0x00FFFFFF);
-    // A filtered channel may overshoot its alpha; Channel holds it within 0 to 255.
-    return static_cast<std::uint32_t>(alpha) << 24 | Channel(p.r, p.a) << 16 |
-           Channel(p.g, p.a) << 8 | Channel(p.b, p.a);
+    if (alpha == 0) return (1u << 24) | (nearestSource & 0x00FFFFFF);
+    // A filtered channel may overshoot its alpha; Byte holds it within 0 to 255.
+    const float straight = 255.0f / p.a;
+    return alpha << 24 | Byte(p.r * straight) << 16 | Byte(p.g * straight) << 8 |
+           Byte(p.b * straight);
 }
 
 }  // namespace
