@@ -3,7 +3,7 @@
 #include "res/resource.h"
 
 BEGIN_MESSAGE_TABLE(CImgWnd, CDialog)
-    On::CtlColor(&CImgWnd::OnCtlColor),
+    On::CtlColor(&CImgWnd::OnCtlColor), On::Message(WM_DPICHANGED, &CImgWnd::OnDpiChanged),
 END_MESSAGE_TABLE()
 
 CImgWnd::CImgWnd(const wchar_t* backgroundPath, int scalePercent)

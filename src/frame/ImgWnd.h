@@ -36,6 +36,8 @@ class CImgWnd : public CDialog {
 
   protected:
     HBRUSH OnCtlColor(HDC dc, HWND control, UINT kind);
+    // This window goes where the background window goes, whatever its own DPI says.
+    LRESULT OnDpiChanged(WPARAM, LPARAM) { return 0; }
 
     std::unique_ptr<CTranslucentDialog> m_pBackground;
     int m_scale;  // the skin's scale, in percent

@@ -382,6 +382,11 @@ TEST_F(ScaledLogin, AutoRescalesTheFrameOnAMonitorOfAnotherDpi) {
         HWND background = *login.Background();
         const RECT first = WindowRect(background);
 
+        // The login window's own message changes nothing: it goes where the background goes.
+        SendDpiChanged(login, 192, Rect(300, 200, 600, 400));
+        EXPECT_EQ(Text(WindowRect(background)), Text(first));
+        ExpectFrameAt(login, 100, created);
+
         // To a monitor of 192 DPI: twice the size, at the suggested place.
         SendDpiChanged(background, 192, Rect(100, 50, 600, 400));
         EXPECT_EQ(Text(WindowRect(background)), Text(Rect(100, 50, 600, 400)));
