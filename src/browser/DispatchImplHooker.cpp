@@ -147,13 +147,13 @@ HRESULT CDispatchImpl_Hooker::FindId(LPOLESTR* rgszNames, UINT cNames, DISPID* r
     return S_OK;
 }
 
-STDMETHODIMP CDispatchImpl_Hooker::Invoke(DISPID dispIdMember, REFIID, LCID, WORD,
+STDMETHODIMP CDispatchImpl_Hooker::Invoke(DISPID dispIdMember, REFIID, LCID, WORD wFlags,
                                           DISPPARAMS* pDispParams, VARIANT* pVarResult, EXCEPINFO*,
                                           UINT*) {
     // Nothing may unwind through the script engine: the argument texts' storage, and
     // whatever the command allocates, answer with a code instead.
     try {
-        return Call(dispIdMember, pDispParams, pVarResult);
+        return Call(dispIdMember, wFlags, pDispParams, pVarResult);
     } catch (const std::bad_alloc&) {
         return E_OUTOFMEMORY;
     } catch (...) {
@@ -161,11 +161,16 @@ STDMETHODIMP CDispatchImpl_Hooker::Invoke(DISPID dispIdMember, REFIID, LCID, WOR
     }
 }
 
-HRESULT CDispatchImpl_Hooker::Call(DISPID dispIdMember, DISPPARAMS* pDispParams,
+HRESULT CDispatchImpl_Hooker::Call(DISPID dispIdMember, WORD wFlags, DISPPARAMS* pDispParams,
                                    VARIANT* pVarResult) {
     const auto found = m_methodsById.find(dispIdMember);
     if (found == m_methodsById.end()) return E_FAIL;
     const MethodEntry& entry = found->second;
+    // Every entry is a method: reading or assigning one as a property runs nothing. Script
+    // engines call with DISPATCH_METHOD, alone or together with DISPATCH_PROPERTYGET.
+    if (!(wFlags & DISPATCH_METHOD) || (wFlags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)))
+        return DISP_E_MEMBERNOTFOUND;
+    if (m_pGate && !m_pGate(m_pOwner)) return E_ACCESSDENIED;
     if (!pDispParams || (pDispParams->cArgs && !pDispParams->rgvarg)) return E_INVALIDARG;
     if (pDispParams->cArgs != static_cast<UINT>(entry.argCount)) return E_FAIL;
 

@@ -15,6 +15,9 @@
 // or null for no value.
 typedef const char* (*ExternalMethod)(void* owner, const char* const* args, int argCount);
 
+// Asked with the owner before a method runs: false refuses the call with E_ACCESSDENIED.
+typedef bool (*CallGate)(void* owner);
+
 struct MethodEntry {
     const char* name;  // kept as a pointer: must outlive the object
     int argCount;
@@ -38,6 +41,7 @@ class CDispatchImpl_Hooker : public IDispatch {
 
     void SetOwner(void* owner) { m_pOwner = owner; }
     void* Owner() const { return m_pOwner; }
+    void SetCallGate(CallGate gate) { m_pGate = gate; }
 
     // IUnknown. Not reference counted: the document host handler owns it.
     STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override;
@@ -56,7 +60,7 @@ class CDispatchImpl_Hooker : public IDispatch {
   private:
     // The bodies of GetIDsOfNames and Invoke, which may throw.
     HRESULT FindId(LPOLESTR* rgszNames, UINT cNames, DISPID* rgDispId) const;
-    HRESULT Call(DISPID dispIdMember, DISPPARAMS* pDispParams, VARIANT* pVarResult);
+    HRESULT Call(DISPID dispIdMember, WORD wFlags, DISPPARAMS* pDispParams, VARIANT* pVarResult);
 
     // Owns a BSTR until it is handed over.
     class BstrHolder {
@@ -84,4 +88,5 @@ class CDispatchImpl_Hooker : public IDispatch {
     std::map<std::string, DISPID> m_idsByName;
     BstrHolder m_bstrResult;
     void* m_pOwner;
+    CallGate m_pGate = nullptr;
 };

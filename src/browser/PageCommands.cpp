@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "browser/SimpleBrowser.h"
+#include "browser/Trust.h"
+#include "diag/Log.h"
 #include "game/EnterGameDlg.h"
 #include "login/MainDlg.h"
 #include "winlib/App.h"
@@ -73,6 +75,18 @@ const char* FullScreen(void* owner, const char* const*, int) {
 const char* SetWindow(void* owner, const char* const*, int) {
     if (CEnterGameDlg* game = CallingWindow<CEnterGameDlg>(owner)) game->RestoreFromFullScreen();
     return nullptr;
+}
+
+// A command runs for a page the operator trusts: with a list of trusted hosts, the address
+// of the document shown in the calling browser's top level must be on it.
+bool CallerTrusted(void* owner) {
+    const trust::HostList hosts = ConfiguredTrustedHosts();
+    if (!hosts.set) return true;
+    const auto* host = static_cast<const SimpleBrowser*>(owner);
+    if (host && trust::Matches(hosts, host->GetDocumentUrl().str())) return true;
+    diag::Info("trust", "page command refused: the page %s is not in trusted_hosts",
+               host ? diag::Address(host->GetDocumentUrl().str()).c_str() : "(none)");
+    return false;
 }
 
 // In this order: the pages know the commands by their dispatch ids too.
@@ -174,12 +188,19 @@ void RegisterPageCommands(SimpleBrowser* host) {
     if (!handler || !handler->External()) return;
     CDispatchImpl_Hooker* external = handler->External();
     external->SetOwner(host);
+    external->SetCallGate(&CallerTrusted);
     for (const MethodEntry& command : kPageCommands) external->RegisterMethod(command);
 }
 
 void ShowGameWindow(const char* url, CMainDlg* loginWindow) {
-    // One game window at a time: the login page stays alive while it runs.
+    // One game window at a time: the login page stays alive while it runs. The game window
+    // opens only an address the operator trusts.
     if (!url || !loginWindow || GameWindowOpen()) return;
+    if (!trust::Allows(ConfiguredTrustedHosts(), url)) {
+        diag::Info("trust", "show_game: %s not opened: not in trusted_hosts",
+                   diag::Address(url).c_str());
+        return;
+    }
     if (loginWindow->Background()) loginWindow->Background()->ShowWindow(SW_HIDE);
 
     CEnterGameDlg game;

@@ -10,8 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "browser/ClientNotice.h"
 #include "browser/PageCommands.h"
+#include "browser/PopupWindow.h"
+#include "browser/Trust.h"
 #include "browser/portable/HandOff.h"
+#include "diag/Log.h"
 #include "winlib/Text.h"
 
 bool g_bMainPageSeen = false;
@@ -30,6 +34,12 @@ SAFEARRAY* PostDataArray(const VARIANT* postData) {
     if (!data || V_VT(data) == VT_EMPTY || (V_VT(data) & (VT_ARRAY | VT_BYREF)) != VT_ARRAY)
         return nullptr;
     return V_ARRAY(data);
+}
+
+// The pointer a VT_BYREF | VT_DISPATCH argument refers to, where the host hands back a
+// new browser.
+IDispatch** DispatchOut(VARIANT* arg) {
+    return arg && V_VT(arg) == (VT_BYREF | VT_DISPATCH) ? V_DISPATCHREF(arg) : nullptr;
 }
 
 // A copy of the bytes of a one-dimensional byte array, or nothing.
@@ -63,6 +73,13 @@ const SimpleBrowser::EventEntry SimpleBrowser::kEvents[] = {
     {kControlId, DISPID_TITLECHANGE, &SimpleBrowser::TitleChange},
     {kControlId, DISPID_PRINTTEMPLATEINSTANTIATION, &SimpleBrowser::PrintTemplateInstantiation},
     {kControlId, DISPID_PRINTTEMPLATETEARDOWN, &SimpleBrowser::PrintTemplateTeardown},
+    {kControlId, DISPID_NEWWINDOW2, &SimpleBrowser::NewWindow2},
+    {kControlId, DISPID_NEWWINDOW3, &SimpleBrowser::NewWindow3},
+    {kControlId, DISPID_WINDOWCLOSING, &SimpleBrowser::WindowClosing},
+    {kControlId, DISPID_WINDOWSETLEFT, &SimpleBrowser::WindowSetLeft},
+    {kControlId, DISPID_WINDOWSETTOP, &SimpleBrowser::WindowSetTop},
+    {kControlId, DISPID_WINDOWSETWIDTH, &SimpleBrowser::WindowSetWidth},
+    {kControlId, DISPID_WINDOWSETHEIGHT, &SimpleBrowser::WindowSetHeight},
 };
 
 // clang-format off
@@ -72,13 +89,15 @@ BEGIN_MESSAGE_TABLE(SimpleBrowser, CWnd)
 END_MESSAGE_TABLE()
 // clang-format on
 
-SimpleBrowser::SimpleBrowser()
-    : m_pBrowser(nullptr),
+SimpleBrowser::SimpleBrowser(Role role)
+    : m_role(role),
+      m_pBrowser(nullptr),
       m_pUIHandler(new CDocHostUIHandler),
       m_pBrowserDispatch(nullptr),
       m_bReloadedThisNavigation(false),
       m_bPostPending(false),
-      m_bPostedNavigation(false) {
+      m_bPostedNavigation(false),
+      m_hwndWaitingPopup(nullptr) {
     m_pUIHandler->AddRef();
 }
 
@@ -150,7 +169,8 @@ BOOL SimpleBrowser::CreateBrowser(CWnd* parent, const RECT& rect, int id) {
         return FALSE;
     }
 
-    Navigate(m_strStartUrl);
+    // A pop-up's first page comes from the engine of the page that opened it.
+    if (m_role == Role::Window) Navigate(m_strStartUrl);
     return TRUE;
 }
 
@@ -247,6 +267,19 @@ void SimpleBrowser::DispatchControlEvent(UINT controlId, DISPID id, const winlib
 void SimpleBrowser::BeforeNavigate2(const winlib::EventArgs& args) {
     if (!IsTopLevel(args.Dispatch(0))) return;
     const CString url = args.Text(1);
+    // Before anything else sees it: a page the operator does not trust is not shown here.
+    const trust::Navigation navigation =
+        trust::DecideNavigation(ConfiguredTrustedHosts(), url.str());
+    if (navigation != trust::Navigation::Allow) {
+        if (VARIANT_BOOL* cancelOut = args.BoolPtr(6)) *cancelOut = VARIANT_TRUE;
+        const bool toShell = navigation == trust::Navigation::OpenInShell;
+        diag::Info("trust", "navigation to %s stopped: not in trusted_hosts%s",
+                   diag::Address(url.str()).c_str(),
+                   toShell ? "; opened in the player's browser" : "");
+        if (toShell) OpenInPlayersBrowser(url);
+        OnNavigationRefused(url);
+        return;
+    }
     const CString frame = args.Text(3);
     const CString headers = args.Text(5);
     const std::vector<BYTE> postData = CopyPostData(args.At(4));
@@ -280,6 +313,7 @@ void SimpleBrowser::DownloadComplete(const winlib::EventArgs&) {
 // (pDisp, URL)
 void SimpleBrowser::NavigateComplete2(const winlib::EventArgs& args) {
     if (!IsTopLevel(args.Dispatch(0))) return;
+    m_strDocumentUrl = args.Text(1);
     m_bReloadedThisNavigation = false;
     m_bPostedNavigation = m_bPostPending;
     m_bPostPending = false;
@@ -288,8 +322,8 @@ void SimpleBrowser::NavigateComplete2(const winlib::EventArgs& args) {
         if (SUCCEEDED(m_pBrowser->get_Document(document.Put())) && document)
             AttachUIHandler(document.Get());
     }
-    RegisterPageCommands(this);
-    OnNavigateComplete2(args.Text(1));
+    if (m_role == Role::Window) RegisterPageCommands(this);
+    OnNavigateComplete2(m_strDocumentUrl);
 }
 
 void SimpleBrowser::AttachUIHandler(IDispatch* document) {
@@ -319,6 +353,72 @@ void SimpleBrowser::PrintTemplateTeardown(const winlib::EventArgs&) {
     OnPrintTemplateTeardown();
 }
 
+// (ppDisp, Cancel)
+void SimpleBrowser::NewWindow2(const winlib::EventArgs& args) {
+    OpenPopup(DispatchOut(args.At(0)), args.BoolPtr(1), nullptr);
+}
+
+// (ppDisp, Cancel, dwFlags, bstrUrlContext, bstrUrl)
+void SimpleBrowser::NewWindow3(const winlib::EventArgs& args) {
+    const CString url = args.Text(4);
+    OpenPopup(DispatchOut(args.At(0)), args.BoolPtr(1), &url);
+}
+
+// The pop-up opens in a window of the launcher's own, whose browser the engine fills: it
+// shares the page's session, and no system browser window is involved. Where the engine
+// asks first without the address (NewWindow2) and then with it (NewWindow3), one window
+// serves both, and the address decides.
+void SimpleBrowser::OpenPopup(IDispatch** newBrowser, VARIANT_BOOL* cancel, const CString* url) {
+    CPopupWindow* waiting = CPopupWindow::Waiting(m_hwndWaitingPopup);
+    m_hwndWaitingPopup = nullptr;
+    if (url && !url->IsEmpty()) {
+        const trust::Navigation navigation =
+            trust::DecideNavigation(ConfiguredTrustedHosts(), url->str());
+        if (navigation != trust::Navigation::Allow) {
+            diag::Info("trust", "pop-up for %s not opened: not in trusted_hosts",
+                       diag::Address(url->str()).c_str());
+            if (waiting) waiting->Close();
+            if (cancel) *cancel = VARIANT_TRUE;
+            if (navigation == trust::Navigation::OpenInShell) OpenInPlayersBrowser(*url);
+            return;
+        }
+    }
+    CPopupWindow* popup = waiting ? waiting : CPopupWindow::Open(m_hWnd);
+    if (!popup || !newBrowser) {
+        if (popup) popup->Close();
+        if (cancel) *cancel = VARIANT_TRUE;
+        return;
+    }
+    if (!*newBrowser) *newBrowser = popup->NewBrowserDispatch();
+    if (cancel) *cancel = *newBrowser ? VARIANT_FALSE : VARIANT_TRUE;
+    m_hwndWaitingPopup = popup->m_hWnd;
+}
+
+// (IsChildWindow, Cancel)
+void SimpleBrowser::WindowClosing(const winlib::EventArgs& args) {
+    const bool childWindow = args.Long(0) != 0;
+    if (OnWindowClosing(childWindow)) {
+        if (VARIANT_BOOL* cancel = args.BoolPtr(1)) *cancel = VARIANT_TRUE;
+    }
+}
+
+// (Left), (Top), (Width), (Height)
+void SimpleBrowser::WindowSetLeft(const winlib::EventArgs& args) {
+    OnWindowSetPlacement(DISPID_WINDOWSETLEFT, args.Long(0));
+}
+
+void SimpleBrowser::WindowSetTop(const winlib::EventArgs& args) {
+    OnWindowSetPlacement(DISPID_WINDOWSETTOP, args.Long(0));
+}
+
+void SimpleBrowser::WindowSetWidth(const winlib::EventArgs& args) {
+    OnWindowSetPlacement(DISPID_WINDOWSETWIDTH, args.Long(0));
+}
+
+void SimpleBrowser::WindowSetHeight(const winlib::EventArgs& args) {
+    OnWindowSetPlacement(DISPID_WINDOWSETHEIGHT, args.Long(0));
+}
+
 void SimpleBrowser::Notify(UINT code, BrowserNotification& record) {
     HWND parent = ::GetParent(m_hWnd);
     if (!parent) return;
@@ -331,25 +431,60 @@ void SimpleBrowser::Notify(UINT code, BrowserNotification& record) {
 // The hand-off to the game client: once the game's main page has been seen, an
 // "http://" address with a fragment starts the client and ends the launcher.
 bool SimpleBrowser::OnBeforeNavigate2(CString url, CString, const BYTE*, int, CString) {
-    if (!::GetParent(m_hWnd)) return false;
+    if (m_role == Role::Popup || !::GetParent(m_hWnd)) return false;
+    // Only an address the operator trusts counts, as the main page or as the order to start.
+    if (!trust::Allows(ConfiguredTrustedHosts(), url.str())) return false;
     const handoff::Decision decision =
         handoff::Decide(url.str(), g_bMainPageSeen, winlib::IsAnsiLeadByte);
     g_bMainPageSeen = decision.mainPageSeen;
     // Text that could change the client's command line is never passed on.
     if (decision.action != handoff::Action::StartClient) return false;
 
-    char folder[MAX_PATH] = "";
-    if (!SHGetSpecialFolderPathA(nullptr, folder, CSIDL_PROGRAM_FILES, FALSE)) return false;
-    // Only a client that really starts gets parameters.
+    const CString client = ClientPath();
+    if (client.IsEmpty()) return false;
     m_strLaunchParams = CString(decision.params);
-    StartGameClient(CString(folder) + kClientRelativePath, m_strLaunchParams);
+    const DWORD error = StartGameClient(client, m_strLaunchParams);
+    if (error == ERROR_SUCCESS) return false;
+    // Only a client that really starts gets parameters. The player is told, and the
+    // launcher stays: the page goes on, and the start can be tried again.
+    m_strLaunchParams = CString();
+    diag::Error("handoff", "the game client %s could not be started: %s", client.str().c_str(),
+                diag::SystemError(error).c_str());
+    ShowClientStartFailure(::GetAncestor(m_hWnd, GA_ROOT), client, error);
     return false;
 }
 
-void SimpleBrowser::StartGameClient(const CString& clientPath, const CString& params) {
-    // Whether the client starts or not, the launcher's part is over.
-    ShellExecuteA(nullptr, "open", clientPath, params, nullptr, SW_SHOW);
-    std::exit(1);
+CString SimpleBrowser::ClientPath() const {
+    char folder[MAX_PATH] = "";
+    if (!SHGetSpecialFolderPathA(nullptr, folder, CSIDL_PROGRAM_FILES, FALSE)) return CString();
+    return CString(folder) + kClientRelativePath;
+}
+
+DWORD SimpleBrowser::StartGameClient(const CString& clientPath, const CString& params) {
+    // Asked first: for a missing program the shell may show a message of its own, and a
+    // folder of that name it would open in a window of its own, as if the client had started.
+    const DWORD attributes = ::GetFileAttributesA(clientPath);
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        const DWORD error = ::GetLastError();
+        return error != ERROR_SUCCESS ? error : ERROR_FILE_NOT_FOUND;
+    }
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) return ERROR_FILE_NOT_FOUND;
+    ::SetLastError(ERROR_SUCCESS);
+    const HINSTANCE started = ShellExecuteA(nullptr, "open", clientPath, params, nullptr, SW_SHOW);
+    // Once the client runs, the launcher's part is over.
+    if (reinterpret_cast<INT_PTR>(started) > 32) {
+        diag::ProcessEnding(1, "hand-off to the game client");
+        std::exit(1);
+    }
+    const DWORD error = ::GetLastError();
+    if (error != ERROR_SUCCESS) return error;
+    // The shell's own codes below 32 that are system error codes too.
+    const DWORD code = static_cast<DWORD>(reinterpret_cast<INT_PTR>(started));
+    return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND ||
+                   code == ERROR_ACCESS_DENIED || code == ERROR_NOT_ENOUGH_MEMORY ||
+                   code == ERROR_BAD_FORMAT
+               ? code
+               : ERROR_GEN_FAILURE;
 }
 
 void SimpleBrowser::OnDocumentComplete(CString url) {
@@ -413,3 +548,12 @@ void SimpleBrowser::OnPrintTemplateTeardown() {
     BrowserNotification record{};
     Notify(kNotifyPrintTemplateTeardown, record);
 }
+
+void SimpleBrowser::OnNavigationRefused(CString) {}
+
+// The login and the game window stay when their page closes itself, as they always have.
+bool SimpleBrowser::OnWindowClosing(bool) {
+    return false;
+}
+
+void SimpleBrowser::OnWindowSetPlacement(DISPID, long) {}

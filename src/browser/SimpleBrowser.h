@@ -2,8 +2,9 @@
 // A child window hosting the WebBrowser control in place of a dialog's placeholder
 // control. It turns the control's events into virtual handlers, attaches the document
 // host handler and the page commands to every new top-level document, reports to its
-// parent with WM_NOTIFY and, before every top-level navigation, checks for the hand-off
-// to the game client.
+// parent with WM_NOTIFY and, before every top-level navigation, stops an address the
+// operator does not trust and checks for the hand-off to the game client. A page's
+// pop-ups open in windows of the launcher's own (browser/PopupWindow.h).
 #include <windows.h>
 #include <exdisp.h>
 
@@ -45,7 +46,12 @@ class SimpleBrowser : public CWnd {
     // Child id of the control inside the host.
     static constexpr UINT kControlId = 0xE900;
 
-    SimpleBrowser();
+    // The browser of the login or the game window, or of a page's pop-up window: a pop-up's
+    // browser is opened by the engine of the page that asked for it, and its pages get no
+    // page commands and never hand off.
+    enum class Role { Window, Popup };
+
+    explicit SimpleBrowser(Role role = Role::Window);
     ~SimpleBrowser() override;
 
     // Replaces the parent's control `id` with the browser at (x, y, width, height) and
@@ -65,6 +71,10 @@ class SimpleBrowser : public CWnd {
     const CString& GetStartUrl() const { return m_strStartUrl; }
     const CString& GetFirstUrl() const { return m_strFirstUrl; }
     const CString& GetLaunchParams() const { return m_strLaunchParams; }
+    // The address of the page in the top level, as the last top-level NavigateComplete2
+    // reported it: the document actually shown, after any redirection, which a navigation
+    // that has only begun is not. Empty before the first one.
+    const CString& GetDocumentUrl() const { return m_strDocumentUrl; }
 
     // The control's events; the dispatch routines call these. Only the top-level
     // document's BeforeNavigate2, DocumentComplete and NavigateComplete2 arrive here.
@@ -80,6 +90,12 @@ class SimpleBrowser : public CWnd {
     virtual void OnTitleChange(CString text);
     virtual void OnPrintTemplateInstantiation();
     virtual void OnPrintTemplateTeardown();
+    // A top-level navigation stopped because its address is not trusted.
+    virtual void OnNavigationRefused(CString url);
+    // The page closes its window (window.close()); true when the host closes it itself.
+    virtual bool OnWindowClosing(bool childWindow);
+    // window.open asks for a place: DISPID_WINDOWSETLEFT, ...TOP, ...WIDTH or ...HEIGHT.
+    virtual void OnWindowSetPlacement(DISPID which, long value);
 
     // The sink connected to the control's DWebBrowserEvents2; null without a control.
     IDispatch* GetEventSink() const { return m_eventSink.Get(); }
@@ -89,8 +105,11 @@ class SimpleBrowser : public CWnd {
   protected:
     void PostNcDestroy() override;
 
-    // Starts the installed client with the parameter text and ends the process.
-    virtual void StartGameClient(const CString& clientPath, const CString& params);
+    // Starts the installed client with the parameter text and ends the process; when the
+    // client cannot be started, returns the system's error code instead.
+    virtual DWORD StartGameClient(const CString& clientPath, const CString& params);
+    // Where the client is installed; empty when the Program Files folder is not known.
+    virtual CString ClientPath() const;
     // Hands the document host handler to `document` if it takes one.
     void AttachUIHandler(IDispatch* document);
 
@@ -121,9 +140,19 @@ class SimpleBrowser : public CWnd {
     void TitleChange(const winlib::EventArgs& args);
     void PrintTemplateInstantiation(const winlib::EventArgs& args);
     void PrintTemplateTeardown(const winlib::EventArgs& args);
+    void NewWindow2(const winlib::EventArgs& args);
+    void NewWindow3(const winlib::EventArgs& args);
+    void WindowClosing(const winlib::EventArgs& args);
+    void WindowSetLeft(const winlib::EventArgs& args);
+    void WindowSetTop(const winlib::EventArgs& args);
+    void WindowSetWidth(const winlib::EventArgs& args);
+    void WindowSetHeight(const winlib::EventArgs& args);
+    // A new window asked for by a page; `url` is null or empty when not known yet.
+    void OpenPopup(IDispatch** newBrowser, VARIANT_BOOL* cancel, const CString* url);
 
     static const EventEntry kEvents[];
 
+    const Role m_role;
     CString m_strStartUrl;
     COleControlWnd m_wndControl;
     IWebBrowser2* m_pBrowser;
@@ -138,5 +167,9 @@ class SimpleBrowser : public CWnd {
     // NavigateComplete2); the document shown now was the answer to one.
     bool m_bPostPending;
     bool m_bPostedNavigation;
+    CString m_strDocumentUrl;
+    // The pop-up made for the last new window asked for, while its browser has not begun a
+    // navigation: the engine may ask twice for one window (NewWindow2, then NewWindow3).
+    HWND m_hwndWaitingPopup;
     winlib::ComPtr<winlib::EventSink> m_eventSink;
 };

@@ -130,6 +130,16 @@ expect twice 1 game_title:duplicate
 d=$(fresh narrow-page); set_value "$d" login_browserctrl_width 20
 expect narrow-page 1 login_browserctrl:invisible
 
+# Trust: no list at all is a finding of its own; a list must hold hosts and the login page's.
+d=$(fresh no-trust); sed -i '/<trusted_hosts>/d' "$d/config.xml"
+expect no-trust 1 trusted_hosts:no-trust
+d=$(fresh empty-trust); set_value "$d" trusted_hosts ""
+expect empty-trust 1 trusted_hosts:no-trust
+d=$(fresh bad-trust); set_value "$d" trusted_hosts "127.0.0.1:8765, http://example.com/ *."
+expect bad-trust 1 trusted_hosts:trust-entry
+d=$(fresh login-untrusted); set_value "$d" trusted_hosts "example.com 127.0.0.1:8766"
+expect login-untrusted 1 login_url:not-trusted
+
 # The optional scale key: a percentage from 100 to 300 or auto; anything else is reported.
 add_key() {  # add_key DIR KEY VALUE
   sed -i "s|</config>|<$2>$3</$2></config>|" "$1/config.xml"

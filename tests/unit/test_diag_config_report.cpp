@@ -117,7 +117,8 @@ TEST(DiagConfigReport, LogLevelIsAnOptionalKnownKey) {
     EXPECT_TRUE(skin::FindKey("log_level", kind));
     EXPECT_FALSE(skin::FindKey("LOG_LEVEL", kind));
     EXPECT_EQ("log_level", skin::NearestKey("log_levle"));
-    EXPECT_EQ(115u, skin::KnownKeys().size()) << "a skin without it is complete";
+    for (const auto& key : skin::KnownKeys())
+        EXPECT_NE("log_level", key.name) << "a skin without it is complete";
     ConfigFacts facts;
     facts.found = facts.loaded = true;
     facts.names = {"log_level"};

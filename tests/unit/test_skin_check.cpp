@@ -16,9 +16,9 @@ using skin::ImageFormat;
 using skin::ImageProbe;
 using skin::ValueKind;
 
-TEST(SkinKeys, TheLauncherReads115DistinctKeys) {
+TEST(SkinKeys, TheLauncherReadsEachKeyOnce) {
     const auto& keys = skin::KnownKeys();
-    EXPECT_EQ(keys.size(), 115u);
+    EXPECT_EQ(keys.size(), 116u);
     std::map<std::string, int> count;
     for (const auto& key : keys) ++count[key.name];
     for (const auto& [name, n] : count) EXPECT_EQ(n, 1) << name;
@@ -80,6 +80,9 @@ struct Skin {
                     break;
                 case ValueKind::Text:
                     value = "text";
+                    break;
+                case ValueKind::HostList:
+                    value = "example.com";
                     break;
                 default:
                     value = key.name + ".img";
@@ -172,8 +175,9 @@ TEST(SkinCheck, EachFaultIsReportedOnceWithItsKey) {
         {"not an address", [](Skin& t) { t.values["game_paybtn_url"] = "www.example.com"; },
          "game_paybtn_url:url "},
         {"file address", [](Skin& t) { t.values["login_url"] = "file:///C:/login.html"; },
-         "login_url:url "},
-        {"address in capitals is fine", [](Skin& t) { t.values["login_url"] = "HTTP://x/"; }, ""},
+         "login_url:url login_url:not-trusted "},
+        {"address in capitals is fine",
+         [](Skin& t) { t.values["login_url"] = "HTTP://EXAMPLE.COM/"; }, ""},
         {"number with a unit", [](Skin& t) { t.values["game_title_posx"] = "12px"; },
          "game_title_posx:integer "},
         {"colour out of range", [](Skin& t) { t.values["game_title_g"] = "300"; },
@@ -220,6 +224,25 @@ TEST(SkinCheck, EachFaultIsReportedOnceWithItsKey) {
          },
          ""},
         {"no icon", [](Skin& t) { t.images.erase("main.ico"); }, "data\\main.ico:image-missing "},
+        {"no trusted hosts", [](Skin& t) { t.values.erase("trusted_hosts"); },
+         "trusted_hosts:no-trust "},
+        {"trusted hosts empty", [](Skin& t) { t.values["trusted_hosts"] = ""; },
+         "trusted_hosts:no-trust "},
+        {"trusted hosts of separators only", [](Skin& t) { t.values["trusted_hosts"] = " ,; "; },
+         "trusted_hosts:no-trust "},
+        {"an entry that is not a host",
+         [](Skin& t) { t.values["trusted_hosts"] = "example.com https://example.com *."; },
+         "trusted_hosts:trust-entry trusted_hosts:trust-entry "},
+        {"login page not among the trusted hosts",
+         [](Skin& t) { t.values["trusted_hosts"] = "*.example.com"; }, "login_url:not-trusted "},
+        {"login page on a listed sub-domain and port",
+         [](Skin& t) {
+             t.values["trusted_hosts"] = "*.example.com:8765";
+             t.values["login_url"] = "http://login.example.com:8765/x";
+         },
+         ""},
+        {"nothing of the list is well-formed", [](Skin& t) { t.values["trusted_hosts"] = "*."; },
+         "trusted_hosts:trust-entry login_url:not-trusted "},
         {"bitmap renamed to .ico",
          [](Skin& t) { t.images["main.ico"] = Found(ImageFormat::Bmp, 32, 32); },
          "data\\main.ico:image-format "},
@@ -272,13 +295,18 @@ TEST(SkinCheck, TheScaleKeyIsOptionalAndItsValueChecked) {
 TEST(SkinCheck, AnEmptyConfigurationReportsEveryKeyAndEveryButton) {
     Skin fixture;
     const std::vector<Finding> findings = skin::CheckSkin({}, fixture.env);
-    size_t missing = 0, invisible = 0;
+    size_t missing = 0, invisible = 0, trust = 0;
     for (const auto& f : findings) {
         missing += f.kind == "missing";
         invisible += f.kind == "invisible";
+        trust += f.key == "trusted_hosts";
+        if (f.key == "trusted_hosts") {
+            EXPECT_EQ(f.kind, "no-trust") << "a finding of its own kind, not a missing key";
+        }
     }
     EXPECT_EQ(missing, 115u);
     EXPECT_EQ(invisible, 13u) << "twelve buttons and the login page";
+    EXPECT_EQ(trust, 1u);
 }
 
 TEST(SkinCheck, SuggestionsNameTheKeyMeant) {

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "BrowserEvents.h"
 #include "GameRun.h"
 #include "ImportHook.h"
 #include "LocalHttpServer.h"
@@ -593,7 +594,8 @@ class GamePage : public ::testing::Test {
     // Runs the game window and `script` with its page's external object.
     void WithPage(const std::function<void(TestScriptHost& page)>& script) {
         gamerun::RunModal(game, [&] {
-            RegisterPageCommands(&game.m_browser);
+            // The game page is shown (the sample skin trusts its sample server).
+            testevents::PageShown(game.m_browser, L"http://127.0.0.1:8765/game.html");
             external = game.m_browser.GetUIHandler()->External();
             ASSERT_EQ(&game.m_browser, external->Owner());
             TestScriptHost page(external);

@@ -1,6 +1,6 @@
 // What the page kit's stand-in for window.external tells web developers about the launcher,
 // checked against the launcher's own page-callable object driven by a real script engine:
-// reads, assignments, refusals and the texts that arguments become.
+// reads and assignments that run nothing, refusals and the texts that arguments become.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -64,11 +64,10 @@ struct Case {
 
 TEST_F(PageKitParity, WhatThePagesSeeOfTheCommands) {
     const Case cases[] = {
-        // A read is a call without arguments.
-        {L"external.home", "home", nullptr},
+        // A read or an assignment runs nothing and raises an error.
+        {L"external.home", nullptr, nullptr},
         {L"external.set_name", nullptr, nullptr},
-        // An assignment is a call with the value as its one argument.
-        {L"external.set_name = 'by assignment'", "set_name", "by assignment"},
+        {L"external.set_name = 'by assignment'", nullptr, nullptr},
         {L"external.home = 1", nullptr, nullptr},
         // Names are exact.
         {L"external.Home()", nullptr, nullptr},

@@ -15,9 +15,11 @@
 #include <string>
 #include <vector>
 
+#include "BrowserEvents.h"
 #include "LocalHttpServer.h"
 #include "RefreshSpy.h"
 #include "ScriptHost.h"
+#include "StandIns.h"
 #include "Variants.h"
 #include "browser/SimpleBrowser.h"
 #include "test_browser_ids.h"
@@ -81,8 +83,10 @@ class RecordingBrowser : public SimpleBrowser {
     using SimpleBrowser::AttachUIHandler;
 
   protected:
-    void StartGameClient(const CString& clientPath, const CString& params) override {
+    // As a client that started, without ending the test.
+    DWORD StartGameClient(const CString& clientPath, const CString& params) override {
         launches.emplace_back(clientPath.str(), params.str());
+        return ERROR_SUCCESS;
     }
 };
 
@@ -400,17 +404,36 @@ TEST_F(BrowserHost, GameBrowserHandsOffAfterTheLoginBrowserSawTheMainPage) {
     EXPECT_TRUE(login.GetLaunchParams().IsEmpty());
 }
 
-// The real hand-off, in a child process: the client is not installed at the
-// test prefix's client path, and the launcher ends with status 1 all the same.
-TEST_F(BrowserHost, HandOffEndsTheProcessWithStatusOne) {
+// The real client start: a browser whose client is the stand-in program.
+class BrowserWithClient : public SimpleBrowser {
+  public:
+    explicit BrowserWithClient(std::string client) : m_client(std::move(client)) {}
+
+  protected:
+    CString ClientPath() const override { return CString(m_client); }
+
+  private:
+    std::string m_client;
+};
+
+// The real hand-off, in a child process: the client starts with the parameter text and the
+// launcher ends with status 1.
+TEST_F(BrowserHost, StartedClientEndsTheProcessWithStatusOne) {
+    standin::Program client("browser-test-client", "tarnwebgame.exe");
+    ASSERT_TRUE(client.Ready());
+    client.Forget();
     EXPECT_EXIT(
         {
-            SimpleBrowser real;
+            BrowserWithClient real(client.Path());
             real.CreateFromPlaceholder(&dialog, IDC_TEST_BROWSER_OTHER,
                                        "http://127.0.0.1:9/web\\main/s.html#abc", 0, 0, 100, 100);
             std::exit(7);  // not reached when the hand-off ran
         },
         ::testing::ExitedWithCode(1), "");
+    // The client runs on its own; its record comes a little later.
+    PumpMessagesUntil([&] { return !client.Calls().empty(); }, 5000);
+    ASSERT_EQ(1u, client.Calls().size());
+    EXPECT_EQ((std::vector<std::string>{"abc|http://127.0.0.1:9/web\\main/"}), client.Arguments());
 }
 
 // Without the Program Files folder nothing starts, and no parameter text is kept: the
@@ -459,31 +482,11 @@ TEST_F(BrowserHost, HostWithoutParentNeverHandsOff) {
 
 // ---- the event sink, called as the control calls it ----
 
-VARIANT ByRef(VARIANT* target) {
-    VARIANT v;
-    V_VT(&v) = VT_BYREF | VT_VARIANT;
-    V_VARIANTREF(&v) = target;
-    return v;
-}
-
-VARIANT Dispatch(IDispatch* source) {
-    VARIANT v;
-    V_VT(&v) = VT_DISPATCH;
-    V_DISPATCH(&v) = source;
-    return v;
-}
-
+using testevents::ByRef;
+using testevents::Dispatch;
+using testevents::Fire;
 using testvar::Number;
 using testvar::Text;
-
-// Arguments in declared order; the sink receives them reversed.
-HRESULT Fire(IDispatch* sink, DISPID event, std::vector<VARIANT> args) {
-    std::vector<VARIANT> reversed(args.rbegin(), args.rend());
-    DISPPARAMS params = {reversed.empty() ? nullptr : reversed.data(), nullptr,
-                         static_cast<UINT>(reversed.size()), 0};
-    return sink->Invoke(event, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params, nullptr,
-                        nullptr, nullptr);
-}
 
 // The seven arguments of BeforeNavigate2 as the control builds them.
 struct BeforeNavigateArgs {
@@ -693,6 +696,8 @@ TEST_F(BrowserEvents, DocumentCompleteReloadsOncePerNavigation) {
 // A page that answered a form is not reloaded: the reload would send the form again (a second
 // login or purchase) or make the control ask whether to. Every other later page still is.
 TEST_F(BrowserEvents, PageThatAnsweredAFormIsNotReloaded) {
+    RefreshSpy reloads(browser.GetBrowser());
+    ASSERT_TRUE(reloads.Watching());
     auto before = [&](IDispatch* source, const wchar_t* address, const char* post) {
         BeforeNavigateArgs args;
         VariantClear(&args.url);
@@ -711,24 +716,24 @@ TEST_F(BrowserEvents, PageThatAnsweredAFormIsNotReloaded) {
         arrive(address);
     };
     navigate(L"http://h/login.html", nullptr);
-    EXPECT_EQ(0, browser.reloads);  // the first page is only remembered
+    EXPECT_EQ(0, RefreshSpy::Count());  // the first page is only remembered
     navigate(L"http://h/welcome.html", "user=a&pass=b");
-    EXPECT_EQ(0, browser.reloads) << "answer to a form";
+    EXPECT_EQ(0, RefreshSpy::Count()) << "answer to a form";
     navigate(L"http://h/next.html", nullptr);
-    EXPECT_EQ(1, browser.reloads);
+    EXPECT_EQ(1, RefreshSpy::Count());
     navigate(L"http://h/empty-form.html", "");
-    EXPECT_EQ(1, browser.reloads) << "a form without fields is a form all the same";
+    EXPECT_EQ(1, RefreshSpy::Count()) << "a form without fields is a form all the same";
 
     // A form sent inside a frame, or one whose navigation was cancelled, does not make the
     // next top-level page a form's answer.
     before(&frameDocument, L"http://h/frame-form.html", "q=1");
     navigate(L"http://h/after.html", nullptr);
-    EXPECT_EQ(2, browser.reloads);
+    EXPECT_EQ(2, RefreshSpy::Count());
     browser.cancel = true;
     before(topLevel, L"http://h/cancelled-form.html", "q=2");
     browser.cancel = false;
     arrive(L"http://h/again.html");
-    EXPECT_EQ(3, browser.reloads);
+    EXPECT_EQ(3, RefreshSpy::Count());
 }
 
 TEST_F(BrowserEvents, OtherEventsNotifyWhateverTheirSource) {

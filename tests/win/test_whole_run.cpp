@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "BrowserEvents.h"
 #include "GameRun.h"
 #include "ScriptHost.h"
 #include "app/MainApp.h"
@@ -83,7 +84,8 @@ class GameWindowShows {
 TEST(WholeRun, LoginPageOpensTheGameWindowAndClosingItEndsTheLauncher) {
     gamerun::SampleSkin skin;
     ASSERT_TRUE(skin.Ok());
-    const wchar_t kStart[] = L"http://127.0.0.1:1/game/start.html?user=p1&key=a%20b";
+    // The sample skin trusts its sample server, where its pages live.
+    const wchar_t kStart[] = L"http://127.0.0.1:8765/game/start.html?user=p1&key=a%20b";
     Seen seen;
     RecordingApp app;
 
@@ -98,8 +100,8 @@ TEST(WholeRun, LoginPageOpensTheGameWindowAndClosingItEndsTheLauncher) {
             auto* host = dynamic_cast<SimpleBrowser*>(
                 CWnd::FromHandlePermanent(login->GetDlgItem(IDC_LOGIN_BROWSER)));
             ASSERT_NE(nullptr, host);
-            // What the login page's first navigation does; no page ever loads under Wine.
-            RegisterPageCommands(host);
+            // The login page is shown; no page ever loads under Wine.
+            testevents::PageShown(*host, L"http://127.0.0.1:8765/login.html");
             TestScriptHost page(host->GetUIHandler()->External());
             ASSERT_TRUE(page.Ready());
 
@@ -113,7 +115,7 @@ TEST(WholeRun, LoginPageOpensTheGameWindowAndClosingItEndsTheLauncher) {
                     seen.gameUrl = game->m_strUrl.str();
                     seen.browserStartUrl = game->m_browser.GetStartUrl().str();
                     // The login page asks again while the game runs.
-                    page.EvalText(L"external.show_game('http://127.0.0.1:1/again.html')");
+                    page.EvalText(L"external.show_game('http://127.0.0.1:8765/again.html')");
                     seen.gameWindowsAfterSecondAsk = GameWindows().size();
                     // The player closes the game window and confirms.
                     BoxAnswers answers({IDOK});
@@ -140,7 +142,7 @@ TEST(WholeRun, LoginPageOpensTheGameWindowAndClosingItEndsTheLauncher) {
     EXPECT_TRUE(seen.backgroundHiddenDuringGame);
     EXPECT_TRUE(seen.loginWindowStillShown);
     EXPECT_TRUE(seen.gameIsMainWindow);
-    EXPECT_EQ("http://127.0.0.1:1/game/start.html?user=p1&key=a%20b", seen.gameUrl);
+    EXPECT_EQ("http://127.0.0.1:8765/game/start.html?user=p1&key=a%20b", seen.gameUrl);
     EXPECT_EQ(seen.gameUrl, seen.browserStartUrl);
     EXPECT_EQ(1u, seen.gameWindowsAfterSecondAsk);
     EXPECT_EQ(L"\x63D0\x793A", seen.closeQuestionCaption);

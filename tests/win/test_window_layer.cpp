@@ -34,32 +34,6 @@ using gamerun::Settle;
 using standin::Key;
 using standin::Keys;
 
-// Names a stand-in as the browser control's in-place active object, through the frame that
-// the control's site gives it, as the page's engine does when it becomes active. The caller
-// holds one reference.
-standin::ActiveObject* NameActiveObject(const SimpleBrowser& browser) {
-    IWebBrowser2* web = browser.GetBrowser();
-    if (!web) return nullptr;
-    winlib::ComPtr<IOleObject> control;
-    if (FAILED(web->QueryInterface(IID_IOleObject, reinterpret_cast<void**>(control.Put()))))
-        return nullptr;
-    winlib::ComPtr<IOleClientSite> site;
-    if (FAILED(control->GetClientSite(site.Put())) || !site) return nullptr;
-    winlib::ComPtr<IOleInPlaceSite> inPlace;
-    if (FAILED(site.As(IID_IOleInPlaceSite, inPlace))) return nullptr;
-    winlib::ComPtr<IOleInPlaceFrame> frame;
-    winlib::ComPtr<IOleInPlaceUIWindow> document;
-    RECT position{}, clip{};
-    OLEINPLACEFRAMEINFO info{};
-    info.cb = sizeof(info);
-    if (FAILED(inPlace->GetWindowContext(frame.Put(), document.Put(), &position, &clip, &info)) ||
-        !frame)
-        return nullptr;
-    auto* active = new standin::ActiveObject;
-    frame->SetActiveObject(active, L"page");
-    return active;
-}
-
 // The browser control's own window inside its host.
 HWND ControlWindow(const SimpleBrowser& browser) {
     return ::GetDlgItem(browser.m_hWnd, SimpleBrowser::kControlId);
@@ -125,7 +99,7 @@ TEST_F(GameWindow, PageKeysReachThePageAfterTheWindowsOwnRules) {
     standin::ActiveObject* active = nullptr;
     std::vector<Key> expected;
     RunModal(game, [&] {
-        active = NameActiveObject(game.m_browser);
+        active = standin::NameActiveObject(game.m_browser.GetBrowser());
         ASSERT_NE(active, nullptr);
         RefreshSpy reloads(game.m_browser.GetBrowser());
         ASSERT_TRUE(reloads.Watching());
@@ -211,7 +185,7 @@ TEST(LoginWindow, PageKeysReachThePageBeforeTheDialog) {
         auto* browser = dynamic_cast<SimpleBrowser*>(
             CWnd::FromHandlePermanent(login.GetDlgItem(IDC_LOGIN_BROWSER)));
         ASSERT_NE(browser, nullptr);
-        active = NameActiveObject(*browser);
+        active = standin::NameActiveObject(browser->GetBrowser());
         ASSERT_NE(active, nullptr);
         auto field = std::make_unique<standin::Field>(ControlWindow(*browser));
         ASSERT_TRUE(field->Handle());

@@ -7,6 +7,7 @@
 
 #include "app/portable/Scale.h"
 #include "app/portable/Values.h"
+#include "browser/portable/TrustedHosts.h"
 #include "tools/portable/SkinKeys.h"
 
 namespace skin {
@@ -43,6 +44,8 @@ const char* Consequence(ValueKind kind) {
             return "the login window has no background and no shape";
         case ValueKind::Picture:
             return "no picture is shown";
+        case ValueKind::HostList:
+            return "every page is trusted";
         case ValueKind::Scale:
             return "the skin is shown unscaled";
     }
@@ -117,6 +120,10 @@ class Checker {
 
     void Known(const KeyInfo& key) {
         const std::string* value = Value(key.name);
+        if (key.kind == ValueKind::HostList) {
+            Trust(key.name, value ? *value : std::string());
+            return;
+        }
         if (!value) {
             if (!m_caseVariants.count(key.name))
                 Add(key.name, "missing", std::string("not defined: ") + Consequence(key.kind));
@@ -147,6 +154,7 @@ class Checker {
                 Image(key.name, key.kind, *value);
                 break;
             case ValueKind::Text:
+            case ValueKind::HostList:
             case ValueKind::Scale:
                 break;
         }
@@ -184,6 +192,29 @@ class Checker {
         const std::string lowered = Lower(Trim(value));
         if (lowered.compare(0, 7, "http://") != 0 && lowered.compare(0, 8, "https://") != 0)
             Add(key, "url", "\"" + value + "\" is not an http or https address");
+    }
+
+    // Without a list every page the launcher shows may drive it; with one, the login page
+    // must be on it.
+    void Trust(const std::string& key, const std::string& text) {
+        std::vector<trust::BadEntry> bad;
+        const trust::HostList list = trust::ParseHostList(text, &bad);
+        if (!list.set) {
+            Add(key, "no-trust",
+                "not set: any page the launcher shows, from whatever address, can run the page "
+                "commands, open the game window and start the game client; list the hosts of "
+                "your login and game pages");
+            return;
+        }
+        for (const trust::BadEntry& entry : bad)
+            Add(key, "trust-entry",
+                "\"" + entry.entry + "\": " + entry.why + "; this entry trusts nothing");
+        const std::string* login = Value("login_url");
+        const std::string address = login ? Trim(*login) : std::string();
+        if (!address.empty() && !trust::Matches(list, address))
+            Add("login_url", "not-trusted",
+                "the login page's address is not in trusted_hosts: the launcher opens it in the "
+                "player's browser instead of the login window");
     }
 
     // Loads as the launcher would: bitmaps through the bitmap loader (BMP only), the login

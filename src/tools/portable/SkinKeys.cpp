@@ -45,6 +45,7 @@ std::vector<KeyInfo> BuildKeys() {
     for (const char* button : {"paybtn", "webbtn", "servicebtn", "forumbtn"})
         add(std::string("game_") + button + "_url", ValueKind::Url);
     add("game_closebtn_callbacktips", ValueKind::Text);
+    add("trusted_hosts", ValueKind::HostList);
     return keys;
 }
 

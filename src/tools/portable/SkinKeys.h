@@ -12,6 +12,7 @@ enum class ValueKind {
     Bitmap,      // a BMP file in data\, loaded as a bitmap (buttons, game background)
     Background,  // the login background: any format the image library reads, alpha = shape
     Picture,     // the game picture: a format the OLE picture decoder reads
+    HostList,    // host patterns of the pages the launcher trusts
     Scale,       // the skin's scale: a percentage from 100 to 300, or auto
 };
 
@@ -20,7 +21,7 @@ struct KeyInfo {
     ValueKind kind;
 };
 
-// All 115 keys, in the order in which the windows ask for them.
+// The keys of a complete skin, in the order in which the windows ask for them.
 const std::vector<KeyInfo>& KnownKeys();
 
 // Keys the launcher reads when they are there; a skin without them is complete:

@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "winlib/Handles.h"
+
 namespace standin {
 
 // One key message as the active object saw it.
@@ -89,6 +91,31 @@ class ActiveObject final : public IOleInPlaceActiveObject {
     LONG m_refs = 1;
     IUnknown* m_owner;
 };
+
+// Names a stand-in as a hosted control's in-place active object, through the frame that the
+// control's site gives it, as the page's engine does when it becomes active. The caller
+// holds one reference.
+inline ActiveObject* NameActiveObject(IUnknown* hosted) {
+    if (!hosted) return nullptr;
+    winlib::ComPtr<IOleObject> control;
+    if (FAILED(hosted->QueryInterface(IID_IOleObject, reinterpret_cast<void**>(control.Put()))))
+        return nullptr;
+    winlib::ComPtr<IOleClientSite> site;
+    if (FAILED(control->GetClientSite(site.Put())) || !site) return nullptr;
+    winlib::ComPtr<IOleInPlaceSite> inPlace;
+    if (FAILED(site.As(IID_IOleInPlaceSite, inPlace))) return nullptr;
+    winlib::ComPtr<IOleInPlaceFrame> frame;
+    winlib::ComPtr<IOleInPlaceUIWindow> document;
+    RECT position{}, clip{};
+    OLEINPLACEFRAMEINFO info{};
+    info.cb = sizeof(info);
+    if (FAILED(inPlace->GetWindowContext(frame.Put(), document.Put(), &position, &clip, &info)) ||
+        !frame)
+        return nullptr;
+    auto* active = new ActiveObject;
+    frame->SetActiveObject(active, L"page");
+    return active;
+}
 
 // {6D3A4E1C-2B7F-4C55-9E1A-7A4B2C9D0E11}
 inline const CLSID kControlClsid = {

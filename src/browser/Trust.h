@@ -1,0 +1,12 @@
+#pragma once
+// The launcher's side of trust: the operator's list of trusted hosts as the configuration
+// holds it, and the player's own browser for web addresses the launcher does not show.
+#include "browser/portable/TrustedHosts.h"
+
+// The list the key "trusted_hosts" gives; not set when the key is absent or empty.
+trust::HostList ConfiguredTrustedHosts();
+
+// Opens an http or https address in the player's default browser. The address is made safe
+// for that browser's command line first; anything else is not handed to the shell at all,
+// since the shell would run a program or open a file for it.
+void OpenInPlayersBrowser(const char* url);

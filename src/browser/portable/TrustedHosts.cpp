@@ -1,0 +1,344 @@
+#include "browser/portable/TrustedHosts.h"
+
+namespace trust {
+namespace {
+
+bool IsAsciiLetter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+char LowerAscii(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+std::string Lower(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) c = LowerAscii(c);
+    return out;
+}
+
+bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+    if (text.size() < prefix.size()) return false;
+    for (size_t i = 0; i < prefix.size(); ++i)
+        if (LowerAscii(text[i]) != prefix[i]) return false;
+    return true;
+}
+
+bool IsSeparator(char c) {
+    return c == ',' || c == ';' || c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' ||
+           c == '\v';
+}
+
+// 1 to 65535 in decimal digits; 0 for anything else.
+int ReadPort(std::string_view text) {
+    if (text.empty()) return 0;
+    long value = 0;
+    for (char c : text) {
+        if (!IsDigit(c)) return 0;
+        value = value * 10 + (c - '0');
+        if (value > 65535) return 0;
+    }
+    return static_cast<int>(value);
+}
+
+bool AllDigits(std::string_view text) {
+    if (text.empty()) return false;
+    for (char c : text)
+        if (!IsDigit(c)) return false;
+    return true;
+}
+
+// Four decimal parts of 0 to 255 without leading zeros: the one IPv4 form compared. Other
+// forms ("127.1", "0x7f.0.0.1", "017.0.0.1") name the same machines in some programs and
+// other ones in others.
+bool IsDottedQuad(std::string_view host) {
+    int parts = 0;
+    size_t start = 0;
+    while (start <= host.size()) {
+        size_t dot = host.find('.', start);
+        if (dot == std::string_view::npos) dot = host.size();
+        const std::string_view part = host.substr(start, dot - start);
+        if (!AllDigits(part) || part.size() > 3 || (part.size() > 1 && part[0] == '0'))
+            return false;
+        if (std::stoi(std::string(part)) > 255) return false;
+        ++parts;
+        start = dot + 1;
+        if (dot == host.size()) break;
+    }
+    return parts == 4;
+}
+
+bool IsIpv6Literal(std::string_view host) {
+    if (host.size() < 4 || host.front() != '[' || host.back() != ']') return false;
+    bool colon = false;
+    for (char c : host.substr(1, host.size() - 2)) {
+        if (c == ':') {
+            colon = true;
+            continue;
+        }
+        if (!IsDigit(c) && !(c >= 'a' && c <= 'f') && c != '.') return false;
+    }
+    return colon;
+}
+
+enum class HostForm { Invalid, Name, Ipv4, Ipv6 };
+
+// `host` in lower case and without its trailing dot.
+HostForm ClassifyHost(std::string_view host) {
+    if (host.empty()) return HostForm::Invalid;
+    if (host.front() == '[') return IsIpv6Literal(host) ? HostForm::Ipv6 : HostForm::Invalid;
+    size_t start = 0;
+    std::string_view last;
+    while (true) {
+        size_t dot = host.find('.', start);
+        const std::string_view label = host.substr(
+            start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
+        if (label.empty()) return HostForm::Invalid;
+        for (char c : label)
+            if (!(c >= 'a' && c <= 'z') && !IsDigit(c) && c != '-' && c != '_')
+                return HostForm::Invalid;
+        last = label;
+        if (dot == std::string_view::npos) break;
+        start = dot + 1;
+    }
+    // A name ending in a number is read as an IPv4 address by some programs.
+    if (AllDigits(last)) return IsDottedQuad(host) ? HostForm::Ipv4 : HostForm::Invalid;
+    return HostForm::Name;
+}
+
+// Lower case, one trailing dot dropped: "Example.COM." and "example.com" are one host.
+std::string NormalHost(std::string_view host) {
+    std::string out = Lower(host);
+    if (!out.empty() && out.back() == '.' && out.front() != '[') out.pop_back();
+    return out;
+}
+
+// "host", "host:port", "[v6]" or "[v6]:port" into its parts; false when not of that form.
+bool SplitHostPort(std::string_view text, std::string_view& host, std::string_view& port,
+                   bool& hasPort) {
+    hasPort = false;
+    if (!text.empty() && text.front() == '[') {
+        const size_t close = text.find(']');
+        if (close == std::string_view::npos) return false;
+        host = text.substr(0, close + 1);
+        const std::string_view rest = text.substr(close + 1);
+        if (rest.empty()) return true;
+        if (rest.front() != ':') return false;
+        port = rest.substr(1);
+        hasPort = true;
+        return true;
+    }
+    const size_t colon = text.find(':');
+    if (colon == std::string_view::npos) {
+        host = text;
+        return true;
+    }
+    host = text.substr(0, colon);
+    port = text.substr(colon + 1);
+    hasPort = true;
+    return true;
+}
+
+bool ParseEntry(std::string_view entry, HostList& list, std::string& why) {
+    if (Lower(entry) == "file:") {
+        list.files = true;
+        return true;
+    }
+    if (entry.find("://") != std::string_view::npos) {
+        why = "an entry is a host name, not an address: leave out the scheme";
+        return false;
+    }
+    HostPattern pattern;
+    std::string_view rest = entry;
+    if (rest.size() >= 2 && rest[0] == '*' && rest[1] == '.') {
+        pattern.subdomains = true;
+        rest.remove_prefix(2);
+    }
+    const size_t slash = rest.find_first_of("/\\?#@");
+    if (slash != std::string_view::npos) {
+        why = std::string("an entry is a host name and an optional port; '") + rest[slash] +
+              "' has no place in it";
+        return false;
+    }
+    std::string_view host, port;
+    bool hasPort = false;
+    if (!SplitHostPort(rest, host, port, hasPort)) {
+        why = "not a host name, an IP address or an IPv6 address in brackets";
+        return false;
+    }
+    if (hasPort) {
+        pattern.port = ReadPort(port);
+        if (pattern.port == 0) {
+            why = "the port must be a number from 1 to 65535";
+            return false;
+        }
+    }
+    pattern.host = NormalHost(host);
+    const HostForm form = ClassifyHost(pattern.host);
+    if (form == HostForm::Invalid) {
+        why = pattern.host.empty()
+                  ? "no host name"
+                  : "not a host name, an IP address or an IPv6 address in brackets";
+        return false;
+    }
+    if (pattern.subdomains && form != HostForm::Name) {
+        why = "\"*.\" goes before a domain name, not before an IP address";
+        return false;
+    }
+    list.hosts.push_back(pattern);
+    return true;
+}
+
+// Reads "//host[:port]" of an http or https address.
+void ReadAuthority(std::string_view rest, Address& address) {
+    if (rest.substr(0, 2) != "//") return;
+    rest.remove_prefix(2);
+    const std::string_view authority = rest.substr(0, rest.find_first_of("/?#"));
+    // User information hides the real host, and a backslash ends the host for some
+    // programs and not for others.
+    if (authority.find_first_of("@\\") != std::string_view::npos) return;
+    std::string_view host, port;
+    bool hasPort = false;
+    if (!SplitHostPort(authority, host, port, hasPort)) return;
+    address.port = address.scheme == Scheme::Https ? 443 : 80;
+    if (hasPort) {
+        address.port = ReadPort(port);
+        if (address.port == 0) return;
+    }
+    address.host = NormalHost(host);
+    address.readable = ClassifyHost(address.host) != HostForm::Invalid;
+}
+
+// "C:", "C|" and then the end or a separator.
+bool StartsWithDrive(std::string_view path) {
+    return path.size() >= 2 && IsAsciiLetter(path[0]) && (path[1] == ':' || path[1] == '|') &&
+           (path.size() == 2 || path[2] == '/' || path[2] == '\\');
+}
+
+// The part after "file:": "///C:/x", "//localhost/C:/x", "//C:/x", "C:/x", "/C:/x" are
+// local; "//server/share/x" and "////server/share" are not.
+bool IsLocalFileUrl(std::string_view rest) {
+    if (rest.substr(0, 2) == "//") {
+        rest.remove_prefix(2);
+        const size_t end = rest.find_first_of("/\\");
+        const std::string_view host = rest.substr(0, end);
+        if (StartsWithDrive(rest)) return true;
+        if (!host.empty() && Lower(host) != "localhost") return false;
+        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end);
+    }
+    if (!rest.empty() && (rest[0] == '/' || rest[0] == '\\')) rest.remove_prefix(1);
+    return StartsWithDrive(rest);
+}
+
+bool HostMatches(const HostPattern& pattern, const Address& address) {
+    if (pattern.port != 0 && pattern.port != address.port) return false;
+    if (!pattern.subdomains) return address.host == pattern.host;
+    const std::string& host = address.host;
+    const size_t size = pattern.host.size();
+    return host.size() > size + 1 && host.compare(host.size() - size, size, pattern.host) == 0 &&
+           host[host.size() - size - 1] == '.';
+}
+
+}  // namespace
+
+HostList ParseHostList(std::string_view text, std::vector<BadEntry>* bad) {
+    HostList list;
+    size_t pos = 0;
+    while (pos < text.size()) {
+        while (pos < text.size() && IsSeparator(text[pos])) ++pos;
+        size_t end = pos;
+        while (end < text.size() && !IsSeparator(text[end])) ++end;
+        if (end == pos) break;
+        const std::string_view entry = text.substr(pos, end - pos);
+        list.set = true;
+        std::string why;
+        if (!ParseEntry(entry, list, why) && bad) bad->push_back({std::string(entry), why});
+        pos = end;
+    }
+    return list;
+}
+
+Address ReadAddress(std::string_view url) {
+    Address address;
+    // UNC paths: "\\server\share\x", as the control reports files on shares.
+    if (url.substr(0, 2) == "\\\\" || url.substr(0, 2) == "//") {
+        address.scheme = Scheme::File;
+        return address;
+    }
+    size_t colon = 0;
+    while (colon < url.size() &&
+           (IsAsciiLetter(url[colon]) || (colon > 0 && (IsDigit(url[colon]) || url[colon] == '+' ||
+                                                        url[colon] == '-' || url[colon] == '.'))))
+        ++colon;
+    if (colon == 0 || colon >= url.size() || url[colon] != ':') return address;
+    const std::string scheme = Lower(url.substr(0, colon));
+    const std::string_view rest = url.substr(colon + 1);
+    if (scheme.size() == 1) {
+        // A drive path: under Wine "file:///C:/x.html" is reported as "C:\x.html".
+        address.scheme = Scheme::File;
+        address.localFile = StartsWithDrive(url);
+    } else if (scheme == "http" || scheme == "https") {
+        address.scheme = scheme == "http" ? Scheme::Http : Scheme::Https;
+        ReadAuthority(rest, address);
+    } else if (scheme == "file") {
+        address.scheme = Scheme::File;
+        address.localFile = IsLocalFileUrl(rest);
+    } else if (scheme == "javascript" || scheme == "vbscript") {
+        address.scheme = Scheme::Script;
+    } else if (scheme == "about" && Lower(rest) == "blank") {
+        address.scheme = Scheme::Blank;
+    }
+    return address;
+}
+
+bool Matches(const HostList& list, std::string_view url) {
+    const Address address = ReadAddress(url);
+    if (address.scheme == Scheme::File) return list.files && address.localFile;
+    if (address.scheme != Scheme::Http && address.scheme != Scheme::Https) return false;
+    if (!address.readable) return false;
+    for (const HostPattern& pattern : list.hosts)
+        if (HostMatches(pattern, address)) return true;
+    return false;
+}
+
+Navigation DecideNavigation(const HostList& list, std::string_view url) {
+    if (!list.set || Matches(list, url)) return Navigation::Allow;
+    const Address address = ReadAddress(url);
+    if (address.scheme == Scheme::Script || address.scheme == Scheme::Blank)
+        return Navigation::Allow;
+    // Only a plain web address goes to the player's browser; anything else the shell might
+    // run as a program or open as a file.
+    return IsWebAddress(url) ? Navigation::OpenInShell : Navigation::Cancel;
+}
+
+bool IsWebAddress(std::string_view url) {
+    return StartsWithNoCase(url, "http://") || StartsWithNoCase(url, "https://");
+}
+
+std::string ShellSafeAddress(std::string_view url, const dbcs::LeadByteTest& isLeadByte) {
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(url.size());
+    for (size_t pos = 0; pos < url.size();) {
+        const size_t length = dbcs::CharLength(url, pos, isLeadByte);
+        const unsigned char c = static_cast<unsigned char>(url[pos]);
+        const bool encode =
+            length == 1 && (c <= 0x20 || c == 0x7F || c == '"' || c == '<' || c == '>' ||
+                            c == '^' || c == '`' || c == '{' || c == '|' || c == '}');
+        if (encode) {
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        } else {
+            out.append(url.substr(pos, length));
+        }
+        pos += length;
+    }
+    return out;
+}
+
+}  // namespace trust

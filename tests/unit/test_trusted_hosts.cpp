@@ -1,0 +1,274 @@
+#include "browser/portable/TrustedHosts.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using trust::Navigation;
+
+std::string Describe(const trust::HostList& list) {
+    std::string out = list.set ? "set" : "unset";
+    if (list.files) out += " file:";
+    for (const trust::HostPattern& p : list.hosts) {
+        out += " ";
+        if (p.subdomains) out += "*.";
+        out += p.host;
+        if (p.port) out += ":" + std::to_string(p.port);
+    }
+    return out;
+}
+
+std::string Bad(const std::vector<trust::BadEntry>& bad) {
+    std::string out;
+    for (const trust::BadEntry& b : bad) out += "[" + b.entry + "]";
+    return out;
+}
+
+TEST(TrustedHostsList, ReadsEntriesAndLeavesOutWhatIsNotWellFormed) {
+    const struct {
+        const char* text;
+        const char* list;  // what the launcher keeps
+        const char* bad;   // entries it ignores
+    } cases[] = {
+        {"", "unset", ""},
+        {" \t\r\n", "unset", ""},
+        {",;, ;", "unset", ""},  // empty entries only: the key is as good as empty
+        {"example.com", "set example.com", ""},
+        {"Example.COM", "set example.com", ""},
+        {"example.com.", "set example.com", ""},
+        {"a.example.com,b.example.com;c.example.com d.example.com\te.example.com\nf",
+         "set a.example.com b.example.com c.example.com d.example.com e.example.com f", ""},
+        {",,example.com;;", "set example.com", ""},
+        {"*.example.com", "set *.example.com", ""},
+        {"*.Example.com.", "set *.example.com", ""},
+        {"127.0.0.1:8765", "set 127.0.0.1:8765", ""},
+        {"example.com:08765", "set example.com:8765", ""},
+        {"[::1]", "set [::1]", ""},
+        {"[::1]:8765 [FE80::1]", "set [::1]:8765 [fe80::1]", ""},
+        {"file:", "set file:", ""},
+        {"FILE: example.com", "set file: example.com", ""},
+        {"localhost", "set localhost", ""},
+        // Not well-formed: the key counts as set, and the entry trusts nothing.
+        {"*.", "set", "[*.]"},
+        {"*", "set", "[*]"},
+        {"*.*.example.com", "set", "[*.*.example.com]"},
+        {"http://example.com", "set", "[http://example.com]"},
+        {"example.com/game", "set", "[example.com/game]"},
+        {"example.com\\game", "set", "[example.com\\game]"},
+        {"user@example.com", "set", "[user@example.com]"},
+        {"example.com:", "set", "[example.com:]"},
+        {"example.com:0", "set", "[example.com:0]"},
+        {"example.com:65536", "set", "[example.com:65536]"},
+        {"example.com:http", "set", "[example.com:http]"},
+        {"example..com", "set", "[example..com]"},
+        {".example.com", "set", "[.example.com]"},
+        {"exa%6dple.com", "set", "[exa%6dple.com]"},
+        {"::1", "set", "[::1]"},
+        {"[::1", "set", "[[::1]"},
+        {"[::1]8765", "set", "[[::1]8765]"},
+        {"[fe80::1%25eth0]", "set", "[[fe80::1%25eth0]]"},
+        {"*.127.0.0.1", "set", "[*.127.0.0.1]"},
+        {"*.[::1]", "set", "[*.[::1]]"},
+        {"127.1", "set", "[127.1]"},
+        {"127.000.000.001", "set", "[127.000.000.001]"},
+        {"256.0.0.1", "set", "[256.0.0.1]"},
+        {"example.123", "set", "[example.123]"},
+        {"file:///C:/", "set", "[file:///C:/]"},
+        {"\xd6\xd0\xce\xc4.com", "set", "[\xd6\xd0\xce\xc4.com]"},
+        {"bad.example.com/x good.example.com", "set good.example.com", "[bad.example.com/x]"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::vector<trust::BadEntry> bad;
+        const trust::HostList list = trust::ParseHostList(c.text, &bad);
+        EXPECT_EQ(c.list, Describe(list));
+        EXPECT_EQ(c.bad, Bad(bad));
+        for (const trust::BadEntry& b : bad) EXPECT_FALSE(b.why.empty()) << b.entry;
+    }
+}
+
+TEST(TrustedHostsMatch, AddressesAgainstTheList) {
+    const struct {
+        const char* list;
+        const char* url;
+        bool trusted;
+    } cases[] = {
+        {"example.com", "http://example.com/", true},
+        {"example.com", "https://example.com/login.html?x=1#top", true},
+        {"example.com", "http://example.com", true},
+        {"example.com", "http://example.com?x", true},
+        {"example.com", "http://example.com#x", true},
+        {"example.com", "HTTP://EXAMPLE.COM/", true},
+        {"EXAMPLE.com", "http://example.COM/", true},
+        {"example.com", "http://example.com:8080/", true},  // no port in the entry: any port
+        {"example.com", "http://www.example.com/", false},
+        {"example.com", "http://example.com.evil.test/", false},
+        {"example.com", "http://evilexample.com/", false},
+        {"example.com", "http://example.co/", false},
+        // Trailing dots: one names the same host, two are no host.
+        {"example.com", "http://example.com./", true},
+        {"example.com.", "http://example.com/", true},
+        {"example.com", "http://example.com../", false},
+        // User information hides the real host.
+        {"example.com", "http://example.com@evil.test/", false},
+        {"example.com", "http://user:pass@example.com/", false},
+        {"example.com", "http://example.com:80@evil.test/", false},
+        {"evil.test", "http://example.com@evil.test/", false},
+        {"example.com", "http://evil.test/@example.com", false},
+        {"example.com", "http://evil.test?@example.com", false},
+        {"example.com", "http://evil.test#@example.com", false},
+        // Backslashes, as the control reports what a page wrote.
+        {"example.com", "http://example.com\\@evil.test/", false},
+        {"example.com", "http://evil.test\\@example.com/", false},
+        {"example.com", "http://example.com\\x", false},
+        {"example.com", "http://example.com/web\\main/start.html#abc", true},
+        {"example.com", "http:\\\\example.com\\", false},
+        // Forms that name the host in other ways are not read.
+        {"example.com", "http:example.com/", false},
+        {"example.com", "http:/example.com/", false},
+        {"example.com", "http:///example.com/", false},
+        {"example.com", "http://exa%6Dple.com/", false},
+        {"example.com", "http://exa\tmple.com/", false},
+        {"example.com", " http://example.com/", false},
+        {"example.com", "http://example.com :80/", false},
+        {"example.com", "ftp://example.com/", false},
+        {"example.com", "ws://example.com/", false},
+        // Sub-domains.
+        {"*.example.com", "http://www.example.com/", true},
+        {"*.example.com", "http://a.b.example.com/", true},
+        {"*.example.com", "http://example.com/", false},
+        {"*.example.com", "http://wwwexample.com/", false},
+        {"*.example.com", "http://www.example.com.evil.test/", false},
+        {"*.example.com", "http://.example.com/", false},
+        {"*.example.com example.com", "http://example.com/", true},
+        {"*.", "http://example.com/", false},
+        {"*.com", "http://example.com/", true},
+        // Ports.
+        {"127.0.0.1:8765", "http://127.0.0.1:8765/login.html", true},
+        {"127.0.0.1:8765", "http://127.0.0.1:8766/login.html", false},
+        {"127.0.0.1:8765", "http://127.0.0.1/login.html", false},
+        {"example.com:80", "http://example.com/", true},
+        {"example.com:443", "https://example.com/", true},
+        {"example.com:80", "https://example.com/", false},
+        {"example.com:8080", "http://example.com:08080/", true},
+        {"example.com", "http://example.com:/", false},
+        {"example.com", "http://example.com:99999/", false},
+        {"example.com", "http://example.com:0/", false},
+        {"example.com", "http://example.com:8o/", false},
+        // IP literals: only the dotted form, and IPv6 in brackets as written.
+        {"127.0.0.1", "http://127.0.0.1/", true},
+        {"127.0.0.1", "http://127.1/", false},
+        {"127.0.0.1", "http://2130706433/", false},
+        {"127.0.0.1", "http://0x7f.0.0.1/", false},
+        {"127.0.0.1", "http://127.000.000.001/", false},
+        {"127.0.0.1", "http://0177.0.0.1/", false},
+        {"[::1]", "http://[::1]/", true},
+        {"[::1]", "http://[::1]:8765/", true},
+        {"[::1]:8765", "http://[::1]:8765/x", true},
+        {"[::1]:8765", "http://[::1]/x", false},
+        {"[::1]", "http://[0:0::1]/", false},
+        {"[fe80::1]", "http://[FE80::1]/", true},
+        {"[::1]", "http://[::1/", false},
+        {"[::1]", "http://[::1]x/", false},
+        {"[::1]", "http://::1/", false},
+        // Pages opened from files, as Windows and as Wine report them.
+        {"file:", "file:///C:/game/login.html", true},
+        {"file:", "file:///c:/game/login.html", true},
+        {"file:", "file://localhost/C:/game/login.html", true},
+        {"file:", "file://C:/game/login.html", true},
+        {"file:", "file:///C|/game/login.html", true},
+        {"file:", "FILE:///C:/x.html", true},
+        {"file:", "C:\\x.html", true},
+        {"file:", "C:/x.html", true},
+        {"file:", "c:\\game\\web\\main.html", true},
+        {"file:", "\\\\server\\share\\x.html", false},
+        {"file:", "//server/share/x.html", false},
+        {"file:", "file://server/share/x.html", false},
+        {"file:", "file:////server/share/x.html", false},
+        {"file:", "file:///server/x.html", false},
+        {"file:", "http://example.com/", false},
+        {"example.com", "file:///C:/x.html", false},
+        {"example.com", "C:\\x.html", false},
+        // Other schemes are never trusted.
+        {"example.com", "about:blank", false},
+        {"example.com", "javascript:alert(1)", false},
+        {"example.com", "res://ieframe.dll/navcancl.htm", false},
+        {"example.com", "mk:@MSITStore:C:\\x.chm::/a.htm", false},
+        {"example.com", "", false},
+        {"", "http://example.com/", false},  // nothing listed
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.list) + " | " + c.url);
+        const trust::HostList list = trust::ParseHostList(c.list);
+        EXPECT_EQ(c.trusted, trust::Matches(list, c.url));
+        EXPECT_EQ(c.trusted || !list.set, trust::Allows(list, c.url));
+    }
+}
+
+TEST(TrustedHostsNavigation, UntrustedWebAddressesGoToTheShellOthersStop) {
+    const trust::HostList none = trust::ParseHostList("");
+    const trust::HostList list = trust::ParseHostList("example.com file:");
+    const struct {
+        const char* url;
+        Navigation withList;
+    } cases[] = {
+        {"http://example.com/", Navigation::Allow},
+        {"C:\\pages\\login.html", Navigation::Allow},
+        {"http://evil.test/", Navigation::OpenInShell},
+        {"HTTPS://evil.test/pay?x=1", Navigation::OpenInShell},
+        {"http://example.com@evil.test/", Navigation::OpenInShell},
+        {"http://example.com\\@evil.test/", Navigation::OpenInShell},
+        {"http:evil.test", Navigation::Cancel},
+        {"http:\\\\evil.test\\", Navigation::Cancel},
+        {"ftp://evil.test/", Navigation::Cancel},
+        {"\\\\server\\share\\x.html", Navigation::Cancel},
+        {"file://server/share/x.html", Navigation::Cancel},
+        {"res://ieframe.dll/dnserror.htm", Navigation::Cancel},
+        {"C:\\Windows\\system32\\calc.exe", Navigation::Allow},  // "file:" is listed
+        {"javascript:void(0)", Navigation::Allow},
+        {"JavaScript:external.home()", Navigation::Allow},
+        {"vbscript:x", Navigation::Allow},
+        {"about:blank", Navigation::Allow},
+        {"about:config", Navigation::Cancel},
+        {"", Navigation::Cancel},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        EXPECT_EQ(c.withList, trust::DecideNavigation(list, c.url));
+        EXPECT_EQ(Navigation::Allow, trust::DecideNavigation(none, c.url));
+    }
+    const trust::HostList webOnly = trust::ParseHostList("example.com");
+    EXPECT_EQ(Navigation::Cancel, trust::DecideNavigation(webOnly, "C:\\pages\\login.html"));
+    EXPECT_EQ(Navigation::Cancel, trust::DecideNavigation(webOnly, "file:///C:/x.html"));
+    // A key with nothing well-formed in it trusts nothing.
+    const trust::HostList broken = trust::ParseHostList("*.");
+    EXPECT_EQ(Navigation::OpenInShell, trust::DecideNavigation(broken, "http://example.com/"));
+}
+
+bool GbkLeadByte(unsigned char b) {
+    return b >= 0x81 && b <= 0xFE;
+}
+
+TEST(TrustedHostsShell, AddressesCannotSplitTheBrowsersCommandLine) {
+    const struct {
+        const char* url;
+        const char* safe;
+    } cases[] = {
+        {"http://evil.test/a?b=c#d", "http://evil.test/a?b=c#d"},
+        {"http://evil.test/\" --gpu-launcher=calc \"",
+         "http://evil.test/%22%20--gpu-launcher=calc%20%22"},
+        {"http://evil.test/a b\tc\r\nd\x7f", "http://evil.test/a%20b%09c%0D%0Ad%7F"},
+        {"http://evil.test/<>^`{|}", "http://evil.test/%3C%3E%5E%60%7B%7C%7D"},
+        {"http://evil.test/%20already", "http://evil.test/%20already"},
+        {"http://h/web\\main", "http://h/web\\main"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.safe, trust::ShellSafeAddress(c.url)) << c.url;
+    // A double-byte character whose second byte is '|' stays whole in a double-byte code page.
+    EXPECT_EQ("http://h/\x81|x%7C", trust::ShellSafeAddress("http://h/\x81|x|", GbkLeadByte));
+    EXPECT_EQ("http://h/\x81%7Cx%7C", trust::ShellSafeAddress("http://h/\x81|x|"));
+}
+
+}  // namespace
