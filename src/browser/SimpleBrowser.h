@@ -62,6 +62,10 @@ class SimpleBrowser : public CWnd {
     void Navigate(const char* url);
     // Reloads the current page; also the reload that follows a later DocumentComplete.
     virtual void Refresh();
+    // Zooms the pages to `percent` (the skin's scale), now and again after every top-level
+    // navigation, which starts a new page at the control's own zoom. At 100, the default, the
+    // control is left alone.
+    void SetZoom(int percent);
 
     BOOL PreTranslateMessage(MSG* msg) override;
 
@@ -121,6 +125,7 @@ class SimpleBrowser : public CWnd {
     void ReleaseBrowser();
     // Connects a new event sink to the control; false when that cannot be done.
     bool ConnectEvents();
+    void ApplyZoom();
 
     // The event table: routines that take the control's arguments apart.
     struct EventEntry {
@@ -171,5 +176,6 @@ class SimpleBrowser : public CWnd {
     // The pop-up made for the last new window asked for, while its browser has not begun a
     // navigation: the engine may ask twice for one window (NewWindow2, then NewWindow3).
     HWND m_hwndWaitingPopup;
+    int m_nZoom = 100;
     winlib::ComPtr<winlib::EventSink> m_eventSink;
 };

@@ -146,6 +146,7 @@ void CEnterGameDlg::ApplyScale() {
                            SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     for (const gamewindow::ButtonRole& button : gamewindow::kSkinOrder)
         ButtonById(button.id)->SetScale(m_scale);
+    m_browser.SetZoom(m_scale);  // the pages too, from the first one on
 }
 
 LRESULT CEnterGameDlg::OnDpiChanged(WPARAM wParam, LPARAM lParam) {

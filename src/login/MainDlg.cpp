@@ -74,6 +74,7 @@ BOOL CMainDlg::OnInitDialog() {
     m_createdRect = GetWindowRect();
     m_createdOrigin = POINT{0, 0};
     ClientToScreen(&m_createdOrigin);
+    m_browser.SetZoom(m_scale);  // the pages at the skin's scale
     m_browser.CreateFromPlaceholder(
         this, IDC_LOGIN_BROWSER, url.c_str(), Scaled("login_browserctrl_posx", m_scale),
         Scaled("login_browserctrl_posy", m_scale), Scaled("login_browserctrl_width", m_scale),
@@ -117,6 +118,7 @@ void CMainDlg::OnFrameDpiChanged(int dpi, const RECT& suggested) {
                              Scaled("login_browserctrl_height", percent), TRUE);
         PlaceBrowserControl();
     }
+    m_browser.SetZoom(percent);
     PlaceButton(m_btnMinimize, "login_minibtn", percent);
     PlaceButton(m_btnClose, "login_closebtn", percent);
 }

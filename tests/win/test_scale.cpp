@@ -4,8 +4,10 @@
 #include <windows.h>
 #include <gdiplus.h>
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
+#include "BrowserEvents.h"
 #include "GameRun.h"
 #include "GdiplusEnvironment.h"
 #include "PixelCapture.h"
@@ -20,6 +22,7 @@
 #include "app/ConfigStore.h"
 #include "app/SkinScale.h"
 #include "app/portable/Scale.h"
+#include "browser/DispatchImplHooker.h"
 #include "controls/Label.h"
 #include "controls/PictureEx.h"
 #include "controls/ScaledBitmap.h"
@@ -27,6 +30,7 @@
 #include "game/portable/GameLayout.h"
 #include "login/MainDlg.h"
 #include "res/resource.h"
+#include "test_browser_ids.h"
 #include "test_label_ids.h"
 #include "winlib/Dialog.h"
 
@@ -638,7 +642,9 @@ TEST_F(ScaledGame, TheSampleSkinAtTwiceItsSizeInTheSamePlacement) {
     EXPECT_EQ(width, 2 * fileWidth);
     EXPECT_EQ(height, 2 * fileHeight);
 
-    // Each button shows its face enlarged to exactly the button's size, pixel for pixel.
+    // Each button shows its face enlarged to exactly the button's size, pixel for pixel, where
+    // the window shows it: on a screen 1280 wide the sample's leftmost buttons reach past the
+    // window's left edge at 200 %, and other controls cover parts of two.
     for (const gamewindow::ButtonRole& button : gamewindow::kSkinOrder) {
         SCOPED_TRACE(button.role);
         const std::string path =
@@ -653,10 +659,16 @@ TEST_F(ScaledGame, TheSampleSkinAtTwiceItsSizeInTheSamePlacement) {
         testpx::Capture shot(control);
         ASSERT_EQ(shot.Width(), faceWidth);
         ASSERT_EQ(shot.Height(), faceHeight);
-        int wrong = 0;
+        const RECT place = ChildRect(dlg, control);
+        int shown = 0, wrong = 0;
         for (int y = 0; y < faceHeight; ++y)
-            for (int x = 0; x < faceWidth; ++x)
+            for (int x = 0; x < faceWidth; ++x) {
+                const POINT at{place.left + x, place.top + y};
+                if (::ChildWindowFromPointEx(dlg, at, CWP_SKIPINVISIBLE) != control) continue;
+                ++shown;
                 wrong += shot.At(x, y) != face[static_cast<size_t>(y) * faceWidth + x] ? 1 : 0;
+            }
+        EXPECT_GT(shown, 0);
         EXPECT_EQ(wrong, 0);
     }
 }
@@ -688,6 +700,147 @@ TEST_F(ScaledGame, AutoRescalesTheWindowOnAMonitorOfAnotherDpi) {
     SendDpiChanged(fixed, 192, Rect(50, 40, 1100, 800));
     EXPECT_EQ(Text(WindowRect(fixed)), Text(placed));
     ExpectControlsAt(fixed, 150);
+}
+
+// ---- the pages' zoom ----------------------------------------------------------------------------
+
+// Records the optical zooms asked of the WebBrowser controls of this process, where they reach
+// the control: while a spy lives, ExecWB is replaced by a recorder in their interface table
+// (under Wine no page loads, so a zoom leaves no other trace).
+class ZoomSpy {
+  public:
+    explicit ZoomSpy(IWebBrowser2* browser) {
+        if (!browser) return;
+        void** table = *reinterpret_cast<void***>(browser);
+        m_slot = &table[kExecWBSlot];
+        ExecWBMethod recorder = &Recorded;
+        m_original = Swap(reinterpret_cast<void*>(recorder));
+        s_zooms.clear();
+    }
+    ~ZoomSpy() {
+        if (m_slot) Swap(m_original);
+    }
+    ZoomSpy(const ZoomSpy&) = delete;
+    ZoomSpy& operator=(const ZoomSpy&) = delete;
+    static std::vector<LONG>& Zooms() { return s_zooms; }
+
+  private:
+    // IUnknown (3), IDispatch (4), IWebBrowser (25), IWebBrowserApp (20), then Navigate2 and
+    // QueryStatusWB.
+    static const int kExecWBSlot = 54;
+    using ExecWBMethod = HRESULT(STDMETHODCALLTYPE*)(IWebBrowser2*, OLECMDID, OLECMDEXECOPT,
+                                                     VARIANT*, VARIANT*);
+    static HRESULT STDMETHODCALLTYPE Recorded(IWebBrowser2*, OLECMDID command, OLECMDEXECOPT,
+                                              VARIANT* in, VARIANT*) {
+        if (command == OLECMDID_OPTICAL_ZOOM && in && V_VT(in) == VT_I4)
+            s_zooms.push_back(V_I4(in));
+        return S_OK;
+    }
+    void* Swap(void* method) {
+        DWORD protection = 0;
+        ::VirtualProtect(m_slot, sizeof(void*), PAGE_READWRITE, &protection);
+        void* previous = *m_slot;
+        *m_slot = method;
+        ::VirtualProtect(m_slot, sizeof(void*), protection, &protection);
+        return previous;
+    }
+    void** m_slot = nullptr;
+    void* m_original = nullptr;
+    static inline std::vector<LONG> s_zooms;
+};
+
+class BrowserDialog : public CDialog {
+  public:
+    BrowserDialog() : CDialog(IDD_TEST_BROWSER) {}
+};
+
+TEST(PageZoom, SetNowAndAgainAfterEveryTopLevelNavigation) {
+    CConfigStore::Instance();  // COM for this thread, as at the launcher's start
+    BrowserDialog dialog;
+    ASSERT_TRUE(dialog.Create());
+    SimpleBrowser zoomed, plain;
+    ASSERT_TRUE(zoomed.CreateFromPlaceholder(&dialog, 1012, "about:blank", 0, 24, 300, 200));
+    ASSERT_TRUE(plain.CreateFromPlaceholder(&dialog, IDC_TEST_BROWSER_OTHER, "about:blank", 0, 0,
+                                            100, 100));
+    Settle(100);
+    // What Wine's control answers without a page (and without an engine): noted, not relied on.
+    VARIANT value;
+    VariantInit(&value);
+    V_VT(&value) = VT_I4;
+    V_I4(&value) = 200;
+    const HRESULT answer = zoomed.GetBrowser()->ExecWB(
+        OLECMDID_OPTICAL_ZOOM, OLECMDEXECOPT_DONTPROMPTUSER, &value, nullptr);
+    std::printf("the control answers an optical zoom with 0x%08lX\n",
+                static_cast<unsigned long>(answer));
+
+    ZoomSpy spy(zoomed.GetBrowser());
+    auto& zooms = ZoomSpy::Zooms();
+    zoomed.GetBrowser()->ExecWB(OLECMDID_OPTICAL_ZOOM, OLECMDEXECOPT_DONTPROMPTUSER, &value,
+                                nullptr);
+    ASSERT_EQ(zooms, std::vector<LONG>{200}) << "the spy sits in ExecWB's slot";
+    zooms.clear();
+
+    zoomed.SetZoom(200);
+    EXPECT_EQ(zooms, std::vector<LONG>{200}) << "at once";
+    zoomed.SetZoom(200);
+    EXPECT_EQ(zooms.size(), 1u) << "the same zoom is not asked again";
+
+    IDispatch* topLevel = nullptr;
+    ASSERT_EQ(S_OK, zoomed.GetBrowser()->QueryInterface(IID_IDispatch,
+                                                        reinterpret_cast<void**>(&topLevel)));
+    VARIANT url = testvar::Text(L"http://h/page.html");
+    using testevents::ByRef;
+    using testevents::Dispatch;
+    using testevents::Fire;
+    Fire(zoomed.GetEventSink(), DISPID_NAVIGATECOMPLETE2, {Dispatch(topLevel), ByRef(&url)});
+    EXPECT_EQ(zooms.size(), 2u) << "a new page";
+    Fire(zoomed.GetEventSink(), DISPID_DOCUMENTCOMPLETE, {Dispatch(topLevel), ByRef(&url)});
+    EXPECT_EQ(zooms.size(), 3u) << "the page complete";
+    // A frame inside the page keeps the page's zoom.
+    CDispatchImpl_Hooker frame;
+    Fire(zoomed.GetEventSink(), DISPID_NAVIGATECOMPLETE2, {Dispatch(&frame), ByRef(&url)});
+    Fire(zoomed.GetEventSink(), DISPID_DOCUMENTCOMPLETE, {Dispatch(&frame), ByRef(&url)});
+    EXPECT_EQ(zooms.size(), 3u);
+    EXPECT_EQ(zooms, (std::vector<LONG>{200, 200, 200}));
+
+    // Back to 100 % (a monitor of 96 DPI under "auto"): said once, then the control is left alone.
+    zoomed.SetZoom(100);
+    EXPECT_EQ(zooms.back(), 100);
+    const size_t asked = zooms.size();
+    Fire(zoomed.GetEventSink(), DISPID_NAVIGATECOMPLETE2, {Dispatch(topLevel), ByRef(&url)});
+    EXPECT_EQ(zooms.size(), asked);
+
+    // A browser never zoomed never asks: unscaled skins behave as before.
+    IDispatch* plainTop = nullptr;
+    ASSERT_EQ(S_OK, plain.GetBrowser()->QueryInterface(IID_IDispatch,
+                                                       reinterpret_cast<void**>(&plainTop)));
+    Fire(plain.GetEventSink(), DISPID_NAVIGATECOMPLETE2, {Dispatch(plainTop), ByRef(&url)});
+    Fire(plain.GetEventSink(), DISPID_DOCUMENTCOMPLETE, {Dispatch(plainTop), ByRef(&url)});
+    EXPECT_EQ(zooms.size(), asked);
+    VariantClear(&url);
+    plainTop->Release();
+    topLevel->Release();
+    dialog.DestroyWindow();
+}
+
+TEST_F(ScaledGame, ThePagesFollowTheScale) {
+    ASSERT_TRUE(sample.Ok());
+    sample.Set("scale", "200");
+    CEnterGameDlg& dlg = Open();
+    ZoomSpy spy(dlg.m_browser.GetBrowser());
+    testevents::PageShown(dlg.m_browser, L"http://h/game.html");
+    EXPECT_EQ(ZoomSpy::Zooms(), std::vector<LONG>{200});
+}
+
+TEST_F(ScaledLogin, ThePagesFollowTheScale) {
+    RunLogin(skin.Table("150"), [&](CMainDlg& login) {
+        SimpleBrowser* browser = static_cast<SimpleBrowser*>(
+            CWnd::FromHandlePermanent(login.GetDlgItem(IDC_LOGIN_BROWSER)));
+        ASSERT_NE(browser, nullptr);
+        ZoomSpy spy(browser->GetBrowser());
+        testevents::PageShown(*browser, L"http://h/login.html");
+        EXPECT_EQ(ZoomSpy::Zooms(), std::vector<LONG>{150});
+    });
 }
 
 // ---- "auto" at the system's DPI, in a child run of this program -----------------------------
