@@ -9,6 +9,11 @@ set(ENTRY_SOURCE ${PROJECT_SOURCE_DIR}/src/app/EntryPoint.cpp)
 list(REMOVE_ITEM WIN_SOURCES ${ENTRY_SOURCE})
 
 add_compile_definitions(WINVER=0x0601 _WIN32_WINNT=0x0601 _WIN32_IE=0x0800 NOMINMAX STRICT)
+# A bench build of the launcher that writes its start-up steps (winlib/StartupProfile.h).
+option(LAUNCHER_STARTUP_PROFILE "Write the start-up profile's marks (bench builds only)" OFF)
+if(LAUNCHER_STARTUP_PROFILE)
+  add_compile_definitions(LAUNCHER_STARTUP_PROFILE)
+endif()
 set(STATIC_LINK -static -static-libgcc -static-libstdc++)
 set(SIZE_FLAGS)
 if(CMAKE_BUILD_TYPE STREQUAL "Release" OR CMAKE_BUILD_TYPE STREQUAL "MinSizeRel")
@@ -66,7 +71,7 @@ if(LAUNCHER_TESTS)
     add_test(NAME win.${name} COMMAND ${name} --gtest_brief=1 --gtest_filter=-*DoubleByte*
              WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}/tests/win)
     set_tests_properties(win.${name} PROPERTIES ENVIRONMENT LC_ALL=C.UTF-8 TIMEOUT 600 LABELS win
-                         FAIL_REGULAR_EXPRESSION "${WIN_TEST_NOT_RUN}")
+                         FAIL_REGULAR_EXPRESSION "${WIN_TEST_NOT_RUN}" RESOURCE_GROUPS wine:1)
   endforeach()
   # Tests named *DoubleByte* need the Chinese ANSI code page (936): they run apart, under it,
   # and fail without it.
@@ -74,7 +79,16 @@ if(LAUNCHER_TESTS)
     add_test(NAME win.${name}.cp936 COMMAND ${name} --gtest_brief=1 --gtest_filter=*DoubleByte*
              WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}/tests/win)
     set_tests_properties(win.${name}.cp936 PROPERTIES ENVIRONMENT LC_ALL=zh_CN.UTF-8 TIMEOUT 300
-                         LABELS win FAIL_REGULAR_EXPRESSION "${WIN_TEST_NOT_RUN}")
+                         LABELS win FAIL_REGULAR_EXPRESSION "${WIN_TEST_NOT_RUN}"
+                         RESOURCE_GROUPS wine:1)
+  endforeach()
+  # Run side by side (scripts/test-all.sh gives each a display and Wine prefix of its own, the
+  # resource "wine"), the longest first so that the last one to start is a short one.
+  foreach(long test_frame test_game_commands test_game_window test_login_window test_page_commands
+          test_winlib test_skin_button test_picture test_whole_run)
+    if(TEST win.${long})
+      set_tests_properties(win.${long} PROPERTIES COST 100)
+    endif()
   endforeach()
 
   # Stand-in game client for the end-to-end runs: records its command line.
@@ -92,8 +106,15 @@ if(LAUNCHER_TESTS)
     add_executable(${name} ${bench_source})
     target_link_options(${name} PRIVATE ${STATIC_LINK})
   endforeach()
-  if(TARGET floor_window)
-    set_target_properties(floor_window PROPERTIES WIN32_EXECUTABLE ON)
+  # The floors are built as the launcher is: static, and with its size flags.
+  foreach(floor floor_window floor_browser)
+    if(TARGET ${floor})
+      set_target_properties(${floor} PROPERTIES WIN32_EXECUTABLE ON)
+      target_link_options(${floor} PRIVATE ${SIZE_FLAGS})
+    endif()
+  endforeach()
+  if(TARGET floor_browser)
+    target_link_libraries(floor_browser PRIVATE ole32 oleaut32 uuid)
   endif()
   # Plays the picture control in process to measure its CPU share.
   if(TARGET bench_picture_cpu)

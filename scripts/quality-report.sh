@@ -1,18 +1,23 @@
 #!/usr/bin/env bash
 # Measures the product in one run and writes docs/quality-report.md, with its plots in
-# docs/quality/: start-up time and private memory of the launcher against a program that only
-# shows a layered window, executable size, idle CPU, CPU of a playing animation, line breaking
+# docs/quality/: start-up time to the end point and to the first window, private memory and idle
+# CPU of the launcher against two floor programs (a layered window with a browser in it, and one
+# without), a step-by-step profile of the launcher's start-up (a bench build of it), executable
+# sizes of both architectures, CPU of a playing animation, line breaking
 # and GIF parsing throughput, the fuzzers' executions and findings, and the table of bad skins
 # the skin checker was tried on.
-# Usage: scripts/quality-report.sh [build prefix]   (builds into <prefix>-native, -fuzz, -win64)
-# Environment: FUZZ_SECONDS (20), STARTUP_RUNS (5), IDLE_SECONDS (5), ANIMATION_SECONDS (3).
+# Usage: scripts/quality-report.sh [build prefix]   (builds into <prefix>-native, -fuzz, -win64,
+# -profile64, -win32; its Wine prefix is <prefix>-wine unless LAUNCHER_WINEPREFIX names one)
+# Environment: FUZZ_SECONDS (20), STARTUP_RUNS (7), SETTLE_SECONDS (6), IDLE_SECONDS (20),
+# ANIMATION_SECONDS (3).
 set -uo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
 prefix="${1:-$root/build/report}"
 fuzz_seconds="${FUZZ_SECONDS:-20}"
-runs="${STARTUP_RUNS:-5}"
-idle_seconds="${IDLE_SECONDS:-5}"
+runs="${STARTUP_RUNS:-7}"
+idle_seconds="${IDLE_SECONDS:-20}"
+settle_seconds="${SETTLE_SECONDS:-6}"
 animation_seconds="${ANIMATION_SECONDS:-3}"
 jobs="${JOBS:-2}"
 work="$(mktemp -d /tmp/quality-report.XXXXXX)"
@@ -21,8 +26,6 @@ results="$work/results.txt"
 note() { echo "$1=$2" >>"$results"; }
 say() { printf '\n==== %s\n' "$*"; }
 
-. scripts/wine-env.sh
-# The Wine prefix may be shared with other runs: its server is neither kept nor stopped here.
 cleanup() {
   [ -n "${XVFB_PID:-}" ] && kill "$XVFB_PID" 2>/dev/null
   rm -rf "$work"
@@ -64,31 +67,47 @@ else
 fi
 
 say "Windows program under wine64"
+# The Wine prefix of the report's own (made once), on a display of its own.
+export LAUNCHER_WINEPREFIX="${LAUNCHER_WINEPREFIX:-$prefix-wine}"
+. scripts/wine-env.sh
 if cmake -S . -B "$prefix-win64" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-x86_64.cmake \
      -DCMAKE_BUILD_TYPE=Release >/dev/null &&
-   cmake --build "$prefix-win64" -j "$jobs" --target launcher floor_window startup_bench \
-     bench_picture_cpu skincheck >/dev/null; then
+   cmake --build "$prefix-win64" -j "$jobs" --target launcher floor_window floor_browser startup_bench \
+     bench_picture_cpu skincheck >/dev/null &&
+   cmake -S . -B "$prefix-profile64" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-x86_64.cmake \
+     -DCMAKE_BUILD_TYPE=Release -DLAUNCHER_TESTS=OFF -DLAUNCHER_STARTUP_PROFILE=ON >/dev/null &&
+   cmake --build "$prefix-profile64" -j "$jobs" --target launcher >/dev/null; then
   note exe.x86_64.bytes "$(stat -c %s "$prefix-win64/launcher.exe")"
   ensure_display
   wine_prefix_ready
   # The skin checker both ways: the native tool, and skincheck.exe under wine64 beside it.
   SKINCHECK="$prefix-native/skincheck" bash tests/e2e/skincheck.sh "$prefix-win64" >"$work/skins.txt" 2>&1
   note skins.status $?
+  # The sample pages served, and the programs in folders of their own (bench/lib.sh).
+  . bench/lib.sh
+  bench_serve_pages
+  server_pid="$BENCH_SERVER_PID"
   run="$work/install"
-  mkdir -p "$run"
-  cp "$prefix-win64/launcher.exe" "$prefix-win64/floor_window.exe" "$run/"
-  cp -r skin/config.xml skin/data "$run/"
+  bench_install "$run" "$prefix-win64" "$prefix-profile64"
+  "$(wineserver_bin)" -p 2>/dev/null
   win() { winepath -w "$1" 2>/dev/null || echo "Z:$1"; }
-  "$WINELOADER" "$prefix-win64/startup_bench.exe" "$(win "$run/launcher.exe")" \
-    "$(win "$run/floor_window.exe")" "$runs" >"$work/startup.txt" 2>&1
-  note startup.launcher_ms "$(awk '/launcher:/ {print $2}' "$work/startup.txt" | tr -d '\r')"
-  note startup.floor_ms "$(awk '/floor:/ {print $2}' "$work/startup.txt" | tr -d '\r')"
-  note startup.runs "$runs"
+  "$WINELOADER" "$prefix-win64/startup_bench.exe" compare "$runs" "$BENCH_URL" \
+    "$(win "$run/launcher/launcher.exe")" "$(win "$run/floor/floor_window.exe")" \
+    "$(win "$run/floor/floor_browser.exe")" 2>/dev/null | tr -d '\r' | grep '=' >>"$results"
+  "$WINELOADER" "$prefix-win64/startup_bench.exe" profile "$(win "$run/profile/launcher.exe")" \
+    "$(win "$work/profile.txt")" 2>/dev/null | tr -d '\r' | grep '=' >>"$results"
   # Memory and idle CPU are read from the Linux side: under wine64 the process that runs the
   # program is the one started here, and its private pages and CPU ticks are all of its cost.
-  for program in launcher floor_window; do
-    name=${program%_window}
-    (cd "$run" && exec "$WINELOADER" "$program.exe") >/dev/null 2>&1 &
+  # Both are taken once the start-up is over: SETTLE_SECONDS after the end point (the window
+  # only, for the window floor), then IDLE_SECONDS of CPU ticks.
+  hz="$(getconf CLK_TCK)"
+  for program in launcher floor_browser floor_window; do
+    case "$program" in
+      launcher) dir="$run/launcher" exe=launcher.exe args=() ;;
+      *) dir="$run/floor" exe="$program.exe" args=() ;;
+    esac
+    [ "$program" = floor_browser ] && args=("$BENCH_URL")
+    (cd "$dir" && exec "$WINELOADER" "$exe" "${args[@]}") >/dev/null 2>&1 &
     pid=$!
     shown=""
     for _ in $(seq 300); do
@@ -96,24 +115,29 @@ if cmake -S . -B "$prefix-win64" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain
       sleep 0.1
     done
     if [ -n "$shown" ]; then
-      sleep 2  # start-up work (image decoding, first paints) is over
-      note "$name.private_kib" "$(awk '/^Private_(Clean|Dirty):/ {s += $2} END {print s}' "/proc/$pid/smaps_rollup")"
-      note "$name.rss_kib" "$(awk '/^Rss:/ {print $2}' "/proc/$pid/smaps_rollup")"
+      sleep "$settle_seconds"
+      note "$program.private_kib" "$(awk '/^Private_(Clean|Dirty):/ {s += $2} END {print s}' "/proc/$pid/smaps_rollup")"
+      note "$program.rss_kib" "$(awk '/^Rss:/ {print $2}' "/proc/$pid/smaps_rollup")"
       ticks_before=$(awk '{print $14 + $15}' "/proc/$pid/stat")
       sleep "$idle_seconds"
       ticks_after=$(awk '{print $14 + $15}' "/proc/$pid/stat")
-      note "$name.idle_cpu_percent" "$(awk -v t=$((ticks_after - ticks_before)) -v hz="$(getconf CLK_TCK)" \
+      note "$program.idle_ticks" "$((ticks_after - ticks_before))"
+      note "$program.idle_cpu_percent" "$(awk -v t=$((ticks_after - ticks_before)) -v hz="$hz" \
         -v s="$idle_seconds" 'BEGIN {printf "%.2f", 100 * t / hz / s}')"
     else
-      note "$name.error" "no window"
+      note "$program.error" "no window"
     fi
     kill "$pid" 2>/dev/null
     wait "$pid" 2>/dev/null
   done
+  kill "$server_pid" 2>/dev/null
   note idle.seconds "$idle_seconds"
+  note idle.settle_seconds "$settle_seconds"
+  note idle.hz "$hz"
   "$WINELOADER" "$prefix-win64/bench_picture_cpu.exe" "$animation_seconds" 2>/dev/null | tr -d '\r' |
     sed -n 's/^30 frames, delay \([0-9]*\): \([0-9.]*\)% of one core/animation.delay\1_cpu_percent=\2/p' >>"$results"
   note animation.seconds "$animation_seconds"
+  "$(wineserver_bin)" -k 2>/dev/null
 else
   note win.error "build failed"
 fi
@@ -176,20 +200,116 @@ w("")
 
 w("## Start-up and memory")
 w("")
-w("The floor is the least a program can do to show one layered window (`bench/win/floor_window.cpp`). "
-  "Start-up is the time from process creation to the first visible window (median of "
-  f"{r.get('startup.runs', '?')} alternating runs); memory is read 2 s after that window appears, "
-  "as the private pages (clean and dirty) of the process that runs the program.")
+w("Three programs, built with the same toolchain and flags, static: the launcher with the sample skin, "
+  "the **browser floor** (`bench/win/floor_browser.cpp`: the least a program can do to show one layered "
+  "window of the login frame's size with a WebBrowser control in it that opens the same address) and the "
+  "**window floor** (`bench/win/floor_window.cpp`: one layered window, no browser). The sample pages are "
+  "served on a local port and both browsers open the login page there.")
 w("")
-w("| Figure | Launcher | Floor | Ratio |")
-w("|---|---:|---:|---:|")
-ls, fs = num("startup.launcher_ms"), num("startup.floor_ms")
-w(f"| start-up to first window | {fmt(ls, ' ms')} | {fmt(fs, ' ms')} | {fmt(ls / fs if ls and fs else None, '', 2)} |")
-lp, fp = mib("launcher.private_kib"), mib("floor.private_kib")
-w(f"| private memory | {fmt(lp, ' MiB')} | {fmt(fp, ' MiB')} | {fmt(lp / fp if lp and fp else None, '', 2)} |")
-lw, fw = mib("launcher.rss_kib"), mib("floor.rss_kib")
-w(f"| resident (shared pages included) | {fmt(lw, ' MiB')} | {fmt(fw, ' MiB')} | {fmt(lw / fw if lw and fw else None, '', 2)} |")
+w("The **end point** is \"the player sees the login frame and the page is on its way\": a visible top-level "
+  "window carrying the mark its browser sets at its first top-level BeforeNavigate2 (a window property, "
+  "set once; `bench/win/startup_bench.cpp` polls for it from outside every millisecond). For the "
+  "launcher that is the front window of the login frame. Times run from process creation; medians of "
+  f"{r.get('startup.runs', '?')} runs, the three programs taking turns in a rotating order.")
 w("")
+def med(key):
+    return num(key)
+le, fe = med("startup.end_point.launcher_ms"), med("startup.end_point.floor_browser_ms")
+lf, ff, wf = med("startup.first_window.launcher_ms"), med("startup.first_window.floor_browser_ms"), med("startup.first_window.floor_window_ms")
+lp, fp, wp = mib("launcher.private_kib"), mib("floor_browser.private_kib"), mib("floor_window.private_kib")
+lr, fr, wr = mib("launcher.rss_kib"), mib("floor_browser.rss_kib"), mib("floor_window.rss_kib")
+def ratio(a, b):
+    return fmt(a / b if a and b else None, "×", 2)
+def diff(a, b):
+    return "n/a" if a is None or b is None else f"{a - b:+.1f} MiB"
+w("| Figure | Launcher | Browser floor | Launcher against it | Goal | Window floor |")
+w("|---|---:|---:|---:|---|---:|")
+w(f"| start-up to the end point | {fmt(le, ' ms')} | {fmt(fe, ' ms')} | {ratio(le, fe)} | ≤ 1.10× | (no browser) |")
+w(f"| start-up to the first visible window | {fmt(lf, ' ms')} | {fmt(ff, ' ms')} | {ratio(lf, ff)} | | {fmt(wf, ' ms')} |")
+w(f"| private memory | {fmt(lp, ' MiB')} | {fmt(fp, ' MiB')} | {diff(lp, fp)} | ≤ +2 MiB | {fmt(wp, ' MiB')} |")
+w(f"| resident (shared pages included) | {fmt(lr, ' MiB')} | {fmt(fr, ' MiB')} | {diff(lr, fr)} | | {fmt(wr, ' MiB')} |")
+hz = num("idle.hz") or 100
+def idle(name):
+    t, pc = num(f"{name}.idle_ticks"), num(f"{name}.idle_cpu_percent")
+    return "n/a" if t is None else f"{pc:.2f} % ({t:.0f} ticks)"
+w(f"| idle CPU of one core, {r.get('idle.seconds', '?')} s after {r.get('idle.settle_seconds', '?')} s of settling | "
+  f"{idle('launcher')} | {idle('floor_browser')} | | 0.0 % | {idle('floor_window')} |")
+w("")
+w(f"Memory and idle CPU are read from the Linux side ({hz:.0f} ticks a second): the private pages (clean and "
+  "dirty) of the process that runs the program, and its CPU ticks, all threads included, over the idle "
+  f"period, which starts {r.get('idle.settle_seconds', '?')} s after the program's window appeared, so that "
+  "it measures the idle state and not the tail of start-up.")
+w("")
+for name in ("launcher", "floor_browser", "floor_window"):
+    for point in ("end_point", "first_window"):
+        samples = r.get(f"startup.{point}.{name}_samples")
+        if samples:
+            w(f"- {name}, {point.replace('_', ' ')}: {samples.replace(' ', ', ')} ms")
+w("")
+
+w("### Where the launcher's start-up goes")
+w("")
+w("One run of a bench build of the same sources (`-DLAUNCHER_STARTUP_PROFILE=ON`: each step writes the "
+  "performance counter to a file; in every other build, the shipped one included, the marks compile to "
+  "nothing). Times from process creation; each step's time is the time since the mark before it.")
+w("")
+profile = []
+for k in sorted(k for k in r if k.startswith("profile.")):
+    ms, _, step = r[k].partition(" ")
+    try:
+        profile.append((float(ms), step))
+    except ValueError:
+        pass
+what = {
+    "WinMain entered": "process creation, loading the program and its DLLs, static initialisation",
+    "log started": "crash handler, the log opened, start lines queued",
+    "common controls": "InitCommonControlsEx",
+    "COM": "CoInitialize (the configuration store's first use)",
+    "configuration loaded": "config.xml through the system's XML parser",
+    "configuration logged": "what became of config.xml, to the log",
+    "GDI+ started": "GdiplusStartup",
+    "images decoded": "login window object: background image decoded by GDI+, icons",
+    "windows created": "background window and front window created (the first window loads the display driver)",
+    "browser created": "WebBrowser control created, activated in place, events connected",
+    "BeforeNavigate2": "first navigation begun",
+    "navigate returned": "rest of Navigate",
+    "buttons set up": "skin buttons placed, their images loaded, tool tips",
+    "front window shown": "front window shown",
+    "background presented": "background image premultiplied and presented (UpdateLayeredWindow)",
+    "shown by the modal loop": "background window shown when the modal loop first runs idle",
+}
+if profile:
+    w("| Step ends | At | Step took | What the step does |")
+    w("|---|---:|---:|---|")
+    last = 0.0
+    for ms, step in profile:
+        w(f"| {step} | {ms:,.1f} ms | {ms - last:,.1f} ms | {what.get(step, '')} |")
+        last = ms
+    w("")
+    if plt:
+        fig, ax = plt.subplots(figsize=(7.5, 0.32 * len(profile) + 1.2))
+        last = 0.0
+        labels = []
+        for i, (ms, step) in enumerate(profile):
+            ax.barh(i, ms - last, left=last, color="#4a62c4" if step != "BeforeNavigate2" else "#c44a4a")
+            ax.annotate(f"{ms - last:,.1f}", (ms, i), xytext=(3, 0), textcoords="offset points", va="center", fontsize=7)
+            labels.append(step)
+            last = ms
+        ax.set_yticks(range(len(labels)))
+        ax.set_yticklabels(labels, fontsize=8)
+        ax.invert_yaxis()
+        ax.set_xlabel("ms from process creation")
+        ax.set_title("Launcher start-up, step by step (one run)")
+        ax.set_xlim(0, profile[-1][0] * 1.12)
+        ax.grid(True, axis="x", alpha=0.3)
+        fig.tight_layout()
+        fig.savefig(os.path.join(docs, "quality", "startup-profile.png"), dpi=90)
+        w("![Launcher start-up profile](quality/startup-profile.png)")
+        w("")
+else:
+    w("(not run)")
+    w("")
+
 w("## Size and CPU")
 w("")
 w("| Figure | Value |")
@@ -197,8 +317,6 @@ w("|---|---:|")
 for arch in ("i686", "x86_64"):
     b = num(f"exe.{arch}.bytes")
     w(f"| launcher.exe, {arch} release, static | {fmt(b / 1024 if b else None, ' KiB')} |")
-w(f"| idle CPU, login window with the sample skin, nothing animating ({r.get('idle.seconds', '?')} s) | {fmt(num('launcher.idle_cpu_percent'), ' % of one core', 2)} |")
-w(f"| idle CPU of the floor program | {fmt(num('floor.idle_cpu_percent'), ' % of one core', 2)} |")
 w(f"| a playing 30-frame GIF, frame delay 100 ms (the minimum shown) | {fmt(num('animation.delay1_cpu_percent'), ' % of one core', 2)} |")
 w(f"| a playing 30-frame GIF, frame delay 50 ms | {fmt(num('animation.delay5_cpu_percent'), ' % of one core', 2)} |")
 w("")
@@ -310,20 +428,22 @@ if not rows:
     w("| (not run) | | | | | |")
 w("")
 
-if plt and ls and fs and lp and fp:
-    fig, axes = plt.subplots(1, 2, figsize=(7, 3.2))
-    for ax, (title, values, unit) in zip(axes, [("Start-up to first window", (ls, fs), "ms"),
-                                               ("Private memory", (lp, fp), "MiB")]):
-        bars = ax.bar(["launcher", "floor"], values, color=["#4a62c4", "#9aa0ba"])
+if plt and le and fe and lp and fp:
+    fig, axes = plt.subplots(1, 2, figsize=(8, 3.4))
+    names = ["launcher", "browser\nfloor", "window\nfloor"]
+    colours = ["#4a62c4", "#9aa0ba", "#c9ccd8"]
+    for ax, (title, values, unit) in zip(axes, [("Start-up to the end point\n(window floor: first window)", (le, fe, wf or 0), "ms"),
+                                               ("Private memory", (lp, fp, wp or 0), "MiB")]):
+        bars = ax.bar(names, values, color=colours)
         ax.set_ylim(0, max(values) * 1.18)
-        ax.set_title(title)
+        ax.set_title(title, fontsize=10)
         ax.set_ylabel(unit)
         for bar, v in zip(bars, values):
             ax.annotate(f"{v:,.1f}", (bar.get_x() + bar.get_width() / 2, v), ha="center", va="bottom")
     fig.tight_layout()
     fig.savefig(os.path.join(docs, "quality", "startup-memory.png"), dpi=90)
-    idx = out.index("## Size and CPU")
-    out[idx:idx] = ["![Start-up time and private memory, launcher against the floor](quality/startup-memory.png)", ""]
+    idx = out.index("### Where the launcher's start-up goes")
+    out[idx:idx] = ["![Start-up time and private memory, launcher against the floors](quality/startup-memory.png)", ""]
 
 open(os.path.join(docs, "quality-report.md"), "w", encoding="utf-8").write("\n".join(out) + "\n")
 print("\n".join(out))

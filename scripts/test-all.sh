@@ -1,14 +1,22 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: native unit tests, fuzzers (bounded), the Windows
 # tests under wine64, the end-to-end runs of the launcher, the i686 build of the launcher and
-# of every Windows test program and benchmark with the release's import check, and a check
-# that no test was skipped. Ends with one summary line "N passed, N failed".
+# of every Windows test program and benchmark with the release's import check, the release
+# package built twice, and a check that no test was skipped. Ends with the time of each section
+# and one summary line "N passed, N failed".
+#
+# The Windows tests run side by side in slots (WINE_SLOTS, default 4), each with an X display,
+# a Wine prefix (copied once from one made here) and a Wine server of its own, so that no test
+# sees another's windows, focus or hot keys. They mostly wait for the display, so the builds,
+# the native tests and the fuzzers run meanwhile, at a lower priority.
 set -uo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
 build="${LAUNCHER_BUILD:-$root/build}"
 fuzz_seconds="${FUZZ_SECONDS:-30}"
 jobs="${JOBS:-2}"
+slots="${WINE_SLOTS:-4}"
+started=$(date +%s.%N)
 
 bash scripts/install-deps.sh || { echo "0 passed, 1 failed"; exit 1; }
 # The double-byte tests run under code page 936, which Wine takes from this locale.
@@ -19,18 +27,38 @@ if ! locale -a 2>/dev/null | grep -qi '^zh_CN\.utf-\?8$'; then
 fi
 # A prefix of the test run's own: Wine programs of one prefix share one server and one
 # desktop, so a launcher left running elsewhere (a demo, another display) would disturb
-# the tests' windows.
+# the tests' windows. It is the template of the slots' prefixes.
 export LAUNCHER_WINEPREFIX="${LAUNCHER_WINEPREFIX:-$build/wine-prefix}"
 . scripts/wine-env.sh
+template="$WINEPREFIX"
 
 mkdir -p "$build"
-rm -f "$build"/*-ctest.log "$build"/*/Testing/Temporary/LastTest.log
-passed=0
-failed=0
-failures=()
-pass() { passed=$((passed + $1)); }
-fail() { failed=$((failed + $1)); failures+=("$2"); }
+results="$build/results"
+rm -rf "$results"
+mkdir -p "$results"
+rm -f "$build"/*-ctest.log "$build"/*/Testing/Temporary/LastTest.log "$build"/e2e-*.log
+
+# Each section writes its counts and its times to files of its own, so that sections can run
+# as background jobs: "pass N", "fail N WHAT" lines; "NAME WALL CPU" for the times.
+pass() { echo "pass $1" >>"$results/$section_file.counts"; }
+fail() { echo "fail $1 $2" >>"$results/$section_file.counts"; }
 section() { printf '\n==== %s\n' "$*"; }
+# Runs FUNCTION as the section NAME and records its wall time and the CPU time of everything
+# it waited for (user + system, children included).
+timed() {  # timed NAME FUNCTION
+  local name="$1" fn="$2" t0 t1
+  t0=$(date +%s.%N)
+  (
+    section_file="$name"
+    "$fn"
+    # The CPU time of this subshell's waited-for children (cutime + cstime of its stat line;
+    # bash's `times` answers 0 in a subshell).
+    awk -v hz="$(getconf CLK_TCK)" '{ printf "%.0f\n", ($16 + $17) / hz }' "/proc/$BASHPID/stat" \
+      >"$results/$name.cpu"
+  )
+  t1=$(date +%s.%N)
+  awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.0f\n", b - a }' >"$results/$name.wall"
+}
 
 # Counts from ctest's "N% tests passed, F tests failed out of T".
 ctest_counts() {
@@ -43,22 +71,155 @@ ctest_counts() {
   [ "$bad" -gt 0 ] && fail "$bad" "$name"
 }
 
-section "native unit tests"
-if cmake -S . -B "$build/native" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLAUNCHER_TESTS=ON >/dev/null &&
-   cmake --build "$build/native" -j "$jobs"; then
-  ctest --test-dir "$build/native" --output-on-failure -j "$jobs" 2>&1 | tee "$build/native-ctest.log" | tail -n 5
-  ctest_counts "$build/native-ctest.log" "native unit tests"
-else
-  fail 1 "native build"
-fi
+# CPU-bound work runs below the Windows tests, which wait on the display and time their waits.
+low() { nice -n 10 "$@"; }
 
-section "fuzzers (${fuzz_seconds}s each, ASan/UBSan)"
-if CC=clang CXX=clang++ cmake -S . -B "$build/fuzz" -G Ninja -DLAUNCHER_FUZZ=ON -DLAUNCHER_TESTS=OFF >/dev/null &&
-   cmake --build "$build/fuzz" -j "$jobs"; then
+# ---- sections --------------------------------------------------------------------------------
+
+win64_build() {
+  section "Windows build (x86_64)"
+  if cmake -S . -B "$build/win64" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-x86_64.cmake \
+       -DCMAKE_BUILD_TYPE=Release -DLAUNCHER_TESTS=ON >/dev/null &&
+     cmake --build "$build/win64" -j "$jobs"; then
+    touch "$results/win64.built"
+  else
+    fail 1 "Windows x86_64 build"
+  fi
+}
+
+# The template prefix, made while the Windows build runs.
+prefix_template() {
+  wine_prefix_ready
+}
+
+# Slot N: an X display, a copy of the template prefix and a running Wine server. The
+# emulator (scripts/wine-run) picks the slot ctest gives a test (resource "wine").
+slot_dir() { echo "$build/wine-slots/$1"; }
+slot_env() {  # slot_env N: the slot's DISPLAY and WINEPREFIX for this shell
+  export DISPLAY LAUNCHER_WINEPREFIX WINEPREFIX
+  DISPLAY="$(cat "$(slot_dir "$1")/display")"
+  LAUNCHER_WINEPREFIX="$(slot_dir "$1")/prefix"
+  WINEPREFIX="$LAUNCHER_WINEPREFIX"
+}
+slots_up() {
+  local n dir spec="$build/wine-slots/resources.json" ids=()
+  rm -rf "$build/wine-slots"
+  for n in $(seq 1 "$slots"); do
+    dir=$(slot_dir "$n")
+    mkdir -p "$dir"
+    wine_prefix_clone "$template" "$dir/prefix"
+    (
+      unset DISPLAY
+      start_display || exit 1
+      echo "$DISPLAY" >"$dir/display"
+      echo "$XVFB_PID" >"$dir/xvfb.pid"
+    ) || return 1
+    ids+=("{\"id\": \"$n\", \"slots\": 1}")
+  done
+  printf '{"version": {"major": 1, "minor": 0}, "local": [{"wine": [%s]}]}\n' \
+    "$(IFS=,; echo "${ids[*]}")" >"$spec"
+}
+slot_session() {  # slot_session N [wineboot]: a new Wine session in slot N
+  (
+    slot_env "$1"
+    ws=$(wineserver_bin)
+    $ws -k 2>/dev/null
+    $ws -w 2>/dev/null
+    $ws -p 2>/dev/null
+    # The first program of a Wine session starts the system's services, which live on and
+    # keep the output pipes they inherit: start them here, not under ctest's pipes.
+    [ "${2:-}" = wineboot ] && "$WINELOADER" wineboot >/dev/null 2>&1 </dev/null
+    true
+  )
+}
+slots_down() {
+  local n dir
+  for n in $(seq 1 "$slots"); do
+    dir=$(slot_dir "$n")
+    [ -d "$dir" ] || continue
+    (slot_env "$n"; "$(wineserver_bin)" -k 2>/dev/null)
+    [ -f "$dir/xvfb.pid" ] && kill "$(cat "$dir/xvfb.pid")" 2>/dev/null
+  done
+}
+
+windows_tests() {
+  section "Windows tests under wine64 ($slots slots)"
+  if ! slots_up; then fail 1 "Windows test slots"; return; fi
+  local n
+  for n in $(seq 1 "$slots"); do slot_session "$n" wineboot & done
+  wait
+  LAUNCHER_WINE_SLOTS="$build/wine-slots" ctest --test-dir "$build/win64" --output-on-failure \
+    -j "$slots" --resource-spec-file "$build/wine-slots/resources.json" 2>&1 |
+    tee "$build/win64-ctest.log" | tail -n 25
+  ctest_counts "$build/win64-ctest.log" "Windows tests"
+}
+
+# One end-to-end script in slot N, in a fresh Wine session. Not one begun by wineboot: in
+# such a session the launcher's browser never starts its first navigation.
+e2e_one() {  # e2e_one N SCRIPT
+  local name
+  name=$(basename "$2" .sh)
+  slot_session "$1"
+  if (slot_env "$1"; bash "$2" "$build/win64") >"$build/e2e-$name.log" 2>&1; then
+    echo "PASS $2"
+    pass 1
+  else
+    echo "FAIL $2"
+    tail -n 30 "$build/e2e-$name.log"
+    fail 1 "$2"
+  fi
+}
+
+e2e_runs() {
+  section "end-to-end runs of the launcher"
+  local scripts=() script n=0 i
+  for script in tests/e2e/*.sh; do
+    case "$(basename "$script")" in lib.sh | signed_release.sh) continue ;; esac
+    scripts+=("$script")
+  done
+  # One script per slot at a time; a slot takes its next script when its last one is done.
+  for i in $(seq 1 "$slots"); do
+    (
+      section_file="e2e"
+      for ((k = i - 1; k < ${#scripts[@]}; k += slots)); do e2e_one "$i" "${scripts[$k]}"; done
+    ) &
+  done
+  wait
+  # It rebuilds the shared launcher with another icon and back: alone, after the others.
+  [ -f tests/e2e/signed_release.sh ] && e2e_one 1 tests/e2e/signed_release.sh
+}
+
+windows_side() {
+  if [ ! -f "$results/win64.built" ]; then return; fi
+  windows_tests
+  e2e_runs
+  slots_down
+}
+
+native_tests() {
+  section "native unit tests"
+  if low cmake -S . -B "$build/native" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLAUNCHER_TESTS=ON >/dev/null &&
+     low cmake --build "$build/native" -j "$jobs"; then
+    low ctest --test-dir "$build/native" --output-on-failure -j "$jobs" 2>&1 | tee "$build/native-ctest.log" | tail -n 5
+    ctest_counts "$build/native-ctest.log" "native unit tests"
+  else
+    fail 1 "native build"
+  fi
+}
+
+fuzz_build() {
+  section "fuzzer build (ASan/UBSan)"
+  CC=clang CXX=clang++ low cmake -S . -B "$build/fuzz" -G Ninja -DLAUNCHER_FUZZ=ON -DLAUNCHER_TESTS=OFF >/dev/null &&
+    low cmake --build "$build/fuzz" -j "$jobs" || fail 1 "fuzz build"
+}
+
+fuzzers() {
+  section "fuzzers (${fuzz_seconds}s each, ASan/UBSan)"
+  local target name
   for target in "$build"/fuzz/fuzz_*; do
     [ -x "$target" ] || continue
     name=$(basename "$target")
-    if bash scripts/run-fuzzer.sh "$target" "$fuzz_seconds" "$build/fuzz"; then
+    if low bash scripts/run-fuzzer.sh "$target" "$fuzz_seconds" "$build/fuzz"; then
       echo "$name: $(grep -E 'stat::number_of_executed_units' "$build/fuzz/$name.log" | awk '{print $2}') runs, no findings"
       pass 1
     else
@@ -66,96 +227,101 @@ if CC=clang CXX=clang++ cmake -S . -B "$build/fuzz" -G Ninja -DLAUNCHER_FUZZ=ON 
       fail 1 "fuzzer $name"
     fi
   done
-else
-  fail 1 "fuzz build"
-fi
+}
 
-section "Windows build (x86_64) and tests under wine64"
-if cmake -S . -B "$build/win64" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-x86_64.cmake \
-     -DCMAKE_BUILD_TYPE=Release -DLAUNCHER_TESTS=ON >/dev/null &&
-   cmake --build "$build/win64" -j "$jobs"; then
-  ensure_display
-  wine_prefix_ready
-  ws=$(wineserver_bin)
-  $ws -p 2>/dev/null
-  # The first program of a Wine session starts the system's services, which live on and
-  # keep the output pipes they inherit: start them here, not under ctest's pipes.
-  "$WINELOADER" wineboot >/dev/null 2>&1 </dev/null
-  ctest --test-dir "$build/win64" --output-on-failure 2>&1 | tee "$build/win64-ctest.log" | tail -n 15
-  ctest_counts "$build/win64-ctest.log" "Windows tests"
+i686_build() {
+  section "i686 build (the shipped product, every test program and benchmark) and its imports"
+  # Nothing 32-bit runs here: the i686 build is compiled and linked, warnings as errors, so that
+  # what only i686 rejects (a calling convention, a pointer squeezed into 32 bits) is caught.
+  if low cmake -S . -B "$build/win32" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-i686.cmake \
+       -DCMAKE_BUILD_TYPE=Release -DLAUNCHER_TESTS=ON -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null &&
+     low cmake --build "$build/win32" -j "$jobs"; then
+    echo "i686: $(ls "$build"/win32/*.exe | wc -l) programs built"
+    pass 1
+    touch "$results/win32.built"
+    if bash scripts/check-imports.sh "$build/win32/launcher.exe"; then pass 1; else fail 1 "i686 imports"; fi
+  else
+    fail 1 "i686 build"
+  fi
+}
 
-  section "end-to-end runs of the launcher"
-  # A fresh Wine session for the real launcher. Not one begun by wineboot: in such a
-  # session the launcher's browser never starts its first navigation.
-  $ws -k 2>/dev/null
-  $ws -w 2>/dev/null
-  $ws -p 2>/dev/null
-  for script in tests/e2e/*.sh; do
-    [ -f "$script" ] || continue
-    [ "$(basename "$script")" = lib.sh ] && continue
-    if bash "$script" "$build/win64" >"$build/e2e-$(basename "$script" .sh).log" 2>&1; then
-      echo "PASS $script"
+release() {
+  section "release package (unsigned), its contents, and a second build of it elsewhere"
+  [ -f "$results/win32.built" ] || { fail 1 "release command: no i686 build"; return; }
+  rm -f "$build"/launcher-*-win32.zip
+  if low env -u LAUNCHER_SIGN_PKCS12 JOBS="$jobs" bash scripts/release.sh --build "$build/win32" --out "$build" \
+       --verify-reproducible >"$build/release.log" 2>&1; then
+    grep -E '^(unsigned|package|reproducible):' "$build/release.log"
+    pass 1
+    if bash scripts/check-package.sh "$build"/launcher-*-win32.zip --native-skincheck "$build/native/skincheck"; then
       pass 1
     else
-      echo "FAIL $script"
-      tail -n 30 "$build/e2e-$(basename "$script" .sh).log"
-      fail 1 "$script"
+      fail 1 "release package contents"
     fi
-  done
-  $ws -k 2>/dev/null
-else
-  fail 1 "Windows x86_64 build"
-fi
+  else
+    tail -n 30 "$build/release.log"
+    fail 1 "release command"
+  fi
+}
 
-section "i686 build (the shipped product, every test program and benchmark) and its imports"
-# Nothing 32-bit runs here: the i686 build is compiled and linked, warnings as errors, so that
-# what only i686 rejects (a calling convention, a pointer squeezed into 32 bits) is caught.
-if cmake -S . -B "$build/win32" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-i686.cmake \
-     -DCMAKE_BUILD_TYPE=Release -DLAUNCHER_TESTS=ON -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null &&
-   cmake --build "$build/win32" -j "$jobs"; then
-  echo "i686: $(ls "$build"/win32/*.exe | wc -l) programs built"
-  pass 1
-  if bash scripts/check-imports.sh "$build/win32/launcher.exe"; then pass 1; else fail 1 "i686 imports"; fi
-else
-  fail 1 "i686 build"
-fi
-
-section "no test skipped or left unrun"
-skips=$(grep -h -E ': Skipped|\[  SKIPPED \]|\*\*\*Skipped|Not Run' "$build"/native-ctest.log \
-          "$build"/win64-ctest.log "$build"/native/Testing/Temporary/LastTest.log \
-          "$build"/win64/Testing/Temporary/LastTest.log 2>/dev/null | sort -u)
-if [ -z "$skips" ]; then
-  echo "none"
-  pass 1
-else
-  echo "$skips"
-  fail 1 "skipped tests"
-fi
-
-section "release package (unsigned), its contents, and a second build of it elsewhere"
-rm -f "$build"/launcher-*-win32.zip
-if env -u LAUNCHER_SIGN_PKCS12 JOBS="$jobs" bash scripts/release.sh --build "$build/win32" --out "$build" \
-     --verify-reproducible >"$build/release.log" 2>&1; then
-  grep -E '^(unsigned|package|reproducible):' "$build/release.log"
-  pass 1
-  if bash scripts/check-package.sh "$build"/launcher-*-win32.zip --native-skincheck "$build/native/skincheck"; then
+skip_check() {
+  section "no test skipped or left unrun"
+  local skips
+  skips=$(grep -h -E ': Skipped|\[  SKIPPED \]|\*\*\*Skipped|Not Run' "$build"/native-ctest.log \
+            "$build"/win64-ctest.log "$build"/native/Testing/Temporary/LastTest.log \
+            "$build"/win64/Testing/Temporary/LastTest.log 2>/dev/null | sort -u)
+  if [ -z "$skips" ]; then
+    echo "none"
     pass 1
   else
-    fail 1 "release package contents"
+    echo "$skips"
+    fail 1 "skipped tests"
   fi
-else
-  tail -n 30 "$build/release.log"
-  fail 1 "release command"
-fi
+}
 
-[ -n "${XVFB_PID:-}" ] && kill "$XVFB_PID" 2>/dev/null
+# ---- the run ---------------------------------------------------------------------------------
+# The Windows tests are the longest chain: their build goes first, with the template prefix
+# made beside it; then they run in their slots while the rest is built and run.
+timed prefix prefix_template >"$build/prefix.log" 2>&1 &
+prefix_job=$!
+timed win64-build win64_build
+wait "$prefix_job"
+timed windows-tests windows_side >"$build/windows-side.log" 2>&1 &
+windows_job=$!
+{
+  timed native native_tests
+  timed fuzz-build fuzz_build
+  timed fuzzers fuzzers &
+  fuzz_job=$!
+  timed i686-build i686_build
+  timed release release
+  wait "$fuzz_job"
+} 2>&1
+wait "$windows_job"
+cat "$build/windows-side.log"
+timed skip-check skip_check
+
+echo
+echo "Time of each section (wall, and CPU of both cores together; sections overlap):"
+for name in prefix win64-build windows-tests native fuzz-build fuzzers i686-build release skip-check; do
+  [ -f "$results/$name.wall" ] || continue
+  printf '  %-14s %5s s wall %6s s CPU\n' "$name" "$(cat "$results/$name.wall")" \
+    "$(cat "$results/$name.cpu" 2>/dev/null || echo '?')"
+done
+awk -v a="$started" -v b="$(date +%s.%N)" 'BEGIN { printf "  %-14s %5.0f s wall\n", "total", b - a }'
+
+passed=$(cat "$results"/*.counts 2>/dev/null | awk '$1 == "pass" { s += $2 } END { print s + 0 }')
+failed=$(cat "$results"/*.counts 2>/dev/null | awk '$1 == "fail" { s += $2 } END { print s + 0 }')
+# A run that counted nothing proved nothing.
+[ "$passed" -gt 0 ] || failed=$((failed + 1))
 echo
 if [ "$failed" -gt 0 ]; then
   # The failed assertions again, so that the end of the output says why.
   for log in "$build/native-ctest.log" "$build/win64-ctest.log"; do
     [ -f "$log" ] && grep -A 3 -E ': Failure$|\[  FAILED  \]' "$log" | head -n 40
   done
-  printf 'failed: %s\n' "${failures[@]}"
+  echo "failed:"
+  cat "$results"/*.counts | awk '$1 == "fail" { $1 = ""; $2 = ""; sub(/^ +/, ""); print "  " $0 }'
 fi
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]

@@ -11,6 +11,9 @@ wine_prefix_ready() {
   if [ ! -f "$WINEPREFIX/system.reg" ]; then
     mkdir -p "$(dirname "$WINEPREFIX")"
     WINEDLLOVERRIDES="mscoree=;mshtml=" "$WINELOADER" wineboot -i >/dev/null 2>&1 || true
+    # wineboot returns before its session has written the prefix: a key added now could be
+    # overwritten when that session saves the registry.
+    "$(wineserver_bin)" -w 2>/dev/null || true
     # Chinese texts in dialogs need a CJK font behind the dialog fonts, as Windows has.
     local face link='HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink'
     for face in Tahoma "MS Shell Dlg" "Microsoft Sans Serif"; do
@@ -29,15 +32,41 @@ wineserver_bin() {
 # Starts an Xvfb on a free display unless DISPLAY already works; sets DISPLAY.
 ensure_display() {
   if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then return 0; fi
-  local n
-  for n in $(seq 91 140); do
+  start_display
+}
+
+# Starts an Xvfb of our own on a free display; sets DISPLAY and XVFB_PID.
+start_display() {
+  local n _
+  for n in $(seq 91 199); do
     if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then
       Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
       XVFB_PID=$!
       export DISPLAY=":$n"
-      for _ in $(seq 1 50); do xdpyinfo >/dev/null 2>&1 && return 0; sleep 0.1; done
+      for _ in $(seq 1 50); do
+        # Another program may have taken the number first: only our own server counts.
+        kill -0 "$XVFB_PID" 2>/dev/null || break
+        xdpyinfo >/dev/null 2>&1 && return 0
+        sleep 0.1
+      done
     fi
   done
   echo "no X display could be started" >&2
   return 1
+}
+
+# A copy of a prefix whose server has ended. The system's program files are hard links (Wine
+# only reads them); the registry and everything else is copied.
+wine_prefix_clone() {  # wine_prefix_clone TEMPLATE TARGET
+  local from="$1" to="$2" sub
+  rm -rf "$to"
+  mkdir -p "$to/drive_c/windows"
+  (cd "$from" && tar --exclude=./drive_c/windows -cf - .) | (cd "$to" && tar -xf -)
+  for sub in "$from"/drive_c/windows/* "$from"/drive_c/windows/.[!.]*; do
+    [ -e "$sub" ] || continue
+    case "$(basename "$sub")" in
+      system32 | syswow64) cp -al "$sub" "$to/drive_c/windows/" ;;
+      *) cp -a "$sub" "$to/drive_c/windows/" ;;
+    esac
+  done
 }

@@ -1,64 +1,58 @@
-// Start-up time: from process creation to the first visible top-level window, for the
-// launcher and for the floor program, side by side in one run.
+// Start-up time of the launcher against two floor programs, measured from outside in one run.
+//
+//   startup_bench compare RUNS URL LAUNCHER.EXE FLOOR_WINDOW.EXE FLOOR_BROWSER.EXE
+//   startup_bench profile PROFILE_LAUNCHER.EXE PROFILE_FILE
+//
+// compare: the three programs start in turn, the order rotating from run to run so that all
+// see the same state of the system. Two points are timed from process creation: the first
+// visible top-level window, and the end point "the player sees the login frame and the page is
+// on its way": a visible top-level window that carries the browser's first-navigation mark
+// (set at the first top-level BeforeNavigate2; the window-only floor has no end point). Each
+// program starts in its own folder; the browser floor gets URL. Prints key=value lines with
+// the medians and every sample.
+//
+// profile: one run of a launcher built with LAUNCHER_STARTUP_PROFILE=ON; prints its start-up
+// marks as milliseconds from process creation.
 #include <windows.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
 namespace {
 
+const char kNavigationBegunProperty[] = "SimpleBrowser.NavigationBegun";
+
 struct Search {
     DWORD processId;
-    bool found;
+    bool visible;
+    bool marked;
 };
 
-BOOL CALLBACK FindVisible(HWND hwnd, LPARAM param) {
+BOOL CALLBACK Inspect(HWND hwnd, LPARAM param) {
     auto* search = reinterpret_cast<Search*>(param);
     DWORD owner = 0;
     ::GetWindowThreadProcessId(hwnd, &owner);
-    if (owner == search->processId && ::IsWindowVisible(hwnd)) {
-        search->found = true;
-        return FALSE;
-    }
+    if (owner != search->processId || !::IsWindowVisible(hwnd)) return TRUE;
+    search->visible = true;
+    if (::GetPropA(hwnd, kNavigationBegunProperty)) search->marked = true;
     return TRUE;
 }
 
-// Milliseconds until the program shows a window, or -1 if it does not within 30 s.
-double TimeToWindow(const std::string& exe, const std::string& folder) {
-    STARTUPINFOA si{};
-    si.cb = sizeof(si);
-    PROCESS_INFORMATION pi{};
-    std::string commandLine = "\"" + exe + "\"";
-    LARGE_INTEGER frequency, start, now;
-    ::QueryPerformanceFrequency(&frequency);
-    ::QueryPerformanceCounter(&start);
-    if (!::CreateProcessA(exe.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr,
-                          folder.c_str(), &si, &pi))
-        return -1;
-    double elapsed = -1;
-    for (int i = 0; i < 30000; ++i) {
-        Search search{pi.dwProcessId, false};
-        ::EnumWindows(&FindVisible, reinterpret_cast<LPARAM>(&search));
-        ::QueryPerformanceCounter(&now);
-        if (search.found) {
-            elapsed = 1000.0 * static_cast<double>(now.QuadPart - start.QuadPart) /
-                      static_cast<double>(frequency.QuadPart);
-            break;
-        }
-        ::Sleep(1);
-    }
-    ::TerminateProcess(pi.hProcess, 0);
-    ::WaitForSingleObject(pi.hProcess, 5000);
-    ::CloseHandle(pi.hThread);
-    ::CloseHandle(pi.hProcess);
-    return elapsed;
-}
+struct Timing {
+    double firstWindow = -1;  // ms from process creation
+    double endPoint = -1;
+};
 
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values.empty() ? -1 : values[values.size() / 2];
+double Since(const LARGE_INTEGER& start) {
+    LARGE_INTEGER now, frequency;
+    ::QueryPerformanceCounter(&now);
+    ::QueryPerformanceFrequency(&frequency);
+    return 1000.0 * static_cast<double>(now.QuadPart - start.QuadPart) /
+           static_cast<double>(frequency.QuadPart);
 }
 
 std::string FolderOf(const std::string& path) {
@@ -66,32 +60,139 @@ std::string FolderOf(const std::string& path) {
     return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
 }
 
-long long FileSize(const std::string& path) {
-    WIN32_FILE_ATTRIBUTE_DATA data{};
-    if (!::GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return -1;
-    return (static_cast<long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+// Starts `exe` in its own folder; `start` is taken right before the process is created.
+bool Start(const std::string& exe, const std::string& arguments, PROCESS_INFORMATION& pi,
+           LARGE_INTEGER& start) {
+    STARTUPINFOA si{};
+    si.cb = sizeof(si);
+    std::string commandLine = "\"" + exe + "\"" + (arguments.empty() ? "" : " " + arguments);
+    const std::string folder = FolderOf(exe);
+    ::QueryPerformanceCounter(&start);
+    return ::CreateProcessA(exe.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr,
+                            folder.c_str(), &si, &pi) != FALSE;
+}
+
+void End(PROCESS_INFORMATION& pi) {
+    ::TerminateProcess(pi.hProcess, 0);
+    ::WaitForSingleObject(pi.hProcess, 5000);
+    ::CloseHandle(pi.hThread);
+    ::CloseHandle(pi.hProcess);
+}
+
+// Watches until both points are reached (or only the first window, when the program has no
+// end point), for at most 30 s.
+Timing Measure(const std::string& exe, const std::string& arguments, bool hasEndPoint) {
+    Timing timing;
+    PROCESS_INFORMATION pi{};
+    LARGE_INTEGER start;
+    if (!Start(exe, arguments, pi, start)) return timing;
+    while (Since(start) < 30000) {
+        Search search{pi.dwProcessId, false, false};
+        ::EnumWindows(&Inspect, reinterpret_cast<LPARAM>(&search));
+        const double now = Since(start);
+        if (search.visible && timing.firstWindow < 0) timing.firstWindow = now;
+        if (search.marked && timing.endPoint < 0) timing.endPoint = now;
+        if (timing.firstWindow >= 0 && (!hasEndPoint || timing.endPoint >= 0)) break;
+        if (::WaitForSingleObject(pi.hProcess, 1) == WAIT_OBJECT_0) break;
+    }
+    End(pi);
+    return timing;
+}
+
+double Median(std::vector<double> values) {
+    values.erase(std::remove(values.begin(), values.end(), -1.0), values.end());
+    if (values.empty()) return -1;
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+void Print(const char* key, const std::vector<double>& samples) {
+    std::printf("%s_ms=%.1f\n", key, Median(samples));
+    std::printf("%s_samples=", key);
+    for (size_t i = 0; i < samples.size(); ++i) std::printf("%s%.1f", i ? " " : "", samples[i]);
+    std::printf("\n");
+}
+
+int Compare(int runs, const std::string& url, const std::string& launcher,
+            const std::string& floorWindow, const std::string& floorBrowser) {
+    struct Program {
+        const char* name;
+        std::string exe;
+        std::string arguments;
+        bool hasEndPoint;
+        std::vector<double> firstWindow, endPoint;
+    };
+    std::vector<Program> programs = {
+        {"launcher", launcher, "", true, {}, {}},
+        {"floor_browser", floorBrowser, "\"" + url + "\"", true, {}, {}},
+        {"floor_window", floorWindow, "", false, {}, {}}};
+    for (int run = 0; run < runs; ++run) {
+        for (size_t k = 0; k < programs.size(); ++k) {
+            Program& p = programs[(k + static_cast<size_t>(run)) % programs.size()];
+            const Timing t = Measure(p.exe, p.arguments, p.hasEndPoint);
+            p.firstWindow.push_back(t.firstWindow);
+            if (p.hasEndPoint) p.endPoint.push_back(t.endPoint);
+        }
+    }
+    std::printf("startup.runs=%d\n", runs);
+    for (const Program& p : programs) {
+        Print(("startup.first_window." + std::string(p.name)).c_str(), p.firstWindow);
+        if (p.hasEndPoint) Print(("startup.end_point." + std::string(p.name)).c_str(), p.endPoint);
+    }
+    return 0;
+}
+
+// The marks the profile build wrote, as milliseconds from process creation.
+int Profile(const std::string& exe, const std::string& profileFile) {
+    ::DeleteFileA(profileFile.c_str());
+    ::SetEnvironmentVariableA("LAUNCHER_STARTUP_PROFILE", profileFile.c_str());
+    PROCESS_INFORMATION pi{};
+    LARGE_INTEGER start;
+    if (!Start(exe, "", pi, start)) return 1;
+    // The last mark comes when the modal loop shows the background window.
+    for (int i = 0; i < 300; ++i) {
+        ::Sleep(100);
+        FILE* f = std::fopen(profileFile.c_str(), "rb");
+        if (!f) continue;
+        char text[65536];
+        const size_t n = std::fread(text, 1, sizeof(text) - 1, f);
+        std::fclose(f);
+        text[n] = '\0';
+        if (std::strstr(text, "shown by the modal loop")) break;
+    }
+    ::Sleep(200);
+    End(pi);
+    ::SetEnvironmentVariableA("LAUNCHER_STARTUP_PROFILE", nullptr);
+    FILE* f = std::fopen(profileFile.c_str(), "rb");
+    if (!f) return 1;
+    LARGE_INTEGER frequency;
+    ::QueryPerformanceFrequency(&frequency);
+    char line[512];
+    int n = 0;
+    while (std::fgets(line, sizeof(line), f)) {
+        char* rest = nullptr;
+        const long long counter = std::strtoll(line, &rest, 10);
+        if (!rest || *rest != ' ') continue;
+        std::string step(rest + 1);
+        while (!step.empty() && (step.back() == '\n' || step.back() == '\r')) step.pop_back();
+        const double ms = 1000.0 * static_cast<double>(counter - start.QuadPart) /
+                          static_cast<double>(frequency.QuadPart);
+        std::printf("profile.%02d=%.2f %s\n", n++, ms, step.c_str());
+    }
+    std::fclose(f);
+    return n > 0 ? 0 : 1;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 3) {
-        std::printf("usage: startup_bench LAUNCHER.EXE FLOOR.EXE [RUNS]\n");
-        return 2;
-    }
-    std::string launcher = argv[1];
-    std::string floor = argv[2];
-    int runs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 5;
-    std::vector<double> launcherTimes, floorTimes;
-    // Alternate the two so that both see the same state of the system.
-    for (int i = 0; i < runs; ++i) {
-        floorTimes.push_back(TimeToWindow(floor, FolderOf(floor)));
-        launcherTimes.push_back(TimeToWindow(launcher, FolderOf(launcher)));
-    }
-    double l = Median(launcherTimes), f = Median(floorTimes);
-    std::printf("start-up to first visible window, median of %d runs\n", runs);
-    std::printf("  launcher: %.1f ms\n  floor:    %.1f ms\n  ratio:    %.2f\n", l, f,
-                f > 0 ? l / f : 0.0);
-    std::printf("launcher size: %lld bytes\n", FileSize(launcher));
-    return 0;
+    const std::string mode = argc > 1 ? argv[1] : "";
+    if (mode == "compare" && argc == 7)
+        return Compare(std::max(1, std::atoi(argv[2])), argv[3], argv[4], argv[5], argv[6]);
+    if (mode == "profile" && argc == 4) return Profile(argv[2], argv[3]);
+    std::printf(
+        "usage: startup_bench compare RUNS URL LAUNCHER.EXE FLOOR_WINDOW.EXE FLOOR_BROWSER.EXE\n"
+        "       startup_bench profile PROFILE_LAUNCHER.EXE PROFILE_FILE\n");
+    return 2;
 }

@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include "app/MainApp.h"
+#include "winlib/StartupProfile.h"
 #include "diag/CrashReport.h"
 #include "diag/Log.h"
 #include "winlib/App.h"
@@ -9,8 +10,10 @@
 CMainApp theApp;
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+    STARTUP_MARK("WinMain entered");
     diag::InstallCrashHandler();
     diag::Start();
+    STARTUP_MARK("log started");
     const int status = winlib::AppMain(instance);
     diag::ProcessEnding(status, "the last window closed");
     return status;

@@ -6,6 +6,7 @@
 
 #include "app/ConfigStore.h"
 #include "app/SkinScale.h"
+#include "winlib/StartupProfile.h"
 #include "diag/Log.h"
 #include "diag/StartReport.h"
 #include "login/MainDlg.h"
@@ -38,14 +39,18 @@ BOOL CMainApp::InitInstance() {
     controls.dwSize = sizeof(controls);
     controls.dwICC = ICC_WIN95_CLASSES;
     ::InitCommonControlsEx(&controls);
+    STARTUP_MARK("common controls");
 
     CWinApp::InitInstance();
     EnableControlContainer();
 
     // The store's first use initialises COM, before the XML parser and any browser.
     CConfigStore& store = CConfigStore::Instance();
+    STARTUP_MARK("COM");
     store.Load();
+    STARTUP_MARK("configuration loaded");
     LogConfiguration(store);
+    STARTUP_MARK("configuration logged");
     // With the "auto" scale the windows made from here on follow each monitor's DPI.
     skinscale::FollowMonitorDpi();
 
@@ -55,10 +60,12 @@ BOOL CMainApp::InitInstance() {
     input.SuppressBackgroundThread = FALSE;
     input.SuppressExternalCodecs = FALSE;
     Gdiplus::GdiplusStartup(&g_gdiplusToken, &input, nullptr);
+    STARTUP_MARK("GDI+ started");
 
     {
         // The login window's constructor loads the background image: GDI+ must be up.
         CMainDlg loginWindow;
+        STARTUP_MARK("images decoded");
         m_pMainWnd = &loginWindow;
         loginWindow.DoModal();
         if (m_pMainWnd == &loginWindow) m_pMainWnd = nullptr;

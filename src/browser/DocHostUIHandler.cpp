@@ -67,8 +67,14 @@ STDMETHODIMP CDocHostUIHandler::ResizeBorder(LPCRECT, IOleInPlaceUIWindow*, BOOL
 }
 
 // The page's engine keeps its keys (Tab between fields, Enter, the text shortcuts): S_OK would
-// say they were handled here, and the container would then drop them.
-STDMETHODIMP CDocHostUIHandler::TranslateAccelerator(LPMSG, const GUID*, DWORD) {
+// say they were handled here, and the container would then drop them. Only the engine's
+// Ctrl+N (a new browser window) and Ctrl+O (an address box) are taken from it: a launcher opens
+// no windows and no addresses of the player's choosing.
+STDMETHODIMP CDocHostUIHandler::TranslateAccelerator(LPMSG lpMsg, const GUID*, DWORD) {
+    if (lpMsg && (lpMsg->message == WM_KEYDOWN || lpMsg->message == WM_KEYUP) &&
+        (lpMsg->wParam == 'N' || lpMsg->wParam == 'O') && ::GetKeyState(VK_CONTROL) < 0 &&
+        ::GetKeyState(VK_MENU) >= 0)
+        return S_OK;
     return S_FALSE;
 }
 

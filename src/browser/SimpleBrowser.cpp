@@ -16,6 +16,7 @@
 #include "browser/Trust.h"
 #include "browser/portable/HandOff.h"
 #include "diag/Log.h"
+#include "winlib/StartupProfile.h"
 #include "winlib/Text.h"
 
 bool g_bMainPageSeen = false;
@@ -25,6 +26,10 @@ namespace {
 const int kLoginBrowserId = 1001;
 const int kGameBrowserId = 1012;
 const char kClientRelativePath[] = "\\plover\\webgame\\tarnwebgame.exe";
+// Put on the browser's top-level window when its first top-level navigation begins, so that
+// a start-up measurement can see from outside when the page is on its way. One property set
+// once: nothing a player could notice.
+const char kNavigationBegunProperty[] = "SimpleBrowser.NavigationBegun";
 
 // The array a BeforeNavigate2 post data argument holds, or null: only a real array may be
 // read as one, since any other type holds no array pointer.
@@ -169,8 +174,10 @@ BOOL SimpleBrowser::CreateBrowser(CWnd* parent, const RECT& rect, int id) {
         return FALSE;
     }
 
+    STARTUP_MARK("browser created");
     // A pop-up's first page comes from the engine of the page that opened it.
     if (m_role == Role::Window) Navigate(m_strStartUrl);
+    STARTUP_MARK("navigate returned");
     return TRUE;
 }
 
@@ -225,6 +232,7 @@ void SimpleBrowser::OnSize(UINT, int cx, int cy) {
 // The control goes before its host window: no event may reach a host that is
 // half destroyed.
 void SimpleBrowser::OnDestroy() {
+    if (HWND top = ::GetAncestor(m_hWnd, GA_ROOT)) ::RemovePropA(top, kNavigationBegunProperty);
     if (m_eventSink) m_eventSink->Disconnect();
     m_wndControl.DestroyWindow();
     Default();
@@ -266,6 +274,11 @@ void SimpleBrowser::DispatchControlEvent(UINT controlId, DISPID id, const winlib
 // (pDisp, URL, Flags, TargetFrameName, PostData, Headers, Cancel)
 void SimpleBrowser::BeforeNavigate2(const winlib::EventArgs& args) {
     if (!IsTopLevel(args.Dispatch(0))) return;
+    if (HWND top = ::GetAncestor(m_hWnd, GA_ROOT)) {
+        if (!::GetPropA(top, kNavigationBegunProperty))
+            ::SetPropA(top, kNavigationBegunProperty, reinterpret_cast<HANDLE>(1));
+    }
+    STARTUP_MARK("BeforeNavigate2");
     const CString url = args.Text(1);
     // Before anything else sees it: a page the operator does not trust is not shown here.
     const trust::Navigation navigation =

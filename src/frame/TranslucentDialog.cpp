@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "winlib/StartupProfile.h"
 #include "frame/ImgWnd.h"
 #include "frame/portable/Premultiply.h"
 #include "res/resource.h"
@@ -115,10 +116,12 @@ int CTranslucentDialog::OnCreate(LPCREATESTRUCTA) {
     if (Default() == -1) return -1;
     if (m_pOwnerWnd) {
         // Owned by this window, so it stays above it and goes with it.
-        if (m_pOwnerWnd->Create())
+        if (m_pOwnerWnd->Create()) {
             m_pOwnerWnd->ShowWindow(SW_SHOW);
-        else
+            STARTUP_MARK("front window shown");
+        } else {
             DropImage();  // an image with nothing over it: shown as if it had not loaded
+        }
     }
     ModifyStyle(WS_CAPTION, WS_POPUP);
     return 0;
@@ -138,6 +141,7 @@ BOOL CTranslucentDialog::OnInitDialog() {
     m_blend.SourceConstantAlpha = 255;
     m_blend.AlphaFormat = AC_SRC_ALPHA;
     PaintLayered();
+    STARTUP_MARK("background presented");
     return TRUE;
 }
 

@@ -5,6 +5,7 @@
 
 #include "app/ConfigStore.h"
 #include "app/SkinScale.h"
+#include "winlib/StartupProfile.h"
 #include "res/resource.h"
 
 // Kept in UTF-16 and shown through the wide message box, so they read right under any
@@ -67,6 +68,7 @@ void CMainDlg::DoDataExchange(CDataExchange* dx) {
 
 BOOL CMainDlg::OnInitDialog() {
     CImgWnd::OnInitDialog();
+    STARTUP_MARK("windows created");
 
     std::string url = CConfigStore::Instance().Value("login_url");
     // Both windows still stand at the screen's origin, so the screen rectangle the browser
@@ -85,6 +87,7 @@ BOOL CMainDlg::OnInitDialog() {
     SkinButton(m_btnMinimize, "login_minibtn", "MiniWindow");
     PlaceButton(m_btnClose, "login_closebtn", m_scale);
     SkinButton(m_btnClose, "login_closebtn", "closewindow");
+    STARTUP_MARK("buttons set up");
     return TRUE;
 }
 

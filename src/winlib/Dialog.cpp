@@ -5,6 +5,7 @@
 #include "winlib/App.h"
 #include "winlib/ControlSite.h"
 #include "winlib/Handles.h"
+#include "winlib/StartupProfile.h"
 #include "winlib/portable/IconPlace.h"
 
 namespace {
@@ -146,6 +147,7 @@ INT_PTR CDialog::RunModalLoop() {
             if (showOnIdle && m_hWnd) {
                 ShowWindow(SW_SHOWNORMAL);
                 UpdateWindow();
+                STARTUP_MARK("shown by the modal loop");
                 showOnIdle = false;
             }
             idle = false;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "Version.h"
 #include "WorkingFolder.h"
 #include "app/ConfigStore.h"
 #include "app/MainApp.h"
@@ -55,6 +57,14 @@ std::string ReadAll(const std::wstring& path) {
         bytes.append(chunk, read);
     ::CloseHandle(file);
     return bytes;
+}
+
+// The sample skin is flat, one element per key, so its keys are its end tags but </config>.
+long KeysOf(const std::string& config) {
+    long ends = 0;
+    for (size_t at = config.find("</"); at != std::string::npos; at = config.find("</", at + 2))
+        ++ends;
+    return ends - 1;
 }
 
 uint64_t SizeOf(const std::wstring& path) {
@@ -171,11 +181,10 @@ TEST_F(LogTest, StartLinesNameVersionSystemAndFolders) {
     diag::Flush();
     const std::string log = ReadAll(LogFile());
     EXPECT_EQ(0u, log.find(kBom));
-#if defined(__x86_64__)
-    EXPECT_TRUE(Contains(log, "launcher 1.0.0.0 (x86_64 build) starts, process " +
+    EXPECT_TRUE(Contains(log, std::string("launcher ") + LAUNCHER_VERSION + " (" + LAUNCHER_ARCH +
+                                  " build) starts, process " +
                                   std::to_string(::GetCurrentProcessId())))
         << log;
-#endif
     EXPECT_TRUE(Contains(log, "[start] Windows ")) << log;
     EXPECT_TRUE(Contains(log, "ANSI code page " + std::to_string(::GetACP()))) << log;
     EXPECT_TRUE(Contains(log, ", UI language ")) << log;
@@ -429,7 +438,9 @@ TEST_F(LogTest, StartUpRecordsWhatBecameOfTheConfiguration) {
     diag::Flush();
     const std::string log = ReadAll(LogFile());
     const size_t start = log.find("[start] program folder ");
-    const size_t config = log.find("INFO  [config] config.xml read: 115 keys\r\n");
+    const long keys = KeysOf(ReadAll(Wide(skin) + L"\\config.xml"));
+    const size_t config =
+        log.find("INFO  [config] config.xml read: " + std::to_string(keys) + " keys\r\n");
     EXPECT_NE(std::string::npos, start) << log;
     EXPECT_NE(std::string::npos, config) << log;
     EXPECT_LT(start, config) << log;
@@ -530,7 +541,8 @@ const char kSecret[] = "S3CR3T-T0KEN";
 TEST(LauncherLog, ASampleSkinRunTellsItsStory) {
     LauncherRun run;
     ASSERT_TRUE(run.Built()) << "build the launcher target beside this test";
-    ASSERT_TRUE(run.ShipSampleSkin([](std::string& config) {
+    long keys = 0;
+    ASSERT_TRUE(run.ShipSampleSkin([&keys](std::string& config) {
         // A secret in the login address's query and fragment, an unknown key and a level.
         const std::string url = "http://127.0.0.1:8765/login.html";
         const size_t at = config.find(url);
@@ -538,23 +550,24 @@ TEST(LauncherLog, ASampleSkinRunTellsItsStory) {
         config.insert(at + url.size(), std::string("?ticket=") + kSecret + "#" + kSecret);
         config.insert(config.find("</config>"),
                       "<colour>red</colour><log_level>info</log_level>\n");
+        keys = KeysOf(config);
     }));
     EXPECT_EQ(0, run.Run());
     EXPECT_TRUE(run.SawWindow());
     const std::string log = run.Log();
     const std::vector<std::string> lines = LinesOf(log);
     for (const std::string& line : lines) EXPECT_TRUE(WellFormed(line)) << line;
-    const char* story[] = {
-        "INFO  [start] launcher 1.0.0.0 (x86_64 build) starts, process ",
+    const std::string story[] = {
+        "INFO  [start] launcher " LAUNCHER_VERSION " (" LAUNCHER_ARCH " build) starts, process ",
         "INFO  [start] Windows ",
         "INFO  [start] current directory ",
         "INFO  [start] program folder ",
-        "INFO  [config] config.xml read: 117 keys",
+        "INFO  [config] config.xml read: " + std::to_string(keys) + " keys",
         "INFO  [config] keys the launcher does not know: colour",
         "INFO  [app] the launcher ends: the last window closed; exit status 0",
     };
     size_t next = 0;
-    for (const char* part : story) {
+    for (const std::string& part : story) {
         bool found = false;
         for (; next < lines.size() && !found; ++next) found = Contains(lines[next], part);
         EXPECT_TRUE(found) << "missing or out of order: " << part << "\n" << log;
@@ -565,20 +578,22 @@ TEST(LauncherLog, ASampleSkinRunTellsItsStory) {
 
 TEST(LauncherLog, ABrokenConfigurationIsNamedWithItsLine) {
     LauncherRun run;
+    long brokenLine = 0;
     ASSERT_TRUE(run.Built()) << "build the launcher target beside this test";
-    ASSERT_TRUE(run.ShipSampleSkin([](std::string& config) {
-        // Line 11 of the sample: <login_bg>login_bg.png</login_bg>
+    ASSERT_TRUE(run.ShipSampleSkin([&brokenLine](std::string& config) {
         const size_t at = config.find("</login_bg>");
         ASSERT_NE(std::string::npos, at);
         config.replace(at, 11, "</login_b>");
+        brokenLine = 1 + std::count(config.begin(), config.begin() + at, '\n');
     }));
     const int status = run.Run();
     const std::string log = run.Log();
     EXPECT_EQ(0, status) << log;
     EXPECT_TRUE(Contains(log, "ERROR [config] config.xml refused by the XML parser")) << log;
     // The parser's own position, or the skin checker's reading of the same line.
-    EXPECT_TRUE(Contains(log, "(line 11, column ") ||
-                (Contains(log, "reader: ") && Contains(log, "(line 11)")))
+    const std::string line = "(line " + std::to_string(brokenLine);
+    EXPECT_TRUE(Contains(log, line + ", column ") ||
+                (Contains(log, "reader: ") && Contains(log, line + ")")))
         << log;
     EXPECT_TRUE(Contains(log, "the launcher ends: the last window closed; exit status 0")) << log;
 }

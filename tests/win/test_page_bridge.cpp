@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <cstdint>
 #include <new>
 #include <string>
@@ -484,6 +486,41 @@ TEST(DocHostHandler, ExternalIsTheSameObjectWithoutAReference) {
     EXPECT_EQ(static_cast<IDispatch*>(handler.External()), first);
     EXPECT_EQ(1u, handler.AddRef());  // GetExternal took none on the handler
     EXPECT_EQ(E_INVALIDARG, handler.GetExternal(nullptr));
+}
+
+// The engine keeps every key but its new-window and open-address shortcuts.
+TEST(DocHostHandler, KeysStayWithTheEngineButNewWindowAndOpenAddress) {
+    struct Case {
+        UINT message;
+        WPARAM key;
+        bool control;
+        bool alt;
+        HRESULT expected;
+    };
+    const Case cases[] = {
+        {WM_KEYDOWN, 'N', true, false, S_OK},     {WM_KEYUP, 'N', true, false, S_OK},
+        {WM_KEYDOWN, 'O', true, false, S_OK},     {WM_KEYDOWN, 'N', false, false, S_FALSE},
+        {WM_KEYDOWN, 'N', true, true, S_FALSE},   {WM_KEYDOWN, 'C', true, false, S_FALSE},
+        {WM_KEYDOWN, 'V', true, false, S_FALSE},  {WM_KEYDOWN, VK_TAB, false, false, S_FALSE},
+        {WM_KEYDOWN, VK_RETURN, false, false, S_FALSE}, {WM_CHAR, 'N', true, false, S_FALSE},
+    };
+    CDocHostUIHandler handler;
+    BYTE saved[256];
+    ASSERT_TRUE(::GetKeyboardState(saved));
+    for (const Case& c : cases) {
+        BYTE state[256];
+        std::memcpy(state, saved, sizeof(state));
+        state[VK_CONTROL] = c.control ? 0x80 : 0;
+        state[VK_MENU] = c.alt ? 0x80 : 0;
+        ASSERT_TRUE(::SetKeyboardState(state));
+        MSG msg{};
+        msg.message = c.message;
+        msg.wParam = c.key;
+        EXPECT_EQ(c.expected, handler.TranslateAccelerator(&msg, nullptr, 0))
+            << "message " << c.message << " key " << c.key << " ctrl " << c.control << " alt "
+            << c.alt;
+    }
+    ::SetKeyboardState(saved);
 }
 
 TEST(DocHostHandler, EverythingElseAcceptsAndSuppliesNothing) {

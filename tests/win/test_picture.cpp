@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "../unit/support/GifBuilder.h"
+#include "GdiCount.h"
 #include "PixelCapture.h"
 #include "controls/PictureEx.h"
 #include "controls/portable/GifBlocks.h"
@@ -68,16 +69,6 @@ ULONG_PTR HandleMark() {
         if (::GetHandleInformation(reinterpret_cast<HANDLE>(value), &flags)) ++open;
     }
     return open;
-}
-
-// GDI objects of the process. Wine's GetGuiResources answers 0; there every GDI handle index
-// is asked for its object type instead (Wine accepts a handle without its upper word).
-DWORD GdiObjectCount() {
-    DWORD count = ::GetGuiResources(::GetCurrentProcess(), GR_GDIOBJECTS);
-    if (count > 0) return count;
-    for (ULONG_PTR index = 1; index <= 0xFFFF; ++index)
-        count += ::GetObjectType(reinterpret_cast<HGDIOBJ>(index)) != 0 ? 1 : 0;
-    return count;
 }
 
 // Records, on the animation thread, what the canvas holds at a few points after each frame,
@@ -723,11 +714,11 @@ TEST_F(PictureTest, NoGdiObjectOutlivesItsPicture) {
     // more after the second window), exist from here on.
     for (int i = 0; i < 3; ++i) cycle();
     Pump(50);
-    const DWORD before = GdiObjectCount();
-    ASSERT_GT(before, 0u) << "the count must see this process's objects";
+    ASSERT_TRUE(testgdi::MeasureSeesOneObject()) << "the count must see this process's objects";
+    const int before = testgdi::GdiObjects();
     for (int i = 0; i < 30; ++i) cycle();
     Pump(50);
-    EXPECT_EQ(GdiObjectCount(), before);
+    EXPECT_EQ(testgdi::GdiObjects(), before);
 }
 
 }  // namespace

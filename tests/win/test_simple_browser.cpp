@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "BrowserEvents.h"
+#include "ImportHook.h"
 #include "LocalHttpServer.h"
 #include "RefreshSpy.h"
 #include "ScriptHost.h"
@@ -121,54 +122,6 @@ std::string ClientPath() {
     SHGetSpecialFolderPathA(nullptr, folder, CSIDL_PROGRAM_FILES, FALSE);
     return std::string(folder) + "\\plover\\webgame\\tarnwebgame.exe";
 }
-
-// Replaces one function that the test program, the launcher's code included, imports from a
-// system DLL, while alive: both call through the program's import table.
-class ImportPatch {
-  public:
-    ImportPatch(const char* dll, const char* function, void* replacement) {
-        auto* base = reinterpret_cast<BYTE*>(::GetModuleHandleA(nullptr));
-        const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
-        const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
-        const IMAGE_DATA_DIRECTORY& imports =
-            nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
-        for (auto* module =
-                 reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress);
-             module->Name; ++module) {
-            if (::lstrcmpiA(reinterpret_cast<const char*>(base + module->Name), dll) != 0) continue;
-            auto* names = reinterpret_cast<IMAGE_THUNK_DATA*>(base + module->OriginalFirstThunk);
-            auto* slots = reinterpret_cast<IMAGE_THUNK_DATA*>(base + module->FirstThunk);
-            for (; names->u1.AddressOfData; ++names, ++slots) {
-                if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal)) continue;
-                const auto* byName =
-                    reinterpret_cast<const IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData);
-                if (std::strcmp(reinterpret_cast<const char*>(byName->Name), function) != 0)
-                    continue;
-                m_slot = reinterpret_cast<void**>(&slots->u1.Function);
-                m_original = Swap(replacement);
-                return;
-            }
-        }
-    }
-    ~ImportPatch() {
-        if (m_slot) Swap(m_original);
-    }
-    ImportPatch(const ImportPatch&) = delete;
-    ImportPatch& operator=(const ImportPatch&) = delete;
-    bool Active() const { return m_slot != nullptr; }
-
-  private:
-    void* Swap(void* target) {
-        DWORD protection = 0;
-        ::VirtualProtect(m_slot, sizeof(void*), PAGE_READWRITE, &protection);
-        void* previous = *m_slot;
-        *m_slot = target;
-        ::VirtualProtect(m_slot, sizeof(void*), protection, &protection);
-        return previous;
-    }
-    void** m_slot = nullptr;
-    void* m_original = nullptr;
-};
 
 // A system without a Program Files folder, which Wine cannot be made into.
 BOOL WINAPI NoSpecialFolder(HWND, LPSTR, int, BOOL) {
@@ -440,9 +393,9 @@ TEST_F(BrowserHost, StartedClientEndsTheProcessWithStatusOne) {
 // parameters are only those of a client that really started.
 TEST_F(BrowserHost, NoProgramFilesFolderStartsNothingAndKeepsNoParameters) {
     CreateGameBrowser();
-    ImportPatch noFolder("shell32.dll", "SHGetSpecialFolderPathA",
-                         reinterpret_cast<void*>(&NoSpecialFolder));
-    ASSERT_TRUE(noFolder.Active());
+    testhook::ImportHook<decltype(&::SHGetSpecialFolderPathA)> noFolder(
+        "shell32.dll", "SHGetSpecialFolderPathA", &NoSpecialFolder);
+    ASSERT_TRUE(noFolder.Installed());
     EXPECT_FALSE(browser.OnBeforeNavigate2("http://h/web\\main/start.html#go", "", nullptr, 0, ""));
     EXPECT_TRUE(g_bMainPageSeen);
     EXPECT_TRUE(browser.launches.empty());

@@ -439,16 +439,15 @@ TEST(TrustLogin, ShowGameOpensOnlyATrustedAddress) {
 
 // ---- pop-ups --------------------------------------------------------------------------------
 
+BOOL CALLBACK CollectPopup(HWND hwnd, LPARAM param) {
+    if (auto* popup = dynamic_cast<CPopupWindow*>(CWnd::FromHandlePermanent(hwnd)))
+        reinterpret_cast<std::vector<CPopupWindow*>*>(param)->push_back(popup);
+    return TRUE;
+}
+
 std::vector<CPopupWindow*> Popups() {
     std::vector<CPopupWindow*> found;
-    ::EnumThreadWindows(
-        ::GetCurrentThreadId(),
-        [](HWND hwnd, LPARAM param) -> BOOL {
-            if (auto* popup = dynamic_cast<CPopupWindow*>(CWnd::FromHandlePermanent(hwnd)))
-                reinterpret_cast<std::vector<CPopupWindow*>*>(param)->push_back(popup);
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&found));
+    ::EnumThreadWindows(::GetCurrentThreadId(), &CollectPopup, reinterpret_cast<LPARAM>(&found));
     return found;
 }
 

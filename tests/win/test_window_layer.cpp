@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "GameRun.h"
-#include "ImportPatch.h"
+#include "ImportHook.h"
 #include "RefreshSpy.h"
 #include "ScriptHost.h"
 #include "StandInControl.h"
@@ -153,10 +153,10 @@ TEST(GameWindowEnd, AnObjectEndingFirstStillRemovesTheTrayIcon) {
     TestComApartment com;
     SampleSkin skin;
     ASSERT_TRUE(skin.Ok());
-    ImportPatch watch("shell32.dll", "Shell_NotifyIconW",
-                      reinterpret_cast<void*>(&WatchedNotifyIcon));
-    ASSERT_TRUE(watch.Active());
-    g_realNotifyIcon = reinterpret_cast<NotifyIconFn>(watch.Original());
+    testhook::ImportHook<NotifyIconFn> watch("shell32.dll", "Shell_NotifyIconW",
+                                             &WatchedNotifyIcon);
+    ASSERT_TRUE(watch.Installed());
+    g_realNotifyIcon = watch.Original();
     g_trayRemovals.clear();
     auto game = std::make_unique<CEnterGameDlg>();
     game->m_strUrl = "about:blank";

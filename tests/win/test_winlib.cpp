@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "GameRun.h"
-#include "ImportPatch.h"
+#include "ImportHook.h"
 #include "ScriptHost.h"
 #include "StandInControl.h"
 #include "res/resource.h"
@@ -446,9 +446,9 @@ TEST(Creation, NoWindowIsMadeThatItsObjectCouldNotHave) {
     const int before = ThreadWindows();
     const char* plain = PlainClass();
     {
-        ImportPatch refuse("user32.dll", "SetWindowsHookExA",
-                           reinterpret_cast<void*>(&RefusedHook));
-        ASSERT_TRUE(refuse.Active());
+        testhook::ImportHook<decltype(&::SetWindowsHookExA)> refuse(
+            "user32.dll", "SetWindowsHookExA", &RefusedHook);
+        ASSERT_TRUE(refuse.Installed());
         CWnd window;
         EXPECT_FALSE(window.CreateEx(0, plain, "", WS_POPUP, SmallRect(), nullptr, 0));
         EXPECT_EQ(window.m_hWnd, nullptr);
@@ -489,10 +489,10 @@ END_MESSAGE_TABLE()
 TEST(Default, OnceTheWindowIsGoneThereIsNoDefaultProcessing) {
     ClosingWindow window;
     ASSERT_TRUE(window.CreateEx(0, PlainClass(), "", WS_POPUP, SmallRect(), nullptr, 0));
-    ImportPatch watch("user32.dll", "DefWindowProcA",
-                      reinterpret_cast<void*>(&WatchedDefWindowProc));
-    ASSERT_TRUE(watch.Active());
-    g_realDefWindowProc = reinterpret_cast<DefWindowProcFn>(watch.Original());
+    testhook::ImportHook<DefWindowProcFn> watch("user32.dll", "DefWindowProcA",
+                                                &WatchedDefWindowProc);
+    ASSERT_TRUE(watch.Installed());
+    g_realDefWindowProc = watch.Original();
     g_defaultsWithoutWindow = 0;
     window.SendMessage(WM_CLOSE);
     EXPECT_EQ(window.m_hWnd, nullptr);

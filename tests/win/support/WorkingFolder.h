@@ -37,22 +37,29 @@ class WorkingFolder {
         static int counter = 0;
         return counter;
     }
-    // Best effort: the system's temporary folder is cleaned anyway.
+    // Best effort: the system's temporary folder is cleaned anyway. Wide names, so that a
+    // file a test named beyond the ANSI code page goes too.
     static void Remove(const std::string& folder) {
-        WIN32_FIND_DATAA found;
-        HANDLE find = ::FindFirstFileA((folder + "\\*").c_str(), &found);
+        std::wstring wide(folder.size(), L'\0');
+        wide.resize(::MultiByteToWideChar(CP_ACP, 0, folder.data(), static_cast<int>(folder.size()),
+                                          &wide[0], static_cast<int>(wide.size())));
+        Remove(wide);
+    }
+    static void Remove(const std::wstring& folder) {
+        WIN32_FIND_DATAW found;
+        HANDLE find = ::FindFirstFileW((folder + L"\\*").c_str(), &found);
         if (find != INVALID_HANDLE_VALUE) {
             do {
-                const std::string name = found.cFileName;
-                if (name == "." || name == "..") continue;
+                const std::wstring name = found.cFileName;
+                if (name == L"." || name == L"..") continue;
                 if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                    Remove(folder + "\\" + name);
+                    Remove(folder + L"\\" + name);
                 else
-                    ::DeleteFileA((folder + "\\" + name).c_str());
-            } while (::FindNextFileA(find, &found));
+                    ::DeleteFileW((folder + L"\\" + name).c_str());
+            } while (::FindNextFileW(find, &found));
             ::FindClose(find);
         }
-        ::RemoveDirectoryA(folder.c_str());
+        ::RemoveDirectoryW(folder.c_str());
     }
 
     std::string m_path;
