@@ -37,7 +37,7 @@ add_executable(launcher WIN32 ${ENTRY_SOURCE} ${PROJECT_SOURCE_DIR}/src/res/laun
 target_link_libraries(launcher PRIVATE launcher_win)
 target_link_options(launcher PRIVATE ${STATIC_LINK} ${SIZE_FLAGS})
 set_source_files_properties(${PROJECT_SOURCE_DIR}/src/res/launcher.rc PROPERTIES
-  OBJECT_DEPENDS "${PROJECT_SOURCE_DIR}/src/res/launcher.manifest;${PROJECT_SOURCE_DIR}/src/res/resource.h;${LAUNCHER_GENERATED_DIR}/Version.h;${LAUNCHER_GENERATED_DIR}/launcher.ico")
+  OBJECT_DEPENDS "${PROJECT_SOURCE_DIR}/src/res/launcher.manifest;${PROJECT_SOURCE_DIR}/kit/error-page.html;${PROJECT_SOURCE_DIR}/src/res/resource.h;${LAUNCHER_GENERATED_DIR}/Version.h;${LAUNCHER_GENERATED_DIR}/launcher.ico")
 
 # The skin checker for operators on Windows: the portable checks, with the system's XML parser,
 # code page and image library.

@@ -1,4 +1,5 @@
 #include "browser/DispatchImplHooker.h"
+#include "diag/Log.h"
 #include "winlib/Text.h"
 
 #include <cstring>
@@ -86,6 +87,12 @@ bool NameToThreadAnsi(const wchar_t* name, std::string& out) {
     return true;
 }
 
+// One line per call: the command's name and how many arguments came, never what they say.
+void LogCall(const char* name, UINT count, const char* outcome) {
+    diag::Info("page", "page command %s, %u argument%s: %s", name, count, count == 1 ? "" : "s",
+               outcome);
+}
+
 }  // namespace
 
 CDispatchImpl_Hooker::CDispatchImpl_Hooker() : m_pOwner(nullptr) {}
@@ -138,11 +145,15 @@ HRESULT CDispatchImpl_Hooker::FindId(LPOLESTR* rgszNames, UINT cNames, DISPID* r
     if (cNames == 0) return DISP_E_UNKNOWNNAME;
     std::string name;
     if (!rgszNames || !rgszNames[0] || !NameToThreadAnsi(rgszNames[0], name)) {
+        diag::Info("page", "page command refused: its name has characters the code page lacks");
         rgDispId[0] = DISPID_UNKNOWN;
         return DISP_E_UNKNOWNNAME;
     }
     const auto found = m_idsByName.find(name);
-    if (found == m_idsByName.end()) return E_FAIL;
+    if (found == m_idsByName.end()) {
+        diag::Info("page", "page command %s refused: there is no such command", name.c_str());
+        return E_FAIL;
+    }
     rgDispId[0] = found->second;
     return S_OK;
 }
@@ -163,16 +174,34 @@ STDMETHODIMP CDispatchImpl_Hooker::Invoke(DISPID dispIdMember, REFIID, LCID, WOR
 
 HRESULT CDispatchImpl_Hooker::Call(DISPID dispIdMember, WORD wFlags, DISPPARAMS* pDispParams,
                                    VARIANT* pVarResult) {
+    const UINT given = pDispParams ? pDispParams->cArgs : 0;
     const auto found = m_methodsById.find(dispIdMember);
-    if (found == m_methodsById.end()) return E_FAIL;
+    if (found == m_methodsById.end()) {
+        diag::Info("page", "page command number %ld refused: there is no such command",
+                   static_cast<long>(dispIdMember));
+        return E_FAIL;
+    }
     const MethodEntry& entry = found->second;
     // Every entry is a method: reading or assigning one as a property runs nothing. Script
     // engines call with DISPATCH_METHOD, alone or together with DISPATCH_PROPERTYGET.
-    if (!(wFlags & DISPATCH_METHOD) || (wFlags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)))
+    if (!(wFlags & DISPATCH_METHOD) ||
+        (wFlags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF))) {
+        LogCall(entry.name, given, "refused: read or written, not called");
         return DISP_E_MEMBERNOTFOUND;
-    if (m_pGate && !m_pGate(m_pOwner)) return E_ACCESSDENIED;
-    if (!pDispParams || (pDispParams->cArgs && !pDispParams->rgvarg)) return E_INVALIDARG;
-    if (pDispParams->cArgs != static_cast<UINT>(entry.argCount)) return E_FAIL;
+    }
+    if (m_pGate && !m_pGate(m_pOwner)) {
+        LogCall(entry.name, given, "refused: the page is not trusted");
+        return E_ACCESSDENIED;
+    }
+    if (!pDispParams || (pDispParams->cArgs && !pDispParams->rgvarg)) {
+        LogCall(entry.name, given, "refused: its arguments are missing");
+        return E_INVALIDARG;
+    }
+    if (pDispParams->cArgs != static_cast<UINT>(entry.argCount)) {
+        diag::Info("page", "page command %s, %u argument%s: refused: it takes %d", entry.name,
+                   given, given == 1 ? "" : "s", entry.argCount);
+        return E_FAIL;
+    }
 
     // The page's first argument is the last element of rgvarg.
     CallTextStorage storage;
@@ -185,12 +214,16 @@ HRESULT CDispatchImpl_Hooker::Call(DISPID dispIdMember, WORD wFlags, DISPPARAMS*
         if (V_VT(arg) == VT_BSTR) {
             text = V_BSTR(arg);
         } else {
-            if (FAILED(VariantChangeType(converted.get(), arg, 0, VT_BSTR))) return E_FAIL;
+            if (FAILED(VariantChangeType(converted.get(), arg, 0, VT_BSTR))) {
+                LogCall(entry.name, given, "refused: an argument cannot be read as text");
+                return E_FAIL;
+            }
             text = V_BSTR(converted.get());
         }
         args[i] = ToThreadAnsi(text, storage);
     }
 
+    LogCall(entry.name, given, "ran");
     const char* result = entry.callback(m_pOwner, args, count);
     if (result && pVarResult) {
         m_bstrResult.Reset(winlib::ToBstr(result, CP_THREAD_ACP));

@@ -78,11 +78,16 @@ const char* SetWindow(void* owner, const char* const*, int) {
 }
 
 // A command runs for a page the operator trusts: with a list of trusted hosts, the address
-// of the document shown in the calling browser's top level must be on it.
+// of the document shown in the calling browser's top level must be on it. The launcher's
+// error page is trusted by no list.
 bool CallerTrusted(void* owner) {
+    const auto* host = static_cast<const SimpleBrowser*>(owner);
+    if (host && host->ShowsErrorPage()) {
+        diag::Info("trust", "page command refused: the error page runs none");
+        return false;
+    }
     const trust::HostList hosts = ConfiguredTrustedHosts();
     if (!hosts.set) return true;
-    const auto* host = static_cast<const SimpleBrowser*>(owner);
     if (host && trust::Matches(hosts, host->GetDocumentUrl().str())) return true;
     diag::Info("trust", "page command refused: the page %s is not in trusted_hosts",
                host ? diag::Address(host->GetDocumentUrl().str()).c_str() : "(none)");

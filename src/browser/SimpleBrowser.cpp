@@ -6,14 +6,17 @@
 #include <shlobj.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <string>
 #include <vector>
 
 #include "browser/ClientNotice.h"
+#include "browser/ErrorPages.h"
 #include "browser/PageCommands.h"
 #include "browser/PopupWindow.h"
 #include "browser/Trust.h"
+#include "browser/portable/ErrorPage.h"
 #include "browser/portable/HandOff.h"
 #include "diag/Log.h"
 #include "winlib/StartupProfile.h"
@@ -47,6 +50,31 @@ IDispatch** DispatchOut(VARIANT* arg) {
     return arg && V_VT(arg) == (VT_BYREF | VT_DISPATCH) ? V_DISPATCHREF(arg) : nullptr;
 }
 
+// A string argument as it is (VT_BSTR, directly, by reference or inside a referenced
+// VARIANT), or empty: addresses keep every character the ANSI code page lacks.
+std::wstring WideText(const VARIANT* value) {
+    const BSTR* text = nullptr;
+    if (value && V_VT(value) == VT_BSTR) text = &V_BSTR(value);
+    if (value && V_VT(value) == (VT_BYREF | VT_BSTR)) text = V_BSTRREF(value);
+    if (!text || !*text) return std::wstring();
+    return std::wstring(*text, SysStringLen(*text));
+}
+
+// Addresses as the error pages' tracker and builder take them.
+std::string Utf8(const std::wstring& text) {
+    return winlib::ToNarrow(text.data(), text.size(), CP_UTF8);
+}
+
+std::wstring FromUtf8(const std::string& text) {
+    return winlib::ToWide(text, CP_UTF8);
+}
+
+// An address as the log writes it: in the ANSI code page, like the control's other addresses.
+std::string LoggedAddress(const std::string& utf8) {
+    const std::wstring wide = FromUtf8(utf8);
+    return diag::Address(winlib::ToNarrow(wide.data(), wide.size(), CP_ACP));
+}
+
 // A copy of the bytes of a one-dimensional byte array, or nothing.
 std::vector<BYTE> CopyPostData(const VARIANT* postData) {
     std::vector<BYTE> bytes;
@@ -63,6 +91,12 @@ std::vector<BYTE> CopyPostData(const VARIANT* postData) {
     bytes.assign(first, first + (static_cast<size_t>(upper) - static_cast<size_t>(lower) + 1));
     SafeArrayUnaccessData(array);
     return bytes;
+}
+
+// Which browser a log line is about.
+const char* BrowserName(SimpleBrowser::Role role, int id) {
+    if (role == SimpleBrowser::Role::Popup) return "pop-up";
+    return id == kLoginBrowserId ? "login" : id == kGameBrowserId ? "game" : "page";
 }
 
 }  // namespace
@@ -85,12 +119,14 @@ const SimpleBrowser::EventEntry SimpleBrowser::kEvents[] = {
     {kControlId, DISPID_WINDOWSETTOP, &SimpleBrowser::WindowSetTop},
     {kControlId, DISPID_WINDOWSETWIDTH, &SimpleBrowser::WindowSetWidth},
     {kControlId, DISPID_WINDOWSETHEIGHT, &SimpleBrowser::WindowSetHeight},
+    {kControlId, DISPID_NAVIGATEERROR, &SimpleBrowser::NavigateError},
 };
 
 // clang-format off
 BEGIN_MESSAGE_TABLE(SimpleBrowser, CWnd)
     On::Size(&SimpleBrowser::OnSize),
     On::Destroy(&SimpleBrowser::OnDestroy),
+    On::Message(kShowErrorPage, &SimpleBrowser::OnShowErrorPage),
 END_MESSAGE_TABLE()
 // clang-format on
 
@@ -150,15 +186,23 @@ BOOL SimpleBrowser::CreateBrowser(CWnd* parent, const RECT& rect, int id) {
         controlRect = {window.left + 20, window.top + 20, width - 50, height - 200};
     }
 
+    const char* name = BrowserName(m_role, id);
     if (!m_wndControl.CreateControl(CLSID_WebBrowser, "dd", WS_VISIBLE, controlRect, this,
                                     kControlId)) {
+        diag::Error("browser", "%s browser not created: %s", name,
+                    diag::ResultCode(m_wndControl.CreateResult()).c_str());
         DestroyWindow();
         return FALSE;
     }
     IUnknown* control = m_wndControl.GetControlUnknown();
-    if (FAILED(control->QueryInterface(IID_IWebBrowser2, reinterpret_cast<void**>(&m_pBrowser))) ||
-        FAILED(control->QueryInterface(IID_IDispatch,
-                                       reinterpret_cast<void**>(&m_pBrowserDispatch)))) {
+    HRESULT result =
+        control->QueryInterface(IID_IWebBrowser2, reinterpret_cast<void**>(&m_pBrowser));
+    if (SUCCEEDED(result))
+        result =
+            control->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&m_pBrowserDispatch));
+    if (FAILED(result)) {
+        diag::Error("browser", "%s browser not created: %s", name,
+                    diag::ResultCode(result).c_str());
         ReleaseBrowser();
         m_wndControl.DestroyWindow();
         DestroyWindow();
@@ -168,6 +212,7 @@ BOOL SimpleBrowser::CreateBrowser(CWnd* parent, const RECT& rect, int id) {
     // Without its events the browser would show pages but hand the page no commands and
     // never hand off: no browser at all is the honest outcome.
     if (!ConnectEvents()) {
+        diag::Error("browser", "%s browser not created: its events could not be connected", name);
         ReleaseBrowser();
         m_wndControl.DestroyWindow();
         DestroyWindow();
@@ -175,6 +220,7 @@ BOOL SimpleBrowser::CreateBrowser(CWnd* parent, const RECT& rect, int id) {
     }
 
     STARTUP_MARK("browser created");
+    diag::Info("browser", "%s browser created", name);
     // A pop-up's first page comes from the engine of the page that opened it.
     if (m_role == Role::Window) Navigate(m_strStartUrl);
     STARTUP_MARK("navigate returned");
@@ -195,17 +241,25 @@ bool SimpleBrowser::ConnectEvents() {
 
 void SimpleBrowser::Navigate(const char* url) {
     if (!m_pBrowser) return;
-    winlib::Bstr address;
+    std::wstring address;
     try {
-        *address.Put() = winlib::ToBstr(url, CP_THREAD_ACP);
+        address = winlib::ToWide(url, url ? std::strlen(url) : 0, CP_THREAD_ACP);
     } catch (const std::bad_alloc&) {
+        return;  // out of memory: no navigation
     }
+    NavigateWide(address, 0);
+}
+
+void SimpleBrowser::NavigateWide(const std::wstring& url, long navigationFlags) {
+    if (!m_pBrowser) return;
+    winlib::Bstr address;
+    *address.Put() = ::SysAllocStringLen(url.data(), static_cast<UINT>(url.size()));
     if (!address.Get()) return;  // out of memory: no navigation
 
     VARIANT flags, frame, postData, headers;
     VariantInit(&flags);
     V_VT(&flags) = VT_I4;
-    V_I4(&flags) = 0;
+    V_I4(&flags) = navigationFlags;
     for (VARIANT* empty : {&frame, &postData, &headers}) {
         VariantInit(empty);
         V_VT(empty) = VT_BSTR;
@@ -216,10 +270,24 @@ void SimpleBrowser::Navigate(const char* url) {
 }
 
 void SimpleBrowser::Refresh() {
-    if (m_pBrowser) m_pBrowser->Refresh();
+    if (!m_pBrowser) return;
+    if (!m_errors.Showing()) {
+        m_pBrowser->Refresh();
+        return;
+    }
+    // Reloading the error page would only show it again: the player wants the page that
+    // failed. It takes the error page's place in the history.
+    diag::Info("browser", "retrying %s", LoggedAddress(m_errors.FailedUrl()).c_str());
+    NavigateWide(FromUtf8(m_errors.FailedUrl()), m_errors.OnErrorPage() ? navNoHistory : 0);
 }
 
 BOOL SimpleBrowser::PreTranslateMessage(MSG* msg) {
+    // F5 on the error page retries in either window; the engine would reload the error page.
+    if (msg && msg->message == WM_KEYDOWN && msg->wParam == VK_F5 && m_errors.Showing() &&
+        m_pBrowser) {
+        Refresh();
+        return TRUE;
+    }
     if (m_pBrowser) return FALSE;
     return CWnd::PreTranslateMessage(msg);
 }
@@ -279,7 +347,18 @@ void SimpleBrowser::BeforeNavigate2(const winlib::EventArgs& args) {
             ::SetPropA(top, kNavigationBegunProperty, reinterpret_cast<HANDLE>(1));
     }
     STARTUP_MARK("BeforeNavigate2");
+    const std::string address = Utf8(WideText(args.VariantPtr(1)));
+    // The launcher's own error page: shown whatever the trusted hosts, never a main page or a
+    // hand-off.
+    if (m_errors.IsIssued(address)) {
+        m_errors.OnNavigationStarted(address);
+        if (VARIANT_BOOL* cancelOut = args.BoolPtr(6)) *cancelOut = VARIANT_FALSE;
+        m_bPostPending = false;
+        return;
+    }
     const CString url = args.Text(1);
+    diag::Info("browser", "%s browser: navigate %s", BrowserName(m_role, GetDlgCtrlID()),
+               diag::Address(url.str()).c_str());
     // Before anything else sees it: a page the operator does not trust is not shown here.
     const trust::Navigation navigation =
         trust::DecideNavigation(ConfiguredTrustedHosts(), url.str());
@@ -300,8 +379,10 @@ void SimpleBrowser::BeforeNavigate2(const winlib::EventArgs& args) {
                                           static_cast<int>(postData.size()), headers);
     if (VARIANT_BOOL* cancelOut = args.BoolPtr(6))
         *cancelOut = cancel ? VARIANT_TRUE : VARIANT_FALSE;
+    if (cancel) return;
     // A page that answers a form must not be requested again by the reload after it.
-    if (!cancel) m_bPostPending = PostDataArray(args.At(4)) != nullptr;
+    m_bPostPending = PostDataArray(args.At(4)) != nullptr;
+    m_errors.OnNavigationStarted(address);
 }
 
 // (pDisp, URL)
@@ -328,6 +409,7 @@ void SimpleBrowser::DownloadComplete(const winlib::EventArgs&) {
 // (pDisp, URL)
 void SimpleBrowser::NavigateComplete2(const winlib::EventArgs& args) {
     if (!IsTopLevel(args.Dispatch(0))) return;
+    m_errors.OnNavigationCommitted(Utf8(WideText(args.VariantPtr(1))));
     m_strDocumentUrl = args.Text(1);
     m_bReloadedThisNavigation = false;
     m_bPostedNavigation = m_bPostPending;
@@ -403,9 +485,11 @@ void SimpleBrowser::NewWindow3(const winlib::EventArgs& args) {
 void SimpleBrowser::OpenPopup(IDispatch** newBrowser, VARIANT_BOOL* cancel, const CString* url) {
     CPopupWindow* waiting = CPopupWindow::Waiting(m_hwndWaitingPopup);
     m_hwndWaitingPopup = nullptr;
+    // The error page is trusted by no list: its pop-ups go where an untrusted page's go.
+    trust::HostList hosts = ConfiguredTrustedHosts();
+    if (m_errors.OnErrorPage()) hosts = trust::HostList{true, false, {}};
     if (url && !url->IsEmpty()) {
-        const trust::Navigation navigation =
-            trust::DecideNavigation(ConfiguredTrustedHosts(), url->str());
+        const trust::Navigation navigation = trust::DecideNavigation(hosts, url->str());
         if (navigation != trust::Navigation::Allow) {
             diag::Info("trust", "pop-up for %s not opened: not in trusted_hosts",
                        diag::Address(url->str()).c_str());
@@ -424,6 +508,50 @@ void SimpleBrowser::OpenPopup(IDispatch** newBrowser, VARIANT_BOOL* cancel, cons
     if (!*newBrowser) *newBrowser = popup->NewBrowserDispatch();
     if (cancel) *cancel = *newBrowser ? VARIANT_FALSE : VARIANT_TRUE;
     m_hwndWaitingPopup = popup->m_hWnd;
+}
+
+// (pDisp, URL, TargetFrameName, StatusCode, Cancel)
+void SimpleBrowser::NavigateError(const winlib::EventArgs& args) {
+    // A frame that cannot load is the page's business.
+    if (!IsTopLevel(args.Dispatch(0))) return;
+    // The engine's own error screen never shows in the launcher's windows.
+    if (VARIANT_BOOL* cancel = args.BoolPtr(4)) *cancel = VARIANT_TRUE;
+    const std::string url = Utf8(WideText(args.VariantPtr(1)));
+    const uint32_t status = static_cast<uint32_t>(args.Long(3));
+    const bool errorPageFailed = m_errors.ErrorPageIssued();
+    const errorpage::Page page = m_errors.OnError(url, status, !errorpage::OperatorPage().empty());
+    const std::string where = diag::Address(args.Text(1).str());
+    const std::string code = errorpage::StatusText(status);
+    if (errorpage::IsDeliberateStop(status)) {
+        diag::Debug("browser", "navigation to %s stopped (status %s)", where.c_str(), code.c_str());
+    } else if (errorPageFailed) {
+        diag::Error("browser", "the error page %s could not be shown: status %s%s", where.c_str(),
+                    code.c_str(), page == errorpage::Page::None ? "; nothing further" : "");
+    } else {
+        diag::Error("browser", "navigation to %s failed: status %s", where.c_str(), code.c_str());
+    }
+    // Not from inside the control's event call: the engine is still busy with the failure.
+    if (page != errorpage::Page::None) PostMessage(kShowErrorPage);
+}
+
+LRESULT SimpleBrowser::OnShowErrorPage(WPARAM, LPARAM) {
+    errorpage::Page page = m_errors.TakePending();
+    if (page == errorpage::Page::None || !m_pBrowser) return 0;
+    const std::wstring failed = FromUtf8(m_errors.FailedUrl());
+    std::wstring address = errorpage::AddressFor(page, failed, m_errors.FailedStatus());
+    if (address.empty() && page == errorpage::Page::Operator) {
+        page = errorpage::Page::BuiltIn;  // the operator's page has no full path
+        address = errorpage::AddressFor(page, failed, m_errors.FailedStatus());
+    }
+    if (address.empty()) return 0;
+    m_errors.OnErrorPageIssued(page, Utf8(address));
+    // The failure itself has its line already.
+    diag::Debug("browser", "showing the %s error page for %s",
+                page == errorpage::Page::Operator ? "operator's" : "built-in",
+                LoggedAddress(m_errors.FailedUrl()).c_str());
+    // An error page after an error page takes its place in the history.
+    NavigateWide(address, m_errors.OnErrorPage() ? navNoHistory : 0);
+    return 0;
 }
 
 // (IsChildWindow, Cancel)
@@ -468,12 +596,24 @@ bool SimpleBrowser::OnBeforeNavigate2(CString url, CString, const BYTE*, int, CS
     if (!trust::Allows(ConfiguredTrustedHosts(), url.str())) return false;
     const handoff::Decision decision =
         handoff::Decide(url.str(), g_bMainPageSeen, winlib::IsAnsiLeadByte);
+    if (decision.mainPageSeen && !g_bMainPageSeen)
+        diag::Info("handoff",
+                   "the game's main page is seen: from now on an address with a "
+                   "fragment starts the game client");
     g_bMainPageSeen = decision.mainPageSeen;
     // Text that could change the client's command line is never passed on.
+    if (decision.action == handoff::Action::UnsafeParams)
+        diag::Error("handoff",
+                    "hand-off refused: its parameters could change the game client's "
+                    "command line");
     if (decision.action != handoff::Action::StartClient) return false;
 
     const CString client = ClientPath();
-    if (client.IsEmpty()) return false;
+    if (client.IsEmpty()) {
+        diag::Error("handoff", "hand-off not made: the system names no program files folder");
+        return false;
+    }
+    diag::Info("handoff", "hand-off: starting the game client %s", client.str().c_str());
     m_strLaunchParams = CString(decision.params);
     const DWORD error = StartGameClient(client, m_strLaunchParams);
     if (error == ERROR_SUCCESS) return false;
@@ -505,6 +645,7 @@ DWORD SimpleBrowser::StartGameClient(const CString& clientPath, const CString& p
     const HINSTANCE started = ShellExecuteA(nullptr, "open", clientPath, params, nullptr, SW_SHOW);
     // Once the client runs, the launcher's part is over.
     if (reinterpret_cast<INT_PTR>(started) > 32) {
+        diag::Info("handoff", "the game client %s started", clientPath.str().c_str());
         diag::ProcessEnding(1, "hand-off to the game client");
         std::exit(1);
     }
@@ -523,6 +664,10 @@ void SimpleBrowser::OnDocumentComplete(CString url) {
     BrowserNotification record{};
     record.url = url;
     Notify(kNotifyDocumentComplete, record);
+
+    // The error page is neither the first page nor reloaded: a reload would retry the failed
+    // address, and a failure would bring the error page back, again and again.
+    if (m_errors.OnErrorPage()) return;
 
     if (m_strFirstUrl.IsEmpty()) {
         m_strFirstUrl = url;

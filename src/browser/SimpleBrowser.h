@@ -4,11 +4,15 @@
 // host handler and the page commands to every new top-level document, reports to its
 // parent with WM_NOTIFY and, before every top-level navigation, stops an address the
 // operator does not trust and checks for the hand-off to the game client. A page's
-// pop-ups open in windows of the launcher's own (browser/PopupWindow.h).
+// pop-ups open in windows of the launcher's own (browser/PopupWindow.h). A top-level page
+// that cannot be reached is replaced by the launcher's error page (browser/ErrorPages.h).
 #include <windows.h>
 #include <exdisp.h>
 
+#include <string>
+
 #include "browser/DocHostUIHandler.h"
+#include "browser/portable/ErrorPageTracker.h"
 #include "winlib/ControlSite.h"
 #include "winlib/EventSink.h"
 #include "winlib/String.h"
@@ -60,7 +64,8 @@ class SimpleBrowser : public CWnd {
                                int height);
     BOOL CreateBrowser(CWnd* parent, const RECT& rect, int id);
     void Navigate(const char* url);
-    // Reloads the current page; also the reload that follows a later DocumentComplete.
+    // Reloads the current page; also the reload that follows a later DocumentComplete. While
+    // the error page shows, goes to the address that failed instead.
     virtual void Refresh();
     // Zooms the pages to `percent` (the skin's scale), now and again after every top-level
     // navigation, which starts a new page at the control's own zoom. At 100, the default, the
@@ -79,6 +84,10 @@ class SimpleBrowser : public CWnd {
     // reported it: the document actually shown, after any redirection, which a navigation
     // that has only begun is not. Empty before the first one.
     const CString& GetDocumentUrl() const { return m_strDocumentUrl; }
+    // The document shown now is the launcher's error page: it is never trusted.
+    bool ShowsErrorPage() const { return m_errors.OnErrorPage(); }
+    // What the browser knows about the last failure and the error page (tests read it).
+    const errorpage::Tracker& ErrorPages() const { return m_errors; }
 
     // The control's events; the dispatch routines call these. Only the top-level
     // document's BeforeNavigate2, DocumentComplete and NavigateComplete2 arrive here.
@@ -118,8 +127,15 @@ class SimpleBrowser : public CWnd {
     void AttachUIHandler(IDispatch* document);
 
   private:
+    // Posted to the host when a top-level navigation failed: the error page is opened once
+    // the control's event call has returned.
+    static constexpr UINT kShowErrorPage = WM_APP + 0x1E0;
+
     void OnSize(UINT type, int cx, int cy);
     void OnDestroy();
+    LRESULT OnShowErrorPage(WPARAM, LPARAM);
+    // Opens a wide address with the control's navigation flags (navNoHistory, ...).
+    void NavigateWide(const std::wstring& url, long flags);
     void Notify(UINT code, BrowserNotification& record);
     bool IsTopLevel(IDispatch* source) const;
     void ReleaseBrowser();
@@ -152,6 +168,7 @@ class SimpleBrowser : public CWnd {
     void WindowSetTop(const winlib::EventArgs& args);
     void WindowSetWidth(const winlib::EventArgs& args);
     void WindowSetHeight(const winlib::EventArgs& args);
+    void NavigateError(const winlib::EventArgs& args);
     // A new window asked for by a page; `url` is null or empty when not known yet.
     void OpenPopup(IDispatch** newBrowser, VARIANT_BOOL* cancel, const CString* url);
 
@@ -176,6 +193,8 @@ class SimpleBrowser : public CWnd {
     // The pop-up made for the last new window asked for, while its browser has not begun a
     // navigation: the engine may ask twice for one window (NewWindow2, then NewWindow3).
     HWND m_hwndWaitingPopup;
+    // Failed top-level navigations and the error page shown in their place.
+    errorpage::Tracker m_errors;
     int m_nZoom = 100;
     winlib::ComPtr<winlib::EventSink> m_eventSink;
 };

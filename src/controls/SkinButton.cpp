@@ -40,11 +40,14 @@ CxSkinButton::CxSkinButton() : m_textColor(::GetSysColor(COLOR_BTNTEXT)) {}
 // The tip window goes with its member; the images with theirs.
 CxSkinButton::~CxSkinButton() = default;
 
-void CxSkinButton::LoadSkinImages(const char* normal, const char* pressed, const char* hover) {
+CxSkinButton::Faces CxSkinButton::LoadSkinImages(const char* normal, const char* pressed,
+                                                 const char* hover) {
     m_normalImage.Reset(LoadFaceImage(normal));
     m_pressedImage.Reset(LoadFaceImage(pressed));
     m_hoverImage.Reset(LoadFaceImage(hover));
     ScaleFaces();
+    return Faces{static_cast<bool>(m_normalImage), static_cast<bool>(m_pressedImage),
+                 static_cast<bool>(m_hoverImage)};
 }
 
 void CxSkinButton::SetScale(int percent) {

@@ -13,8 +13,12 @@ class CxSkinButton : public CButton {
     CxSkinButton();
     ~CxSkinButton() override;
 
-    // Replaces all three faces; a null or unreadable path leaves that face empty.
-    void LoadSkinImages(const char* normal, const char* pressed, const char* hover);
+    // Replaces all three faces; a null or unreadable path leaves that face empty. Says which
+    // faces have an image now, so that the caller can name the others.
+    struct Faces {
+        bool normal, pressed, hover;
+    };
+    Faces LoadSkinImages(const char* normal, const char* pressed, const char* hover);
     // Shows the faces at `percent` of their size, enlarged once from the loaded images (pure
     // green, the login window's colour key, stays exactly pure green); 100 shows them as
     // loaded. Applies to faces loaded before and after; the button's own size is its owner's.

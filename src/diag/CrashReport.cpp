@@ -12,6 +12,7 @@
 #include "diag/Internal.h"
 #include "diag/Log.h"
 #include "winlib/Handles.h"
+#include "winlib/Platform.h"
 
 namespace diag {
 
@@ -33,6 +34,7 @@ const wchar_t kMarkerName[] = L"previous-run-crashed.txt";
 // Fixed when the handler is installed, read when a crash happens.
 struct CrashSetup {
     DWORD interfaceThread = 0;
+    DWORD workLimitMs = kCrashWorkLimitMs;
     std::wstring folder;  // ...\crashes
     std::string stem;     // the program's name, UTF-8
 };
@@ -162,7 +164,7 @@ DWORD WINAPI CrashWork(void* param) {
     if (g_setup) {
         HANDLE worker = ::CreateThread(nullptr, 0, &CrashWork, &job, 0, nullptr);
         if (worker) {
-            ::WaitForSingleObject(worker, kCrashWorkLimitMs);
+            ::WaitForSingleObject(worker, g_setup->workLimitMs);
             ::CloseHandle(worker);
         } else {
             CrashWork(&job);
@@ -214,6 +216,10 @@ void OnAbortSignal(int) {
 void InstallCrashHandler() {
     if (!g_setup) g_setup = new CrashSetup();
     g_setup->interfaceThread = ::GetCurrentThreadId();
+    // Wine's debug-help library reads the process's Linux libraries too; a dump that takes a
+    // second on Windows took over a minute there on a busy machine. Decided now, not while
+    // crashing.
+    if (winlib::IsWine()) g_setup->workLimitMs = 5 * kCrashWorkLimitMs;
     const std::wstring data = detail::DataFolder();
     g_setup->folder = data.empty() ? std::wstring() : data + L"\\crashes";
     g_setup->stem = detail::ToUtf8(detail::ProgramStem());

@@ -421,6 +421,43 @@ std::string SystemError(unsigned long code) {
     return out;
 }
 
+std::string ResultCode(long result) {
+    char code[16];
+    std::snprintf(code, sizeof(code), "0x%08lX", static_cast<unsigned long>(result));
+    const std::string words = SystemError(static_cast<unsigned long>(result));
+    const size_t open = words.find(" (");
+    return open == std::string::npos ? std::string(code) : code + words.substr(open);
+}
+
+namespace {
+
+std::string WhyNotLoaded(const std::wstring& path, const char* unusable) {
+    // An empty or absent key makes the data folder's path, or no path at all.
+    if (path.empty() || path.back() == L'\\')
+        return "no file is named: the key is empty or missing";
+    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        const DWORD error = ::GetLastError();
+        return SystemError(error != ERROR_SUCCESS ? error : ERROR_FILE_NOT_FOUND);
+    }
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) return "a folder, not a file";
+    return unusable ? unusable : "the file could not be loaded";
+}
+
+}  // namespace
+
+void ImageNotLoaded(const char* key, const std::string& path, const char* unusable) {
+    ImageNotLoaded(key, winlib::ToWide(path, CP_ACP), unusable);
+}
+
+void ImageNotLoaded(const char* key, const std::wstring& path, const char* unusable) {
+    if (!Enabled(Level::Error)) return;
+    const std::string why = WhyNotLoaded(path, unusable);
+    detail::LogUtf8(Level::Error, "image",
+                    std::string(key ? key : "") + ": " + detail::ToUtf8(path) +
+                        " not loaded: " + detail::AnsiToUtf8(why.data(), why.size()));
+}
+
 void SetLevel(const std::string& value) {
     Log::Instance().ApplyLevel(ParseLevel(value));
 }

@@ -36,6 +36,15 @@ std::string Address(const std::string& url);
 // "5 (Access is denied.)": a system error code with the system's words for it.
 std::string SystemError(unsigned long code);
 
+// "0x80040154 (Class not registered)": a COM result with the system's words for it.
+std::string ResultCode(long result);
+
+// One line for an image of the skin that did not load: its key, its path and why. A file the
+// system cannot open is named with the system's error; a file that opens but did not load
+// gets `unusable`, what the loader could not make of it ("not a BMP file the system loads").
+void ImageNotLoaded(const char* key, const std::string& path, const char* unusable);
+void ImageNotLoaded(const char* key, const std::wstring& path, const char* unusable);
+
 // Opens the log of this process and writes the start lines. Lines logged before Start are
 // dropped. Until SetLevel, lines are kept in memory; SetLevel then writes those its level lets
 // through and drops the rest.

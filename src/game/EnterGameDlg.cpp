@@ -3,6 +3,7 @@
 #include "app/ConfigStore.h"
 #include "app/SkinScale.h"
 #include "controls/ScaledBitmap.h"
+#include "diag/Log.h"
 #include "game/portable/GameLayout.h"
 #include "res/resource.h"
 
@@ -19,6 +20,8 @@ int Number(const std::string& key) {
 std::string ImagePath(const std::string& key) {
     return CConfigStore::Instance().ImagePath(key);
 }
+
+const char kNotBmp[] = "not a BMP file the system loads";
 
 void Move(CWnd& wnd, const gamewindow::Box& box) {
     wnd.MoveWindow(box.x, box.y, box.width, box.height, TRUE);
@@ -82,19 +85,24 @@ void CEnterGameDlg::DoDataExchange(CDataExchange* dx) {
 
 BOOL CEnterGameDlg::OnInitDialog() {
     CDialog::OnInitDialog();
+    diag::Info("game", "game window opens for %s", diag::Address(m_strUrl.str()).c_str());
     // The taskbar button shows the game's icon, as the login frame's does.
     SetIcon(m_hIcon, TRUE);
     SetIcon(m_hIcon, FALSE);
     // Someone else may hold F4; the window then simply has no hot key.
-    ::RegisterHotKey(m_hWnd, HOTKEY_ID, 0, VK_F4);
+    if (!::RegisterHotKey(m_hWnd, HOTKEY_ID, 0, VK_F4))
+        diag::Error("game", "hot key F4 not registered: %s",
+                    diag::SystemError(::GetLastError()).c_str());
     m_bMaximized = false;
     m_bInitialized = true;
     // The window opens on the primary monitor (its first placement is on the primary screen).
     m_scale = skinscale::PercentOnPrimary();
 
+    const std::string background = ImagePath("game_bg");
     m_bmpBackground.Reset(static_cast<HBITMAP>(
-        ::LoadImageA(::GetModuleHandleA(nullptr), ImagePath("game_bg").c_str(), IMAGE_BITMAP, 0, 0,
+        ::LoadImageA(::GetModuleHandleA(nullptr), background.c_str(), IMAGE_BITMAP, 0, 0,
                      LR_LOADFROMFILE | LR_CREATEDIBSECTION)));
+    if (!m_bmpBackground) diag::ImageNotLoaded("game_bg", background, kNotBmp);
 
     CString title;
     CConfigStore::Instance().CopyValue("game_title", title);
@@ -109,7 +117,10 @@ BOOL CEnterGameDlg::OnInitDialog() {
     m_picGame.MoveWindow(Scaled(Number("game_gamepic_posx")), Scaled(Number("game_gamepic_posy")),
                          Scaled(gamewindow::kPictureWidth), Scaled(gamewindow::kPictureHeight),
                          TRUE);
-    m_picGame.LoadFile(ImagePath("game_gamepic_normal").c_str());
+    const std::string picture = ImagePath("game_gamepic_normal");
+    if (!m_picGame.LoadFile(picture.c_str()))
+        diag::ImageNotLoaded("game_gamepic_normal", picture,
+                             "not a picture the system decoder reads");
     m_picGame.Draw();
     ApplyScale();
 
@@ -165,9 +176,14 @@ void CEnterGameDlg::LoadSkin() {
     using gamewindow::ButtonKey;
     for (const gamewindow::ButtonRole& button : gamewindow::kSkinOrder) {
         CxSkinButton* control = ButtonById(button.id);
-        control->LoadSkinImages(ImagePath(ButtonKey(button.role, "normal")).c_str(),
-                                ImagePath(ButtonKey(button.role, "down")).c_str(),
-                                ImagePath(ButtonKey(button.role, "over")).c_str());
+        const std::string keys[] = {ButtonKey(button.role, "normal"),
+                                    ButtonKey(button.role, "down"), ButtonKey(button.role, "over")};
+        const std::string paths[] = {ImagePath(keys[0]), ImagePath(keys[1]), ImagePath(keys[2])};
+        const CxSkinButton::Faces loaded =
+            control->LoadSkinImages(paths[0].c_str(), paths[1].c_str(), paths[2].c_str());
+        const bool faces[] = {loaded.normal, loaded.pressed, loaded.hover};
+        for (int i = 0; i < 3; ++i)
+            if (!faces[i]) diag::ImageNotLoaded(keys[i].c_str(), paths[i], kNotBmp);
         control->SetTipText(Value(ButtonKey(button.role, "tips")));
     }
 }

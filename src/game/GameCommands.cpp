@@ -7,6 +7,7 @@
 
 #include "app/ConfigStore.h"
 #include "browser/PageCommands.h"
+#include "diag/Log.h"
 #include "game/EnterGameDlg.h"
 #include "winlib/Handles.h"
 #include "winlib/Text.h"
@@ -106,7 +107,9 @@ void CEnterGameDlg::MinimizeToTray() {
     m_nid.uCallbackMessage = WM_TRAY_NOTIFY;
     m_nid.hIcon = m_hIcon;
     ::lstrcpynW(m_nid.szTip, kTrayTip, ARRAYSIZE(m_nid.szTip));
-    ::Shell_NotifyIconW(NIM_ADD, &m_nid);
+    // An icon that is there already refuses the add and takes the modification.
+    if (!::Shell_NotifyIconW(NIM_ADD, &m_nid) && !::Shell_NotifyIconW(NIM_MODIFY, &m_nid))
+        diag::Error("game", "tray icon not added: %s", diag::SystemError(::GetLastError()).c_str());
     ShowWindow(SW_HIDE);
 }
 
@@ -186,6 +189,7 @@ void CEnterGameDlg::OnClose() {
 }
 
 void CEnterGameDlg::OnDestroy() {
+    diag::Info("game", "game window closes");
     FillTrayIdentity();
     ::Shell_NotifyIconW(NIM_DELETE, &m_nid);
     Default();

@@ -5,6 +5,7 @@
 
 #include "app/ConfigStore.h"
 #include "app/SkinScale.h"
+#include "diag/Log.h"
 #include "winlib/StartupProfile.h"
 #include "res/resource.h"
 
@@ -39,13 +40,19 @@ void PlaceButton(CxSkinButton& button, const std::string& prefix, int percent) {
                       TRUE);
 }
 
+const char kNotBmp[] = "not a BMP file the system loads";
+
 // Gives one skin button its faces and tip.
 void SkinButton(CxSkinButton& button, const std::string& prefix, const char* tip) {
     CConfigStore& config = CConfigStore::Instance();
     std::string normal = config.ImagePath(prefix + "_normal");
     std::string pressed = config.ImagePath(prefix + "_down");
     std::string hover = config.ImagePath(prefix + "_over");
-    button.LoadSkinImages(normal.c_str(), pressed.c_str(), hover.c_str());
+    const CxSkinButton::Faces loaded =
+        button.LoadSkinImages(normal.c_str(), pressed.c_str(), hover.c_str());
+    if (!loaded.normal) diag::ImageNotLoaded((prefix + "_normal").c_str(), normal, kNotBmp);
+    if (!loaded.pressed) diag::ImageNotLoaded((prefix + "_down").c_str(), pressed, kNotBmp);
+    if (!loaded.hover) diag::ImageNotLoaded((prefix + "_over").c_str(), hover, kNotBmp);
     button.SetTipText(tip);
 }
 
@@ -54,7 +61,10 @@ void SkinButton(CxSkinButton& button, const std::string& prefix, const char* tip
 CMainDlg::CMainDlg()
     : CImgWnd(OrNull(LoginBackgroundPathW()), skinscale::PercentOnPrimary()),
       m_hIcon(static_cast<HICON>(
-          ::LoadImageA(nullptr, "data\\main.ico", IMAGE_ICON, 0, 0, LR_LOADFROMFILE))) {}
+          ::LoadImageA(nullptr, "data\\main.ico", IMAGE_ICON, 0, 0, LR_LOADFROMFILE))) {
+    if (m_pBackground->ImageSize().cx == 0)
+        diag::ImageNotLoaded("login_bg", LoginBackgroundPathW(), "not an image the system reads");
+}
 
 // Members go in reverse order: the browser, the close button, the minimise button; then
 // the frame, which deletes the background window object.
@@ -131,7 +141,9 @@ void CMainDlg::OnPaint() {
 }
 
 void CMainDlg::OnCloseButton() {
-    if (::MessageBoxW(m_hWnd, kCloseQuestion, kCloseCaption, MB_OKCANCEL) == IDOK) std::exit(1);
+    if (::MessageBoxW(m_hWnd, kCloseQuestion, kCloseCaption, MB_OKCANCEL) != IDOK) return;
+    diag::ProcessEnding(1, "the player closed the login window");
+    std::exit(1);
 }
 
 void CMainDlg::OnMinimizeButton() {

@@ -303,14 +303,16 @@ COleControlWnd::~COleControlWnd() {
 
 BOOL COleControlWnd::CreateControl(REFCLSID clsid, const char* windowName, DWORD style,
                                    const RECT& rect, CWnd* parent, UINT id) {
+    m_createResult = E_UNEXPECTED;
     if (m_control || !parent || !parent->m_hWnd) return FALSE;
     CWinApp* app = CWinApp::Current();
     if (app && !app->IsControlContainerEnabled()) return FALSE;
 
-    if (FAILED(::CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER,
-                                  IID_IUnknown, reinterpret_cast<void**>(m_control.Put()))))
-        return FALSE;
-    if (FAILED(m_control.As(IID_IOleObject, m_oleObject))) {
+    m_createResult = ::CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER,
+                                        IID_IUnknown, reinterpret_cast<void**>(m_control.Put()));
+    if (FAILED(m_createResult)) return FALSE;
+    m_createResult = m_control.As(IID_IOleObject, m_oleObject);
+    if (FAILED(m_createResult)) {
         DestroyWindow();
         return FALSE;
     }
@@ -332,9 +334,11 @@ BOOL COleControlWnd::CreateControl(REFCLSID clsid, const char* windowName, DWORD
     if (SUCCEEDED(hr) && SUCCEEDED(m_control.As(IID_IOleInPlaceObject, m_inPlace)))
         m_inPlace->GetWindow(&window);
     if (!window) {
+        m_createResult = FAILED(hr) ? hr : E_FAIL;
         DestroyWindow();
         return FALSE;
     }
+    m_createResult = S_OK;
     m_site->SetInPlaceObject(m_inPlace.Get());
     m_hWnd = window;
     ::SetPropA(window, kControlProperty, this);

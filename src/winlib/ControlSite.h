@@ -26,6 +26,9 @@ class COleControlWnd : public CWnd {
     // Fails when the application has not enabled control hosting.
     BOOL CreateControl(REFCLSID clsid, const char* windowName, DWORD style, const RECT& rect,
                        CWnd* parent, UINT id);
+    // Why the last CreateControl failed: the system's result, E_UNEXPECTED without a parent
+    // or without control hosting, E_FAIL when the control made no window.
+    HRESULT CreateResult() const { return m_createResult; }
 
     // Borrowed; null before creation and after destruction.
     IUnknown* GetControlUnknown() const { return m_control.Get(); }
@@ -55,4 +58,5 @@ class COleControlWnd : public CWnd {
     winlib::ControlSite* m_site = nullptr;  // one reference, released with the control
     winlib::ComPtr<IConnectionPoint> m_eventPoint;
     DWORD m_eventCookie = 0;
+    HRESULT m_createResult = S_OK;
 };

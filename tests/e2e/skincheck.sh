@@ -130,6 +130,21 @@ expect twice 1 game_title:duplicate
 d=$(fresh narrow-page); set_value "$d" login_browserctrl_width 20
 expect narrow-page 1 login_browserctrl:invisible
 
+# The operator's error page (optional): an HTML file of the data folder.
+add_key() {  # add_key DIR KEY VALUE
+  sed -i "s|</config>|<$2>$3</$2></config>|" "$1/config.xml"
+}
+d=$(fresh error-page); cp "$root/kit/error-page.html" "$d/data/offline.html"; add_key "$d" error_page offline.html
+expect error-page 0
+d=$(fresh error-page-missing); add_key "$d" error_page offline.html
+expect error-page-missing 1 error_page:page-missing
+d=$(fresh error-page-image); add_key "$d" error_page login_close_over.bmp
+expect error-page-image 1 error_page:page-format error_page:page-extension
+d=$(fresh error-page-text); cp "$root/kit/error-page.html" "$d/data/offline.txt"; add_key "$d" error_page offline.txt
+expect error-page-text 1 error_page:page-extension
+d=$(fresh error-page-address); add_key "$d" error_page "http://127.0.0.1:8765/offline.html"
+expect error-page-address 1 error_page:page-path
+
 # Trust: no list at all is a finding of its own; a list must hold hosts and the login page's.
 d=$(fresh no-trust); sed -i '/<trusted_hosts>/d' "$d/config.xml"
 expect no-trust 1 trusted_hosts:no-trust

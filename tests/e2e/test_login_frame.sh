@@ -28,24 +28,33 @@ premultiplied_at() {  # colour of the image pixel at (x, y) multiplied by its al
 start_launcher "$run"
 
 # Wait for the background window: the one X window of the image's size.
+read -r sw sh < <(xdpyinfo | awk '/dimensions:/ {split($2, d, "x"); print d[1], d[2]}')
+cx=$(( sw / 2 - iw / 2 )); cy=$(( sh / 2 - ih / 2 ))
+frame_geometry() {
+    xwininfo -root -tree 2>/dev/null | grep '"launcher.exe"' | grep -o "${iw}x${ih}+[0-9-]*+[0-9-]*" | head -1
+}
+# The window appears first and is centred while it initialises; on a busy machine that can
+# take seconds, so wait for the centred place (or the time limit), not a fixed time.
 geometry=""
-for _ in $(seq 1 100); do
-    geometry="$(xwininfo -root -tree 2>/dev/null | grep '"launcher.exe"' | grep -o "${iw}x${ih}+[0-9-]*+[0-9-]*" | head -1)"
-    [ -n "$geometry" ] && break
+for _ in $(seq 1 150); do
+    geometry="$(frame_geometry)"
+    [ "$geometry" = "${iw}x${ih}+${cx}+${cy}" ] && break
     sleep 0.2
 done
-sleep 2  # let both windows paint
 check "a window of the image's size" "${geometry:+found}" "found"
 [ -z "$geometry" ] && exit 1
 x=$(echo "$geometry" | cut -d+ -f2); y=$(echo "$geometry" | cut -d+ -f3)
-read -r sw sh < <(xdpyinfo | awk '/dimensions:/ {split($2, d, "x"); print d[1], d[2]}')
-check "centred horizontally" "$x" "$(( sw / 2 - iw / 2 ))"
-check "centred vertically" "$y" "$(( sh / 2 - ih / 2 ))"
+check "centred horizontally" "$x" "$cx"
+check "centred vertically" "$y" "$cy"
 
+# Both windows painted: the image's opaque title shows where the screen had it.
 shot="$artefacts/login_frame.png"
-import -window root "$shot"
-# The sample image: alpha 0 at its corner, a half-transparent shadow below the panel, an
-# opaque title band. Xvfb has no compositor: translucent pixels show premultiplied over black.
+title="$(rgb_at "$image" 300 20)"
+for _ in $(seq 1 60); do
+    import -window root "$shot"
+    [ "$(rgb_at "$shot" $((x + 300)) $((y + 20)))" = "$title" ] && break
+    sleep 0.5
+done
 check "transparent corner shows the screen beneath" "$(rgb_at "$shot" $((x + 1)) $((y + 1)))" "0,0,0"
 check "half-transparent shadow pixel" "$(rgb_at "$shot" $((x + 430)) $((y + 550)))" "$(premultiplied_at 430 550)"
 check "opaque title pixel" "$(rgb_at "$shot" $((x + 300)) $((y + 20)))" "$(rgb_at "$image" 300 20)"

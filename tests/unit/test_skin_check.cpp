@@ -292,6 +292,61 @@ TEST(SkinCheck, TheScaleKeyIsOptionalAndItsValueChecked) {
     EXPECT_EQ(Skin::Summary(fixture.Check()), "SCALE:case ");
 }
 
+// The operator's error page: a file of the data folder that the browser can show as a page.
+TEST(SkinCheck, TheErrorPageIsAnHtmlFileOfTheDataFolder) {
+    const std::string html = "<!DOCTYPE html><html><body>x</body></html>";
+    const std::string png = std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16) +
+                            std::string("\0\0\0\x10\0\0\0\x10\x08\x06\0\0\0", 13) + "crc!";
+    const struct {
+        const char* what;
+        const char* value;  // null: the key is not there
+        bool present;
+        std::string head;
+        const char* expected;
+    } cases[] = {
+        {"no key: the built-in page", nullptr, false, "", ""},
+        {"empty key: the built-in page", "", false, "", ""},
+        {"an HTML page", "error.html", true, html, ""},
+        {"extension in capitals, in a folder", "pages\\ERROR.HTM", true, html, ""},
+        {"a UTF-16 page", "error.html", true, std::string("\xFF\xFE<\0h\0", 6), ""},
+        {"missing", "error.html", false, "", "error_page:page-missing "},
+        {"an address", "http://h/error.html", false, "", "error_page:page-path "},
+        {"an image", "error.html", true, png, "error_page:page-format "},
+        {"binary", "error.html", true, std::string("<html>\0\x01", 8), "error_page:page-format "},
+        {"empty file", "error.html", true, "", "error_page:page-format "},
+        {"a text file", "error.txt", true, html, "error_page:page-extension "},
+        {"an image by its name too", "error.png", true, png,
+         "error_page:page-format error_page:page-extension "},
+        {"characters the code page lacks", "\xe2\x82\xac.html", true, html, "error_page:codepage "},
+    };
+    for (const auto& c : cases) {
+        Skin fixture;
+        if (c.value) fixture.values["error_page"] = c.value;
+        fixture.env.probePage = [&c](const std::string& name) {
+            skin::PageProbe probe;
+            EXPECT_EQ(c.value, name);
+            if (c.present) {
+                probe.state = skin::PageProbe::State::Found;
+                probe.head = c.head;
+            }
+            return probe;
+        };
+        EXPECT_EQ(Skin::Summary(fixture.Check()), c.expected) << c.what;
+    }
+    Skin unreadable;
+    unreadable.values["error_page"] = "error.html";
+    unreadable.env.probePage = [](const std::string&) {
+        skin::PageProbe probe;
+        probe.state = skin::PageProbe::State::Unreadable;
+        return probe;
+    };
+    EXPECT_EQ(Skin::Summary(unreadable.Check()), "error_page:page-unreadable ");
+    ValueKind kind;
+    EXPECT_TRUE(skin::FindKey("error_page", kind));
+    EXPECT_EQ(ValueKind::Page, kind);
+    EXPECT_EQ("error_page", skin::NearestKey("error_pag"));
+}
+
 TEST(SkinCheck, AnEmptyConfigurationReportsEveryKeyAndEveryButton) {
     Skin fixture;
     const std::vector<Finding> findings = skin::CheckSkin({}, fixture.env);
@@ -316,6 +371,47 @@ TEST(SkinCheck, SuggestionsNameTheKeyMeant) {
     ASSERT_EQ(findings.size(), 1u);
     EXPECT_EQ(findings[0].suggestion, "login_url");
     EXPECT_NE(findings[0].message.find("login_url"), std::string::npos);
+}
+
+// Findings the launcher's log shows at run time say so; the others do not.
+TEST(SkinCheck, FindingsTheLogShowsSaySo) {
+    const std::string note = " (at run time the launcher's log names it too)";
+    const struct {
+        const char* what;
+        std::function<void(Skin&)> change;
+        bool logged;
+    } cases[] = {
+        {"unknown key",
+         [](Skin& t) {
+             t.extra.push_back({"login_ulr", "x", 3});
+         },
+         true},
+        {"key in capitals",
+         [](Skin& t) {
+             t.extra.push_back({"GAME_TITLE", "x", 3});
+         },
+         true},
+        {"missing image", [](Skin& t) { t.images.erase("game_bg.img"); }, true},
+        {"unreadable image",
+         [](Skin& t) { t.images["game_bg.img"].state = ImageProbe::State::Unreadable; }, true},
+        {"PNG as a button face",
+         [](Skin& t) { t.images["game_webbtn_over.img"] = Found(ImageFormat::Png, 30, 24); }, true},
+        {"no icon", [](Skin& t) { t.images.erase("main.ico"); }, false},
+        {"number with a unit", [](Skin& t) { t.values["game_title_posx"] = "12px"; }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Skin fixture;
+        c.change(fixture);
+        const std::vector<Finding> findings = fixture.Check();
+        ASSERT_FALSE(findings.empty());
+        for (const Finding& f : findings) {
+            const bool noted =
+                f.message.size() > note.size() &&
+                f.message.compare(f.message.size() - note.size(), note.size(), note) == 0;
+            EXPECT_EQ(c.logged, noted) << f.key << " [" << f.kind << "] " << f.message;
+        }
+    }
 }
 
 TEST(SkinCheck, ADuplicateNamesItsLinesOnlyWhenTheReaderKnowsThem) {

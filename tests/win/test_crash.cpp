@@ -206,7 +206,7 @@ class CrashTest : public ::testing::Test {
         if (!started) return -1;
         DWORD status = static_cast<DWORD>(-1);
         // Writing a dump under Wine takes seconds, and much longer on a busy machine.
-        if (::WaitForSingleObject(process.hProcess, 240000) == WAIT_OBJECT_0)
+        if (::WaitForSingleObject(process.hProcess, 360000) == WAIT_OBJECT_0)
             ::GetExitCodeProcess(process.hProcess, &status);
         else
             ::TerminateProcess(process.hProcess, 99);

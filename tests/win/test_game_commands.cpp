@@ -18,6 +18,7 @@
 #include "GameRun.h"
 #include "ImportHook.h"
 #include "PixelCapture.h"
+#include "NavigateSpy.h"
 #include "RefreshSpy.h"
 #include "ScriptHost.h"
 #include "app/ConfigStore.h"
@@ -247,6 +248,29 @@ TEST_F(GameWindow, RefreshButtonAndF5ReloadThePage) {
         EXPECT_FALSE(field.Received(WM_KEYDOWN, VK_F5));
         EXPECT_TRUE(field.Received(WM_KEYUP, VK_F5));
         field.DestroyWindow();
+    });
+}
+
+// Under Wine the game page (trusted by the sample skin) really fails, and the error page takes its
+// place: then the refresh button and F5 go to the page that failed, instead of reloading the error
+// page.
+TEST_F(GameWindow, OnTheErrorPageRefreshButtonAndF5RetryTheFailedAddress) {
+    game.m_strUrl = "http://127.0.0.1:8765/game.html?server=1";
+    RunModal(game, [&] {
+        ASSERT_TRUE(PumpUntil([&] { return game.m_browser.ErrorPages().Showing(); }, 5000));
+        Settle(300);
+        RefreshSpy reloads(game.m_browser.GetBrowser());
+        NavigateSpy retries(game.m_browser.GetBrowser());
+        ASSERT_TRUE(ClickOn(Button(IDC_GAME_REFRESH)));
+        RecordingField field;
+        ASSERT_TRUE(field.Create(game, 5000));
+        field.PostMessage(WM_KEYDOWN, VK_F5, 0x003F0001);
+        Settle();
+        field.DestroyWindow();
+        EXPECT_EQ(0, RefreshSpy::Count());
+        ASSERT_EQ(2u, NavigateSpy::Calls().size());
+        for (const NavigateSpy::Call& retry : NavigateSpy::Calls())
+            EXPECT_EQ(L"http://127.0.0.1:8765/game.html?server=1", retry.url);
     });
 }
 

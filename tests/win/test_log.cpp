@@ -1,8 +1,11 @@
 // The log on disk: where it lies, what a line looks like, UTF-8, the level, turning over at
 // 1 MiB, a folder that cannot be written, many threads at once, and what a real start of the
-// launcher records with the sample skin and with a broken config.xml.
+// launcher records with the sample skin and with a broken config.xml; the windows, browsers,
+// page commands and hand-off of a whole run, with a secret planted everywhere a page or an
+// address can put one.
 #include <windows.h>
 #include <process.h>
+#include <shlobj.h>
 
 #include <gtest/gtest.h>
 
@@ -14,11 +17,16 @@
 #include <string>
 #include <vector>
 
+#include "BrowserEvents.h"
+#include "GameRun.h"
+#include "ScriptHost.h"
 #include "Version.h"
 #include "WorkingFolder.h"
 #include "app/ConfigStore.h"
 #include "app/MainApp.h"
+#include "browser/SimpleBrowser.h"
 #include "diag/Log.h"
+#include "login/MainDlg.h"
 #include "winlib/Wnd.h"
 
 namespace {
@@ -74,6 +82,7 @@ uint64_t SizeOf(const std::wstring& path) {
 }
 
 const char kBom[] = "\xEF\xBB\xBF";
+const char kSecret[] = "S3CR3T-T0KEN";
 
 // The lines of a log file, without the byte-order mark and the line ends.
 std::vector<std::string> LinesOf(const std::string& content) {
@@ -93,6 +102,17 @@ std::vector<std::string> LinesOf(const std::string& content) {
 
 bool Contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
+}
+
+// Each part in a line of its own, in this order.
+void ExpectStory(const std::string& log, const std::vector<std::string>& story) {
+    const std::vector<std::string> lines = LinesOf(log);
+    size_t next = 0;
+    for (const std::string& part : story) {
+        bool found = false;
+        for (; next < lines.size() && !found; ++next) found = Contains(lines[next], part);
+        EXPECT_TRUE(found) << "missing or out of order: " << part << "\n" << log;
+    }
 }
 
 // "2024-05-01 12:34:56.789 INFO  [area] message"
@@ -447,6 +467,95 @@ TEST_F(LogTest, StartUpRecordsWhatBecameOfTheConfiguration) {
     EXPECT_FALSE(Contains(log, "does not know")) << log;
 }
 
+std::wstring WideOf(const std::string& text) {
+    return std::wstring(text.begin(), text.end());
+}
+
+// The login window of the sample skin, one of its images missing, its page and the game
+// window's page calling commands as a script engine calls them, with the secret in the
+// arguments and in both pages' addresses. The game window opens and closes on the way.
+TEST_F(LogTest, PageCommandsWindowsAndBrowsersAreLoggedWithoutArgumentsOrQueries) {
+    const std::string secret = kSecret;
+    const std::string loginUrl = "http://127.0.0.1:8765/login.html?ticket=" + secret + "#" + secret;
+    const std::string gameUrl = "http://127.0.0.1:8765/game.html?t=" + secret + "#" + secret;
+    ASSERT_TRUE(::SetCurrentDirectoryA(m_data->Previous().c_str()));
+    TestComApartment com;
+    gamerun::SampleSkin skin;
+    ASSERT_TRUE(skin.Ok());
+    skin.Set("login_url", loginUrl);
+    skin.Set("login_bg", gamerun::SampleBackgroundFromProgramFolder("."));
+    skin.Set("login_minibtn_over", "no_such_face.bmp");
+    // A quit request an earlier test's windows left on this thread would end the game
+    // window's loop at once.
+    MSG quit;
+    while (::PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+    }
+    diag::Start();
+    diag::SetLevel("debug");
+    {
+        CMainDlg login;
+        ASSERT_TRUE(login.Background()->Create());
+        login.Background()->ShowWindow(SW_SHOW);
+        gamerun::Settle();
+        auto* host =
+            dynamic_cast<SimpleBrowser*>(CWnd::FromHandlePermanent(login.GetDlgItem(1001)));
+        ASSERT_NE(nullptr, host);
+        testevents::PageShown(*host, WideOf(loginUrl).c_str());
+        TestScriptHost page(host->GetUIHandler()->External());
+        ASSERT_TRUE(page.Ready());
+
+        bool gameRan = false;
+        gamerun::Later inGame(
+            [] {
+                const std::vector<CEnterGameDlg*> games = gamerun::GameWindows();
+                return !games.empty() && games[0]->IsWindowVisible();
+            },
+            [&] {
+                CEnterGameDlg* game = gamerun::GameWindows()[0];
+                testevents::PageShown(game->m_browser, WideOf(gameUrl).c_str());
+                TestScriptHost gamePage(game->m_browser.GetUIHandler()->External());
+                ASSERT_TRUE(gamePage.Ready());
+                gamePage.EvalText(L"external.set_name('" + WideOf(secret) + L"')");
+                gamePage.EvalText(L"external.set_name('" + WideOf(secret) + L"', 2)");
+                gamePage.EvalText(L"external.set_name");
+                gamePage.EvalText(L"external.no_such_command('" + WideOf(secret) + L"')");
+                gameRan = true;
+                game->PostMessage(WM_CLOSE);
+            });
+        page.EvalText(L"external.home('" + WideOf(secret) + L"')");
+        page.EvalText(L"external.show_game('http://elsewhere.example/g?" + WideOf(secret) + L"')");
+        page.EvalText(L"external.show_game('" + WideOf(gameUrl) + L"')");
+        EXPECT_TRUE(gameRan);
+    }
+    diag::Flush();
+    const std::string log = ReadAll(LogFile());
+    for (const std::string& line : LinesOf(log)) EXPECT_TRUE(WellFormed(line)) << line;
+    ExpectStory(
+        log,
+        {
+            "INFO  [browser] login browser created",
+            "INFO  [browser] login browser: navigate http://127.0.0.1:8765/login.html",
+            "INFO  [page] page command home, 1 argument: refused: it takes 0",
+            "INFO  [page] page command show_game, 1 argument: ran",
+            "INFO  [trust] show_game: http://elsewhere.example/g not opened: not in trusted_hosts",
+            "INFO  [page] page command show_game, 1 argument: ran",
+            "INFO  [game] game window opens for http://127.0.0.1:8765/game.html",
+            "INFO  [browser] game browser created",
+            "INFO  [browser] game browser: navigate http://127.0.0.1:8765/game.html",
+            "INFO  [page] page command set_name, 1 argument: ran",
+            "INFO  [page] page command set_name, 2 arguments: refused: it takes 1",
+            "INFO  [page] page command set_name, 0 arguments: refused: read or written, not called",
+            "INFO  [page] page command no_such_command refused: there is no such command",
+            "INFO  [game] game window closes",
+        });
+    EXPECT_TRUE(Contains(log,
+                         "ERROR [image] login_minibtn_over: data\\no_such_face.bmp not "
+                         "loaded: 2 ("))
+        << log;
+    EXPECT_FALSE(Contains(log, "[image] login_bg")) << log;
+    EXPECT_FALSE(Contains(log, secret)) << log;
+}
+
 // ---- The real launcher, started as a player starts it.
 
 BOOL CALLBACK FindLoginWindow(HWND hwnd, LPARAM param) {
@@ -507,7 +616,9 @@ class LauncherRun {
                               m_root.c_str(), &startup, &process))
             return -1;
         std::pair<DWORD, HWND> search{process.dwProcessId, nullptr};
-        for (int i = 0; i < 300 && !search.second; ++i) {
+        for (int i = 0; i < 300 && !search.second &&
+                        ::WaitForSingleObject(process.hProcess, 0) == WAIT_TIMEOUT;
+             ++i) {
             ::Sleep(100);
             ::EnumWindows(&FindLoginWindow, reinterpret_cast<LPARAM>(&search));
         }
@@ -535,8 +646,6 @@ class LauncherRun {
     std::wstring m_built, m_root, m_appData;
     bool m_sawWindow = false;
 };
-
-const char kSecret[] = "S3CR3T-T0KEN";
 
 TEST(LauncherLog, ASampleSkinRunTellsItsStory) {
     LauncherRun run;
@@ -573,6 +682,76 @@ TEST(LauncherLog, ASampleSkinRunTellsItsStory) {
         EXPECT_TRUE(found) << "missing or out of order: " << part << "\n" << log;
     }
     EXPECT_TRUE(Contains(log, "current directory " + Utf8(run.Root()) + "\r\n")) << log;
+    EXPECT_FALSE(Contains(log, kSecret)) << log;
+}
+
+// The game client where the launcher looks for it, while the object lives: the stand-in
+// program, which records its command line in calls.txt beside itself.
+class InstalledClient {
+  public:
+    InstalledClient() {
+        char folder[MAX_PATH] = "";
+        ::SHGetSpecialFolderPathA(nullptr, folder, CSIDL_PROGRAM_FILES, FALSE);
+        m_vendor = std::string(folder) + "\\plover";
+        m_madeVendor = ::CreateDirectoryA(m_vendor.c_str(), nullptr) != FALSE;
+        m_folder = m_vendor + "\\webgame";
+        m_madeFolder = ::CreateDirectoryA(m_folder.c_str(), nullptr) != FALSE;
+        char self[MAX_PATH] = "";
+        std::string build(self, ::GetModuleFileNameA(nullptr, self, MAX_PATH));
+        build.resize(build.find_last_of('\\'));
+        ::DeleteFileA(Record().c_str());
+        m_ready =
+            ::CopyFileA((build + "\\stand_in_client.exe").c_str(), Path().c_str(), FALSE) != FALSE;
+    }
+    ~InstalledClient() {
+        ::DeleteFileA(Path().c_str());
+        ::DeleteFileA(Record().c_str());
+        if (m_madeFolder) ::RemoveDirectoryA(m_folder.c_str());
+        if (m_madeVendor) ::RemoveDirectoryA(m_vendor.c_str());
+    }
+    InstalledClient(const InstalledClient&) = delete;
+    InstalledClient& operator=(const InstalledClient&) = delete;
+
+    bool Ready() const { return m_ready; }
+    std::string Path() const { return m_folder + "\\tarnwebgame.exe"; }
+    std::string Record() const { return m_folder + "\\calls.txt"; }
+
+  private:
+    std::string m_vendor, m_folder;
+    bool m_madeVendor = false, m_madeFolder = false, m_ready = false;
+};
+
+// The login address itself orders the hand-off, the secret in its query and in the fragment
+// that becomes the client's parameter text: the client gets it, the log never.
+TEST(LauncherLog, TheHandOffIsToldWithoutItsParameters) {
+    LauncherRun run;
+    ASSERT_TRUE(run.Built()) << "build the launcher target beside this test";
+    InstalledClient client;
+    ASSERT_TRUE(client.Ready()) << "build the stand_in_client target beside this test";
+    ASSERT_TRUE(run.ShipSampleSkin([](std::string& config) {
+        const std::string url = "http://127.0.0.1:8765/login.html";
+        const size_t at = config.find(url);
+        ASSERT_NE(std::string::npos, at);
+        config.replace(at, url.size(),
+                       std::string("http://127.0.0.1:8765/web\\main/start.html?ticket=") + kSecret +
+                           "#" + kSecret);
+    }));
+    EXPECT_EQ(1, run.Run());
+    std::string calls;
+    for (int i = 0; i < 100 && calls.empty(); ++i, ::Sleep(50))
+        calls = ReadAll(Wide(client.Record()));
+    EXPECT_TRUE(Contains(calls, kSecret)) << "the client got its parameters: " << calls;
+    const std::string log = run.Log();
+    ExpectStory(
+        log,
+        {
+            "INFO  [browser] login browser created",
+            "INFO  [browser] login browser: navigate http://127.0.0.1:8765/web\\main/start.html",
+            "INFO  [handoff] the game's main page is seen",
+            "INFO  [handoff] hand-off: starting the game client " + client.Path(),
+            "INFO  [handoff] the game client " + client.Path() + " started",
+            "INFO  [app] the launcher ends: hand-off to the game client; exit status 1",
+        });
     EXPECT_FALSE(Contains(log, kSecret)) << log;
 }
 

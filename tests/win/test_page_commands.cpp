@@ -359,6 +359,9 @@ TEST_F(LoginPage, CommandsHaveTheirNamesAndIds) {
 }
 
 TEST_F(LoginPage, HomeReloadsThePageShown) {
+    // The page arrives, as the engine reports it (under Wine the error page stands in its place).
+    const std::string login = s_server->BaseUrl() + "/login.html";
+    testevents::PageShown(*host, std::wstring(login.begin(), login.end()).c_str());
     RefreshSpy reloads(host->GetBrowser());
     ASSERT_TRUE(reloads.Watching());
     TestScriptHost page(external);
@@ -477,6 +480,7 @@ TEST_F(LoginPage, CommandsOfABrowserDestroyedMeanwhileDoNothing) {
     EXPECT_EQ(S_OK, CallPage(kept, L"show_login", {}));
     Settle();
     ASSERT_FALSE(Background().IsIconic());
+    testevents::PageShown(*gone, L"about:blank");  // in place of the error page Wine brings
     EXPECT_EQ(S_OK, CallPage(kept, L"home", {}));
     EXPECT_EQ(1, RefreshSpy::Count());
 

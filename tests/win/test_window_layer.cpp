@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "BrowserEvents.h"
 #include "GameRun.h"
 #include "ImportHook.h"
 #include "RefreshSpy.h"
@@ -101,6 +102,11 @@ TEST_F(GameWindow, PageKeysReachThePageAfterTheWindowsOwnRules) {
     RunModal(game, [&] {
         active = standin::NameActiveObject(game.m_browser.GetBrowser());
         ASSERT_NE(active, nullptr);
+        // Under Wine even about:blank fails and the error page takes its place, where F5 would
+        // retry instead of reloading: the page arrives, as the engine reports it.
+        gamerun::PumpUntil([&] { return game.m_browser.ErrorPages().Showing(); }, 3000);
+        Settle(300);
+        testevents::PageShown(game.m_browser, L"about:blank");
         RefreshSpy reloads(game.m_browser.GetBrowser());
         ASSERT_TRUE(reloads.Watching());
         standin::Field field(ControlWindow(game.m_browser));

@@ -132,6 +132,37 @@ class Probe {
     std::string m_data;
 };
 
+// The operator's error page: where it is and its first bytes.
+class PageReader {
+  public:
+    explicit PageReader(std::string dataFolder) : m_data(std::move(dataFolder)) {}
+
+    skin::PageProbe operator()(const std::string& name) const {
+        skin::PageProbe probe;
+        std::string relative = name;
+        for (char& c : relative)
+            if (c == '\\') c = '/';
+        std::string path = m_data + "/" + relative;
+        struct stat info;
+        if (stat(path.c_str(), &info) != 0 &&
+            (!FindIgnoringCase(m_data, relative, path) || stat(path.c_str(), &info) != 0))
+            return probe;
+        std::ifstream in(path, std::ios::binary);
+        if (S_ISDIR(info.st_mode) || !in) {
+            probe.state = skin::PageProbe::State::Unreadable;
+            return probe;
+        }
+        probe.head.resize(skin::kPageHead);
+        in.read(&probe.head[0], static_cast<std::streamsize>(probe.head.size()));
+        probe.head.resize(static_cast<size_t>(in.gcount()));
+        probe.state = in.bad() ? skin::PageProbe::State::Unreadable : skin::PageProbe::State::Found;
+        return probe;
+    }
+
+  private:
+    std::string m_data;
+};
+
 int Fail(bool json, const std::string& file, const std::string& why) {
     if (json)
         std::cout << skin::FormatJsonError(file, why);
@@ -192,6 +223,7 @@ int main(int argc, char** argv) {
     skin::CheckEnvironment env;
     env.representable = [&players](const std::string& utf8) { return players.Represents(utf8); };
     env.probeImage = Probe(folder + "/data");
+    env.probePage = PageReader(folder + "/data");
 
     skin::LoginPagePlace page;
     const std::vector<skin::Finding> findings =

@@ -186,6 +186,35 @@ class Probe {
     bool m_gdiPlus;
 };
 
+// The operator's error page: where it is and its first bytes.
+class PageReader {
+  public:
+    explicit PageReader(std::wstring dataFolder) : m_data(std::move(dataFolder)) {}
+
+    skin::PageProbe operator()(const std::string& name) const {
+        skin::PageProbe probe;
+        const std::wstring path = m_data + L"\\" + ToWide(name, CP_UTF8);
+        const DWORD attributes = ::GetFileAttributesW(path.c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES) return probe;
+        probe.state = skin::PageProbe::State::Unreadable;
+        if (attributes & FILE_ATTRIBUTE_DIRECTORY) return probe;
+        winlib::KernelHandle file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ,
+                                                nullptr, OPEN_EXISTING, 0, nullptr));
+        if (!file) return probe;
+        probe.head.resize(skin::kPageHead);
+        DWORD read = 0;
+        if (!::ReadFile(file.Get(), &probe.head[0], static_cast<DWORD>(probe.head.size()), &read,
+                        nullptr))
+            return probe;
+        probe.head.resize(read);
+        probe.state = skin::PageProbe::State::Found;
+        return probe;
+    }
+
+  private:
+    std::wstring m_data;
+};
+
 int Fail(bool json, const std::string& file, const std::string& why) {
     if (json) {
         const std::string report = skin::FormatJsonError(file, why);
@@ -266,6 +295,7 @@ int main() {
         return size > 0 && !usedDefault;
     };
     env.probeImage = Probe(folder + L"\\data", gdiPlus.Ok());
+    env.probePage = PageReader(folder + L"\\data");
 
     skin::LoginPagePlace page;
     const std::vector<skin::Finding> findings = skin::CheckSkin(entries, env, &page);

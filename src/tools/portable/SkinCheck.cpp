@@ -44,6 +44,8 @@ const char* Consequence(ValueKind kind) {
             return "the login window has no background and no shape";
         case ValueKind::Picture:
             return "no picture is shown";
+        case ValueKind::Page:
+            return "the built-in error page is shown";
         case ValueKind::HostList:
             return "every page is trusted";
         case ValueKind::Scale:
@@ -67,6 +69,7 @@ class Checker {
         for (const KeyInfo& key : OptionalKeys()) Optional(key);
         LoginPage(page);
         for (const ButtonKeys& button : SkinButtons()) Button(button);
+        ErrorPage();
         Icon();
         return m_findings;
     }
@@ -74,7 +77,17 @@ class Checker {
   private:
     void Add(const std::string& key, const char* kind, const std::string& message,
              const std::string& suggestion = std::string()) {
-        m_findings.push_back({key, kind, message, suggestion});
+        m_findings.push_back({key, kind, message + LogNote(key, kind), suggestion});
+    }
+
+    // The findings the launcher's own log shows when it runs with the skin: the keys it does
+    // not know, and the images of keys that do not load (the icon is not among them).
+    static std::string LogNote(const std::string& key, const std::string& kind) {
+        const bool image =
+            kind == "image-missing" || kind == "image-unreadable" || kind == "image-format";
+        if ((image && key.find('\\') == std::string::npos) || kind == "unknown" || kind == "case")
+            return " (at run time the launcher's log names it too)";
+        return std::string();
     }
 
     // Duplicates, other case and unknown names, in document order.
@@ -154,6 +167,7 @@ class Checker {
                 Image(key.name, key.kind, *value);
                 break;
             case ValueKind::Text:
+            case ValueKind::Page:
             case ValueKind::HostList:
             case ValueKind::Scale:
                 break;
@@ -350,6 +364,61 @@ class Checker {
                 "the image is " + Size(h.width, h.height) + " but the button is " +
                     Size(static_cast<int>(width), static_cast<int>(height)) + ": " + effect);
         }
+    }
+
+    // The operator's error page, opened by the browser as a file: present, readable, a text
+    // file that is no image, named .html or .htm so that the browser shows it as a page.
+    // Without the key, or with it empty, the built-in page is shown and nothing is checked.
+    void ErrorPage() {
+        const std::string key = "error_page";
+        const std::string* value = Value(key);
+        if (!value || value->empty()) return;
+        const std::string where = values::ImagePath(*value);
+        const std::string instead = "; the launcher shows its built-in error page instead";
+        if (m_env.representable && !m_env.representable(*value))
+            Add(key, "codepage",
+                "holds characters the system's ANSI code page lacks; the launcher reads '?' in "
+                "their place");
+        if (value->find("://") != std::string::npos) {
+            Add(key, "page-path",
+                "\"" + *value +
+                    "\" is an address, but error_page names a file in the data "
+                    "folder (" +
+                    where + ")" + instead);
+            return;
+        }
+        if (!m_env.probePage) return;
+        const PageProbe probe = m_env.probePage(*value);
+        if (probe.state == PageProbe::State::Missing) {
+            Add(key, "page-missing", where + " does not exist" + instead);
+            return;
+        }
+        if (probe.state == PageProbe::State::Unreadable) {
+            Add(key, "page-unreadable", where + " cannot be read" + instead);
+            return;
+        }
+        const std::string& head = probe.head;
+        const ImageFormat image = ReadImageHeader(head).format;
+        const bool utf16 = head.size() >= 2 && ((head[0] == '\xFF' && head[1] == '\xFE') ||
+                                                (head[0] == '\xFE' && head[1] == '\xFF'));
+        if (head.empty()) {
+            Add(key, "page-format", where + " is empty");
+        } else if (image != ImageFormat::Unknown) {
+            Add(key, "page-format",
+                where + " is a " + FormatName(image) + " image, not an HTML page");
+        } else if (!utf16 && head.find('\0') != std::string::npos) {
+            Add(key, "page-format", where + " is not a text file, so it is no HTML page");
+        }
+        const std::string name = Lower(*value);
+        const auto endsWith = [&name](const char* suffix) {
+            const size_t n = std::char_traits<char>::length(suffix);
+            return name.size() >= n && name.compare(name.size() - n, n, suffix) == 0;
+        };
+        if (!endsWith(".html") && !endsWith(".htm"))
+            Add(key, "page-extension",
+                where +
+                    " does not end in .html or .htm: the browser shows a file by its "
+                    "name's ending, so this one may appear as plain text or not at all");
     }
 
     void Icon() {

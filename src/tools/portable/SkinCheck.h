@@ -26,11 +26,20 @@ struct ImageProbe {
     bool alphaHasTransparentPixel = false;
 };
 
+// What the checker learns about a page file of the data folder (the operator's error page).
+struct PageProbe {
+    enum class State { Found, Missing, Unreadable } state = State::Missing;
+    std::string head;  // the file's first bytes, up to kPageHead
+};
+constexpr size_t kPageHead = 65536;
+
 struct CheckEnvironment {
     // True when the ANSI code page of the player's system can show this UTF-8 text.
     std::function<bool(const std::string& utf8)> representable;
     // Looks at data/<name>; the login background and the icon come through here too.
     std::function<ImageProbe(const std::string& name)> probeImage;
+    // Looks at data/<name> for a page.
+    std::function<PageProbe(const std::string& name)> probePage;
 };
 
 struct Entry {

@@ -72,6 +72,7 @@ const std::vector<KeyInfo>& KnownKeys() {
 
 const std::vector<KeyInfo>& OptionalKeys() {
     static const std::vector<KeyInfo> keys = {{"log_level", ValueKind::Text},
+                                              {"error_page", ValueKind::Page},
                                               {"scale", ValueKind::Scale}};
     return keys;
 }

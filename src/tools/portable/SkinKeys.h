@@ -12,6 +12,7 @@ enum class ValueKind {
     Bitmap,      // a BMP file in data\, loaded as a bitmap (buttons, game background)
     Background,  // the login background: any format the image library reads, alpha = shape
     Picture,     // the game picture: a format the OLE picture decoder reads
+    Page,        // an HTML page in data\, opened by the browser as a file
     HostList,    // host patterns of the pages the launcher trusts
     Scale,       // the skin's scale: a percentage from 100 to 300, or auto
 };
@@ -26,8 +27,8 @@ const std::vector<KeyInfo>& KnownKeys();
 
 // Keys the launcher reads when they are there; a skin without them is complete:
 // log_level (off, error, info or debug: how much the log records; Text here, its value is not
-// checked).
-// scale (the skin's scale; absent or empty is unscaled).
+// checked), error_page (a page of the operator's shown in place of the built-in error
+// page) and scale (the skin's scale; absent or empty is unscaled).
 const std::vector<KeyInfo>& OptionalKeys();
 
 // The kind of a known or optional key; false for a key the launcher never reads.

@@ -1,0 +1,264 @@
+#include "browser/portable/ErrorPage.h"
+
+#include <cstring>
+
+namespace errorpage {
+
+namespace {
+
+// The player's reasons, one line each.
+const char kNoConnection[] = "无法连接到服务器，请检查网络连接。";
+const char kServerNotFound[] = "找不到服务器，请检查网络连接或稍后再试。";
+const char kTimedOut[] = "连接服务器超时，请稍后再试。";
+const char kConnectionLost[] = "网络连接中断，请重试。";
+const char kNoData[] = "服务器没有返回数据，请稍后再试。";
+const char kServerError[] = "服务器出错，请稍后再试。";
+const char kServerBusy[] = "服务器繁忙，请稍后再试。";
+const char kNotFound[] = "页面不存在。";
+const char kForbidden[] = "服务器拒绝了访问。";
+const char kAuthentication[] = "服务器要求身份验证。";
+const char kBadRequest[] = "服务器无法处理该请求。";
+const char kBadAddress[] = "页面地址无效。";
+const char kRedirect[] = "页面跳转失败，请稍后再试。";
+const char kSecurity[] = "安全连接失败，请检查系统时间或稍后再试。";
+const char kCannotShow[] = "无法显示该页面的内容。";
+const char kGeneral[] = "页面无法打开，请稍后再试。";
+
+struct CodeReason {
+    uint32_t code;
+    const char* reason;
+};
+
+// INET_E_* codes of the URL moniker layer.
+const CodeReason kInternetCodes[] = {
+    {0x800C0002, kBadAddress},      // INET_E_INVALID_URL
+    {0x800C0003, kNoConnection},    // INET_E_NO_SESSION
+    {0x800C0004, kNoConnection},    // INET_E_CANNOT_CONNECT
+    {0x800C0005, kServerNotFound},  // INET_E_RESOURCE_NOT_FOUND
+    {0x800C0006, kNotFound},        // INET_E_OBJECT_NOT_FOUND
+    {0x800C0007, kNoData},          // INET_E_DATA_NOT_AVAILABLE
+    {0x800C0008, kConnectionLost},  // INET_E_DOWNLOAD_FAILURE
+    {0x800C0009, kAuthentication},  // INET_E_AUTHENTICATION_REQUIRED
+    {0x800C000A, kCannotShow},      // INET_E_NO_VALID_MEDIA
+    {0x800C000B, kTimedOut},        // INET_E_CONNECTION_TIMEOUT
+    {0x800C000C, kBadRequest},      // INET_E_INVALID_REQUEST
+    {0x800C000D, kBadAddress},      // INET_E_UNKNOWN_PROTOCOL
+    {0x800C000E, kSecurity},        // INET_E_SECURITY_PROBLEM
+    {0x800C000F, kCannotShow},      // INET_E_CANNOT_LOAD_DATA
+    {0x800C0010, kCannotShow},      // INET_E_CANNOT_INSTANTIATE_OBJECT
+    {0x800C0014, kRedirect},        // INET_E_REDIRECT_FAILED
+    {0x800C0015, kRedirect},        // INET_E_REDIRECT_TO_DIR
+    {0x800C0019, kSecurity},        // INET_E_INVALID_CERTIFICATE
+    {0x800C001B, kRedirect},        // INET_E_BLOCKED_REDIRECT_XSECURITYID
+    {0x800C0505, kCannotShow},      // INET_E_BLOCKED_PLUGGABLE_PROTOCOL
+};
+
+// Network errors of the system (WinINet), reported as plain numbers or as HRESULTs.
+const CodeReason kNetworkErrors[] = {
+    {12002, kTimedOut},        // ERROR_INTERNET_TIMEOUT
+    {12005, kBadAddress},      // ERROR_INTERNET_INVALID_URL
+    {12006, kBadAddress},      // ERROR_INTERNET_UNRECOGNIZED_SCHEME
+    {12007, kServerNotFound},  // ERROR_INTERNET_NAME_NOT_RESOLVED
+    {12029, kNoConnection},    // ERROR_INTERNET_CANNOT_CONNECT
+    {12030, kConnectionLost},  // ERROR_INTERNET_CONNECTION_ABORTED
+    {12031, kConnectionLost},  // ERROR_INTERNET_CONNECTION_RESET
+    {12037, kSecurity},        // ERROR_INTERNET_SEC_CERT_DATE_INVALID
+    {12038, kSecurity},        // ERROR_INTERNET_SEC_CERT_CN_INVALID
+    {12044, kSecurity},        // ERROR_INTERNET_CLIENT_AUTH_CERT_NEEDED
+    {12045, kSecurity},        // ERROR_INTERNET_INVALID_CA
+    {12152, kServerError},     // ERROR_HTTP_INVALID_SERVER_RESPONSE
+    {12157, kSecurity},        // ERROR_INTERNET_SECURITY_CHANNEL_ERROR
+    {12169, kSecurity},        // ERROR_INTERNET_SEC_INVALID_CERT
+    {12175, kSecurity},        // ERROR_INTERNET_DECRYPTION_ERROR
+};
+
+const uint32_t kWin32Facility = 0x80070000;  // HRESULT_FROM_WIN32
+const uint32_t kAbort = 0x80004004;          // E_ABORT
+
+template <size_t N>
+const char* Find(const CodeReason (&table)[N], uint32_t code) {
+    for (const CodeReason& entry : table)
+        if (entry.code == code) return entry.reason;
+    return nullptr;
+}
+
+const char* HttpReason(uint32_t status) {
+    switch (status) {
+        case 401:
+        case 407:
+            return kAuthentication;
+        case 403:
+            return kForbidden;
+        case 404:
+        case 410:
+            return kNotFound;
+        case 408:
+        case 504:
+            return kTimedOut;
+        case 429:
+        case 503:
+            return kServerBusy;
+    }
+    if (status >= 400 && status < 500) return kBadRequest;
+    if (status >= 500 && status < 600) return kServerError;
+    return nullptr;
+}
+
+bool IsKept(unsigned char c) {
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
+    return c != 0 && std::strchr("-._~!$*(),;:@/?", c) != nullptr;
+}
+
+// What would end or change a path inside an address: the escape character itself, the
+// starts of a query and a fragment, and what a browser drops or stops at.
+bool NeedsEscapeInPath(unsigned char c) {
+    return c <= 0x20 || c == 0x7F || c == '%' || c == '#' || c == '?';
+}
+
+const char kHex[] = "0123456789ABCDEF";
+
+void AppendEscaped(std::string& out, unsigned char c) {
+    out += '%';
+    out += kHex[c >> 4];
+    out += kHex[c & 15];
+}
+
+std::string EscapePath(std::string_view path, bool forwardSlashes) {
+    std::string out;
+    out.reserve(path.size());
+    for (char ch : path) {
+        const unsigned char c = static_cast<unsigned char>(ch);
+        if (NeedsEscapeInPath(c))
+            AppendEscaped(out, c);
+        else
+            out += forwardSlashes && c == '\\' ? '/' : ch;
+    }
+    return out;
+}
+
+int HexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+bool IsLetter(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
+    if (text.size() < prefix.size()) return false;
+    for (size_t i = 0; i < prefix.size(); ++i) {
+        char c = text[i];
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c != prefix[i]) return false;
+    }
+    return true;
+}
+
+enum class Kind { Resource, File, Other };
+
+Kind KindOf(std::string_view address) {
+    if (StartsWithIgnoringCase(address, "res:")) return Kind::Resource;
+    if (StartsWithIgnoringCase(address, "file:") || IsWindowsPath(address)) return Kind::File;
+    return Kind::Other;
+}
+
+}  // namespace
+
+const char* ReasonText(uint32_t status) {
+    if (const char* reason = HttpReason(status)) return reason;
+    if (const char* reason = Find(kInternetCodes, status)) return reason;
+    if (const char* reason = Find(kNetworkErrors, status)) return reason;
+    if ((status & 0xFFFF0000u) == kWin32Facility) {
+        if (const char* reason = Find(kNetworkErrors, status & 0xFFFFu)) return reason;
+    }
+    return kGeneral;
+}
+
+std::string StatusText(uint32_t status) {
+    if (!(status & 0x80000000u)) return std::to_string(status);
+    std::string out = "0x";
+    for (int shift = 28; shift >= 0; shift -= 4) out += kHex[(status >> shift) & 15];
+    return out;
+}
+
+bool IsDeliberateStop(uint32_t status) {
+    return status == kAbort;
+}
+
+std::string EncodeComponent(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char ch : text) {
+        const unsigned char c = static_cast<unsigned char>(ch);
+        if (IsKept(c))
+            out += ch;
+        else
+            AppendEscaped(out, c);
+    }
+    return out;
+}
+
+std::string DecodeComponent(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size()) {
+            const int high = HexValue(text[i + 1]);
+            const int low = HexValue(text[i + 2]);
+            if (high >= 0 && low >= 0) {
+                out += static_cast<char>(high * 16 + low);
+                i += 2;
+                continue;
+            }
+        }
+        out += text[i];
+    }
+    return out;
+}
+
+bool IsWindowsPath(std::string_view text) {
+    if (text.size() >= 3 && IsLetter(text[0]) && text[1] == ':' &&
+        (text[2] == '\\' || text[2] == '/'))
+        return true;
+    return text.size() >= 3 && text[0] == '\\' && text[1] == '\\' && text[2] != '\\';
+}
+
+std::string ResourceAddress(std::string_view modulePath, std::string_view resourceName) {
+    return "res://" + EscapePath(modulePath, false) + "/" + std::string(resourceName);
+}
+
+std::string FileAddress(std::string_view fullPath) {
+    if (!IsWindowsPath(fullPath)) return std::string(fullPath);
+    if (fullPath[0] == '\\') return "file:" + EscapePath(fullPath, true);  // \\server\share
+    return "file:///" + EscapePath(fullPath, true);
+}
+
+std::string AddressWithFailure(std::string_view pageAddress, Carrier carrier,
+                               std::string_view failedUrl, uint32_t status) {
+    const std::string retry =
+        IsWindowsPath(failedUrl) ? FileAddress(failedUrl) : std::string(failedUrl);
+    const std::string url = std::string(kUrlParameter) + "=" + EncodeComponent(retry);
+    const std::string code = std::string(kStatusParameter) + "=" + StatusText(status);
+    const std::string reason =
+        std::string(kReasonParameter) + "=" + EncodeComponent(ReasonText(status));
+
+    std::string address(pageAddress);
+    address += carrier == Carrier::Query ? '?' : '#';
+    // The reason goes first when room runs out, then the address (the page can do without
+    // the reason, and with an address that does not fit it could not retry anyway).
+    for (const std::string& parameters :
+         {url + "&" + code + "&" + reason, url + "&" + code, code + "&" + reason}) {
+        if (address.size() + parameters.size() <= kMaxAddress) return address + parameters;
+    }
+    return address + code;
+}
+
+bool SameKind(std::string_view a, std::string_view b) {
+    const Kind kind = KindOf(a);
+    return kind != Kind::Other && kind == KindOf(b);
+}
+
+}  // namespace errorpage

@@ -1,0 +1,412 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "browser/portable/ErrorPage.h"
+#include "browser/portable/ErrorPageTracker.h"
+
+namespace {
+
+using errorpage::Carrier;
+using errorpage::Page;
+
+// The parameters of an address after its carrier ('?' or '#'), decoded.
+std::map<std::string, std::string> Parameters(const std::string& address, char carrier) {
+    std::map<std::string, std::string> out;
+    const size_t start = address.find(carrier);
+    if (start == std::string::npos) return out;
+    const std::string text = address.substr(start + 1);
+    size_t begin = 0;
+    while (begin <= text.size()) {
+        size_t end = text.find('&', begin);
+        if (end == std::string::npos) end = text.size();
+        const std::string part = text.substr(begin, end - begin);
+        const size_t equals = part.find('=');
+        if (equals != std::string::npos)
+            out[part.substr(0, equals)] = errorpage::DecodeComponent(part.substr(equals + 1));
+        begin = end + 1;
+    }
+    return out;
+}
+
+TEST(ErrorPageReason, StatusCodesGiveTheirReason) {
+    const struct {
+        uint32_t status;
+        const char* reason;
+    } cases[] = {
+        // HTTP statuses, by class and the ones a player should tell apart.
+        {404, "页面不存在。"},
+        {410, "页面不存在。"},
+        {403, "服务器拒绝了访问。"},
+        {401, "服务器要求身份验证。"},
+        {407, "服务器要求身份验证。"},
+        {408, "连接服务器超时，请稍后再试。"},
+        {400, "服务器无法处理该请求。"},
+        {418, "服务器无法处理该请求。"},
+        {429, "服务器繁忙，请稍后再试。"},
+        {500, "服务器出错，请稍后再试。"},
+        {502, "服务器出错，请稍后再试。"},
+        {503, "服务器繁忙，请稍后再试。"},
+        {504, "连接服务器超时，请稍后再试。"},
+        {599, "服务器出错，请稍后再试。"},
+        // INET_E_* codes.
+        {0x800C0004, "无法连接到服务器，请检查网络连接。"},
+        {0x800C0003, "无法连接到服务器，请检查网络连接。"},
+        {0x800C0005, "找不到服务器，请检查网络连接或稍后再试。"},
+        {0x800C0006, "页面不存在。"},
+        {0x800C0007, "服务器没有返回数据，请稍后再试。"},
+        {0x800C0008, "网络连接中断，请重试。"},
+        {0x800C000B, "连接服务器超时，请稍后再试。"},
+        {0x800C0002, "页面地址无效。"},
+        {0x800C000D, "页面地址无效。"},
+        {0x800C000E, "安全连接失败，请检查系统时间或稍后再试。"},
+        {0x800C0019, "安全连接失败，请检查系统时间或稍后再试。"},
+        {0x800C0014, "页面跳转失败，请稍后再试。"},
+        {0x800C000F, "无法显示该页面的内容。"},
+        // The system's network errors, plain and as HRESULTs.
+        {12007, "找不到服务器，请检查网络连接或稍后再试。"},
+        {0x80072EE7, "找不到服务器，请检查网络连接或稍后再试。"},
+        {12029, "无法连接到服务器，请检查网络连接。"},
+        {0x80072EFD, "无法连接到服务器，请检查网络连接。"},
+        {0x80072EE2, "连接服务器超时，请稍后再试。"},
+        {0x80072F8F, "安全连接失败，请检查系统时间或稍后再试。"},
+        {0x80072EE3, "页面无法打开，请稍后再试。"},  // not a network error of the table
+        // Anything else: the general reason.
+        {0, "页面无法打开，请稍后再试。"},
+        {200, "页面无法打开，请稍后再试。"},
+        {600, "页面无法打开，请稍后再试。"},
+        {0x80040154, "页面无法打开，请稍后再试。"},  // no HTML engine (Wine)
+        {0x800C0099, "页面无法打开，请稍后再试。"},
+        {0xFFFFFFFF, "页面无法打开，请稍后再试。"},
+        {0x00072EE7, "页面无法打开，请稍后再试。"},  // not an HRESULT
+    };
+    for (const auto& c : cases) EXPECT_STREQ(c.reason, errorpage::ReasonText(c.status)) << c.status;
+}
+
+TEST(ErrorPageReason, StatusTextAndDeliberateStops) {
+    EXPECT_EQ("404", errorpage::StatusText(404));
+    EXPECT_EQ("0", errorpage::StatusText(0));
+    EXPECT_EQ("12007", errorpage::StatusText(12007));
+    EXPECT_EQ("0x800C0005", errorpage::StatusText(0x800C0005));
+    EXPECT_EQ("0x80004004", errorpage::StatusText(0x80004004));
+    EXPECT_EQ("0xFFFFFFFF", errorpage::StatusText(0xFFFFFFFF));
+    EXPECT_EQ("2147483647", errorpage::StatusText(0x7FFFFFFF));
+    EXPECT_TRUE(errorpage::IsDeliberateStop(0x80004004));
+    EXPECT_FALSE(errorpage::IsDeliberateStop(0x800C0008));
+    EXPECT_FALSE(errorpage::IsDeliberateStop(404));
+}
+
+TEST(ErrorPageAddress, ComponentEncodingKeepsOnlyHarmlessCharacters) {
+    const struct {
+        const char* text;
+        const char* encoded;
+    } cases[] = {
+        {"", ""},
+        {"http://h:8080/a/b.html?x=1&y=2#f", "http://h:8080/a/b.html?x%3D1%26y%3D2%23f"},
+        {"a b+c%d", "a%20b%2Bc%25d"},
+        {"\"'<>\\`^{|}[]", "%22%27%3C%3E%5C%60%5E%7B%7C%7D%5B%5D"},
+        {"-._~!$*(),;:@/?", "-._~!$*(),;:@/?"},
+        {"\r\n\t\x7f", "%0D%0A%09%7F"},
+        {"页", "%E9%A1%B5"},
+        {"javascript:alert(1)", "javascript:alert(1)"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.encoded, errorpage::EncodeComponent(c.text)) << c.text;
+        EXPECT_EQ(c.text, errorpage::DecodeComponent(c.encoded)) << c.encoded;
+    }
+    std::string every;
+    for (int b = 0; b < 256; ++b) every += static_cast<char>(b);
+    EXPECT_EQ(every, errorpage::DecodeComponent(errorpage::EncodeComponent(every)));
+}
+
+TEST(ErrorPageAddress, DecodingKeepsWhatIsNotAnEscape) {
+    EXPECT_EQ("%", errorpage::DecodeComponent("%"));
+    EXPECT_EQ("%4", errorpage::DecodeComponent("%4"));
+    EXPECT_EQ("%G1x", errorpage::DecodeComponent("%G1x"));
+    EXPECT_EQ("J", errorpage::DecodeComponent("%4a"));
+    EXPECT_EQ("%%", errorpage::DecodeComponent("%25%"));
+    EXPECT_EQ(std::string("a\0b", 3), errorpage::DecodeComponent("a%00b"));
+}
+
+TEST(ErrorPageAddress, ResourceAndFileAddresses) {
+    const struct {
+        const char* path;
+        const char* resource;
+        const char* file;
+    } cases[] = {
+        {"C:\\Games\\launcher.exe", "res://C:\\Games\\launcher.exe/ERROR.HTML",
+         "file:///C:/Games/launcher.exe"},
+        {"C:\\Program Files (x86)\\星域\\launcher.exe",
+         "res://C:\\Program%20Files%20(x86)\\星域\\launcher.exe/ERROR.HTML",
+         "file:///C:/Program%20Files%20(x86)/星域/launcher.exe"},
+        // What would end the path early or be read as an escape.
+        {"D:\\a#1\\b?c\\100%\\l.exe", "res://D:\\a%231\\b%3Fc\\100%25\\l.exe/ERROR.HTML",
+         "file:///D:/a%231/b%3Fc/100%25/l.exe"},
+        {"C:/x/y.exe", "res://C:/x/y.exe/ERROR.HTML", "file:///C:/x/y.exe"},
+        {"\\\\server\\share\\l.exe", "res://\\\\server\\share\\l.exe/ERROR.HTML",
+         "file://server/share/l.exe"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.resource, errorpage::ResourceAddress(c.path, errorpage::kResourceName))
+            << c.path;
+        EXPECT_EQ(c.file, errorpage::FileAddress(c.path)) << c.path;
+    }
+    // Not a full Windows path: left as it is.
+    for (const char* other : {"data\\error.html", "file:///C:/x.html", "\\\\\\x", "C:x", ""})
+        EXPECT_EQ(other, errorpage::FileAddress(other)) << other;
+}
+
+TEST(ErrorPageAddress, TheFailureTravelsInTheQueryOrTheFragment) {
+    const std::string failed = "http://h/login.html?user=a&ticket=x#top";
+    const std::string query =
+        errorpage::AddressWithFailure("file:///C:/g/data/err.html", Carrier::Query, failed, 404);
+    EXPECT_EQ(0u, query.find("file:///C:/g/data/err.html?url=http://h/login.html?user%3Da"));
+    EXPECT_EQ(std::string::npos, query.find('#'));
+    auto p = Parameters(query, '?');
+    EXPECT_EQ(failed, p["url"]);
+    EXPECT_EQ("404", p["status"]);
+    EXPECT_EQ("页面不存在。", p["reason"]);
+    EXPECT_EQ(3u, p.size());
+
+    const std::string fragment = errorpage::AddressWithFailure(
+        "res://C:\\g\\launcher.exe/ERROR.HTML", Carrier::Fragment, failed, 0x800C0005);
+    EXPECT_EQ(0u, fragment.find("res://C:\\g\\launcher.exe/ERROR.HTML#url="));
+    EXPECT_EQ(fragment.find('#'), fragment.rfind('#'));
+    p = Parameters(fragment, '#');
+    EXPECT_EQ(failed, p["url"]);
+    EXPECT_EQ("0x800C0005", p["status"]);
+    EXPECT_EQ("找不到服务器，请检查网络连接或稍后再试。", p["reason"]);
+}
+
+TEST(ErrorPageAddress, AFailedWindowsPathIsRetriedAsAFileAddress) {
+    const std::string address =
+        errorpage::AddressWithFailure("res://l.exe/E", Carrier::Fragment, "C:\\g\\login 1.html", 5);
+    EXPECT_EQ("file:///C:/g/login%201.html", Parameters(address, '#')["url"]);
+}
+
+TEST(ErrorPageAddress, LongAddressesLoseTheReasonThenTheUrl) {
+    const std::string page = "file:///C:/g/data/e.html";
+    const auto build = [&](size_t length) {
+        return errorpage::AddressWithFailure(page, Carrier::Query,
+                                             "http://h/" + std::string(length, 'a'), 404);
+    };
+    const std::string tail = "&status=404&reason=" + errorpage::EncodeComponent("页面不存在。");
+    const size_t fixed = page.size() + 1 + std::string("url=http://h/").size();
+
+    // Everything fits exactly.
+    std::string full = build(errorpage::kMaxAddress - fixed - tail.size());
+    EXPECT_EQ(errorpage::kMaxAddress, full.size());
+    EXPECT_EQ(3u, Parameters(full, '?').size());
+
+    // One more byte: the reason goes.
+    std::string shorter = build(errorpage::kMaxAddress - fixed - tail.size() + 1);
+    auto p = Parameters(shorter, '?');
+    EXPECT_EQ(2u, p.size());
+    EXPECT_EQ(0u, p.count("reason"));
+    EXPECT_LE(shorter.size(), errorpage::kMaxAddress);
+
+    // An address that cannot fit: status and reason only, no retry address.
+    std::string none = build(errorpage::kMaxAddress);
+    p = Parameters(none, '?');
+    EXPECT_EQ(0u, p.count("url"));
+    EXPECT_EQ("404", p["status"]);
+    EXPECT_EQ("页面不存在。", p["reason"]);
+    EXPECT_LE(none.size(), errorpage::kMaxAddress);
+}
+
+TEST(ErrorPageAddress, KindsOfAddresses) {
+    const struct {
+        const char* a;
+        const char* b;
+        bool same;
+    } cases[] = {
+        {"res://C:\\l.exe/ERROR.HTML#url=x", "RES://c:\\L.EXE/error.html#url=x", true},
+        {"res://a", "res:b", true},
+        {"file:///C:/g/data/e.html?url=x", "C:\\g\\data\\e.html?url=x", true},
+        {"file:///C:/g/e.html", "\\\\server\\g\\e.html", true},
+        {"FILE:///C:/g/e.html", "file:///D:/other.html", true},
+        {"res://C:\\l.exe/ERROR.HTML", "file:///C:/l.exe", false},
+        {"res://C:\\l.exe/ERROR.HTML", "http://h/res://", false},
+        {"http://h/a", "http://h/a", false},  // neither is an error page of ours
+        {"", "", false},
+        {"about:blank", "about:blank", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.same, errorpage::SameKind(c.a, c.b)) << c.a << " / " << c.b;
+        EXPECT_EQ(c.same, errorpage::SameKind(c.b, c.a)) << c.b << " / " << c.a;
+    }
+}
+
+// ---- the tracker: sequences of one browser's top-level events ----
+
+const char kRes[] = "res://C:\\g\\launcher.exe/ERROR.HTML#url=...";
+const char kFile[] = "file:///C:/g/data/error.html?url=...";
+
+TEST(ErrorPageTracker, AFailureShowsTheBuiltInPageAndItsFailureNothingFurther) {
+    errorpage::Tracker t;
+    EXPECT_FALSE(t.OnNavigationStarted("http://h/login.html"));
+    EXPECT_EQ(Page::BuiltIn, t.OnError("http://h/login.html", 0x800C0005, false));
+    EXPECT_TRUE(t.Showing());
+    EXPECT_EQ("http://h/login.html", t.FailedUrl());
+    EXPECT_EQ(0x800C0005u, t.FailedStatus());
+    EXPECT_EQ(Page::BuiltIn, t.TakePending());
+    EXPECT_EQ(Page::None, t.TakePending());
+
+    t.OnErrorPageIssued(Page::BuiltIn, kRes);
+    EXPECT_TRUE(t.OnNavigationStarted("res://C:\\g\\launcher.exe/ERROR.HTML#url=..."));
+    // The error page itself fails (no engine): nothing further, the failure stays.
+    EXPECT_EQ(Page::None, t.OnError(kRes, 0x800401E4, false));
+    EXPECT_EQ(Page::None, t.TakePending());
+    EXPECT_TRUE(t.Showing());
+    EXPECT_EQ("http://h/login.html", t.FailedUrl());
+    EXPECT_FALSE(t.OnErrorPage());
+}
+
+TEST(ErrorPageTracker, TheOperatorsPageFallsBackToTheBuiltInOneOnce) {
+    errorpage::Tracker t;
+    t.OnNavigationStarted("http://h/a");
+    EXPECT_EQ(Page::Operator, t.OnError("http://h/a", 404, true));
+    EXPECT_EQ(Page::Operator, t.TakePending());
+    t.OnErrorPageIssued(Page::Operator, kFile);
+    EXPECT_TRUE(t.OnNavigationStarted("C:\\g\\data\\error.html?url=..."));  // as Wine reports it
+    EXPECT_EQ(Page::BuiltIn, t.OnError("C:\\g\\data\\error.html?url=...", 0x800C0006, true));
+    EXPECT_EQ(Page::BuiltIn, t.TakePending());
+    t.OnErrorPageIssued(Page::BuiltIn, kRes);
+    EXPECT_TRUE(t.OnNavigationStarted(kRes));
+    EXPECT_EQ(Page::None, t.OnError(kRes, 0x800401E4, true));
+    // The original failure is the one to retry.
+    EXPECT_EQ("http://h/a", t.FailedUrl());
+    EXPECT_EQ(404u, t.FailedStatus());
+}
+
+TEST(ErrorPageTracker, ARetryThatFailsShowsThePageAgainUpdated) {
+    errorpage::Tracker t;
+    t.OnNavigationStarted("http://h/a");
+    t.OnError("http://h/a", 0x800C0005, false);
+    t.TakePending();
+    t.OnErrorPageIssued(Page::BuiltIn, kRes);
+    t.OnNavigationStarted(kRes);
+    t.OnNavigationCommitted(kRes);  // the error page loaded
+    EXPECT_TRUE(t.OnErrorPage());
+    EXPECT_TRUE(t.Showing());
+
+    // The retry (not an error page of ours) goes ahead and fails differently.
+    EXPECT_FALSE(t.OnNavigationStarted("http://h/a"));
+    EXPECT_TRUE(t.OnErrorPage());  // its document is still the error page
+    EXPECT_EQ(Page::BuiltIn, t.OnError("http://h/a", 503, false));
+    EXPECT_EQ(503u, t.FailedStatus());
+
+    // Then the retry succeeds: the error page is gone.
+    t.TakePending();
+    t.OnErrorPageIssued(Page::BuiltIn, kRes);
+    t.OnNavigationStarted(kRes);
+    t.OnNavigationCommitted(kRes);
+    EXPECT_FALSE(t.OnNavigationStarted("http://h/a"));
+    t.OnNavigationCommitted("http://h/a");
+    EXPECT_FALSE(t.Showing());
+    EXPECT_FALSE(t.OnErrorPage());
+    EXPECT_EQ("", t.FailedUrl());
+}
+
+// The control reports every document it commits; one of another kind than the error page
+// that started is another page's, whatever came before it.
+TEST(ErrorPageTracker, OnlyADocumentOfTheErrorPagesKindIsTheErrorPage) {
+    errorpage::Tracker t;
+    t.OnNavigationStarted("http://h/a");
+    t.OnError("http://h/a", 404, false);
+    t.TakePending();
+    t.OnErrorPageIssued(Page::BuiltIn, kRes);
+    EXPECT_TRUE(t.OnNavigationStarted(kRes));
+    t.OnNavigationCommitted("http://h/elsewhere.html");
+    EXPECT_FALSE(t.OnErrorPage());
+    EXPECT_FALSE(t.Showing());
+    t.OnNavigationCommitted(kRes);  // and the error page's address no longer counts
+    EXPECT_FALSE(t.OnErrorPage());
+}
+
+TEST(ErrorPageTracker, AnotherNavigationOvertakesThePendingPage) {
+    errorpage::Tracker t;
+    t.OnNavigationStarted("http://h/a");
+    EXPECT_EQ(Page::BuiltIn, t.OnError("http://h/a", 404, false));
+    // The page moves on before the error page is navigated to.
+    EXPECT_FALSE(t.OnNavigationStarted("http://h/b"));
+    EXPECT_EQ(Page::None, t.TakePending());
+    t.OnNavigationCommitted("http://h/b");
+    EXPECT_FALSE(t.Showing());
+}
+
+// Another page's document ends what was under way: the page asked for is dropped, and the
+// next failure is a new one with its own pages.
+TEST(ErrorPageTracker, AnotherPagesDocumentEndsTheChain) {
+    errorpage::Tracker t;
+    t.OnNavigationStarted("http://h/a");
+    t.OnError("http://h/a", 404, true);
+    t.TakePending();
+    t.OnErrorPageIssued(Page::Operator, kFile);
+    EXPECT_EQ(Page::BuiltIn, t.OnError("http://h/a", 404, true));
+    t.OnNavigationCommitted("http://h/x");  // something else's document arrived
+    EXPECT_FALSE(t.Showing());
+    EXPECT_EQ(Page::None, t.TakePending());
+    EXPECT_FALSE(t.OnNavigationStarted(kFile));  // the issued page no longer counts as ours
+    EXPECT_EQ(Page::Operator, t.OnError("http://h/c", 500, true));
+    EXPECT_TRUE(t.Showing());
+    EXPECT_EQ("http://h/c", t.FailedUrl());
+}
+
+TEST(ErrorPageTracker, TwoFailuresBeforeThePageIsShownKeepTheLast) {
+    errorpage::Tracker t;
+    t.OnNavigationStarted("http://h/one");
+    t.OnNavigationStarted("http://h/two");
+    EXPECT_EQ(Page::BuiltIn, t.OnError("http://h/one", 0x800C0008, false));
+    EXPECT_EQ(Page::BuiltIn, t.OnError("http://h/two", 0x800C0005, false));
+    EXPECT_EQ("http://h/two", t.FailedUrl());
+    EXPECT_EQ(Page::BuiltIn, t.TakePending());
+    EXPECT_EQ(Page::None, t.TakePending());
+}
+
+TEST(ErrorPageTracker, ADeliberateStopShowsNothing) {
+    errorpage::Tracker t;
+    t.OnNavigationStarted("http://h/a");
+    EXPECT_EQ(Page::None, t.OnError("http://h/a", 0x80004004, false));
+    EXPECT_FALSE(t.Showing());
+    EXPECT_EQ(Page::None, t.TakePending());
+}
+
+TEST(ErrorPageTracker, OnlyAnAddressOfTheIssuedKindIsTheErrorPage) {
+    errorpage::Tracker t;
+    t.OnNavigationStarted("http://h/a");
+    t.OnError("http://h/a", 404, false);
+    t.TakePending();
+    t.OnErrorPageIssued(Page::BuiltIn, kRes);
+    // A navigation the page had started before ours: not the error page, and it resets the
+    // count, so a failure of it is a new failure.
+    EXPECT_FALSE(t.OnNavigationStarted("http://h/b"));
+    EXPECT_TRUE(t.OnNavigationStarted(kRes));
+    // Matched once only.
+    EXPECT_FALSE(t.OnNavigationStarted("res://C:\\g\\launcher.exe/ERROR.HTML"));
+}
+
+// However the events come, the pages issued between two other navigations are at most the
+// operator's and the built-in one.
+TEST(ErrorPageTracker, NoLoopWhateverTheErrorPagesDo) {
+    for (bool operatorPage : {false, true}) {
+        errorpage::Tracker t;
+        t.OnNavigationStarted("http://h/a");
+        int issued = 0;
+        std::string url = "http://h/a";
+        for (int round = 0; round < 50; ++round) {
+            if (t.OnError(url, 0x800C0005, operatorPage) == Page::None) break;
+            const Page page = t.TakePending();
+            ASSERT_NE(Page::None, page);
+            url = page == Page::Operator ? kFile : kRes;
+            t.OnErrorPageIssued(page, url);
+            t.OnNavigationStarted(url);
+            ++issued;
+        }
+        EXPECT_EQ(operatorPage ? 2 : 1, issued);
+    }
+}
+
+}  // namespace
