@@ -42,6 +42,7 @@ fi
 
 # The entries themselves.
 (cd "$root" && { git ls-files skin/config.xml skin/data kit | sed 's|^skin/||'
+                 git ls-files 'docs/scale-*.png' | sed 's|^docs/||'
                  printf '%s\n' launcher.exe skincheck.exe operator-guide.md SHA256SUMS; } |
   LC_ALL=C sort) >"$work/expected"
 python3 - "$zip" "$(git -C "$root" log -1 --format=%ct)" "$work/expected" <<'EOF' || failures=$((failures + 1))
@@ -84,7 +85,7 @@ differing=0
 while read -r file; do
   case "$file" in
     launcher.exe | skincheck.exe | SHA256SUMS) ;;
-    operator-guide.md) cmp -s "$file" "$root/docs/$file" || { bad "$file differs"; differing=1; } ;;
+    operator-guide.md | scale-*.png) cmp -s "$file" "$root/docs/$file" || { bad "$file differs"; differing=1; } ;;
     kit/*) cmp -s "$file" "$root/$file" || { bad "$file differs"; differing=1; } ;;
     *) cmp -s "$file" "$root/skin/$file" || { bad "$file differs"; differing=1; } ;;
   esac

@@ -88,7 +88,7 @@ git ls-files -z -- skin/config.xml skin/data kit | while IFS= read -r -d '' file
   mkdir -p "$stage/$(dirname "${file#skin/}")"
   cp "$file" "$stage/${file#skin/}"
 done
-cp docs/operator-guide.md "$stage/"
+cp docs/operator-guide.md docs/scale-*.png "$stage/"  # the guide and the pictures it shows
 
 if [ "$signing" = 1 ]; then
   timestamp=()

@@ -5,6 +5,7 @@
 #include <gdiplus.h>
 
 #include "app/ConfigStore.h"
+#include "app/SkinScale.h"
 #include "winlib/StartupProfile.h"
 #include "diag/Log.h"
 #include "diag/StartReport.h"
@@ -50,6 +51,8 @@ BOOL CMainApp::InitInstance() {
     STARTUP_MARK("configuration loaded");
     LogConfiguration(store);
     STARTUP_MARK("configuration logged");
+    // With the "auto" scale the windows made from here on follow each monitor's DPI.
+    skinscale::FollowMonitorDpi();
 
     Gdiplus::GdiplusStartupInput input;
     input.GdiplusVersion = 1;

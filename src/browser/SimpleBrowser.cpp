@@ -388,6 +388,8 @@ void SimpleBrowser::BeforeNavigate2(const winlib::EventArgs& args) {
 // (pDisp, URL)
 void SimpleBrowser::DocumentComplete(const winlib::EventArgs& args) {
     if (!IsTopLevel(args.Dispatch(0))) return;
+    // The document takes its zoom for certain once complete.
+    if (m_nZoom != 100) ApplyZoom();
     OnDocumentComplete(args.Text(1));
 }
 
@@ -418,7 +420,24 @@ void SimpleBrowser::NavigateComplete2(const winlib::EventArgs& args) {
             AttachUIHandler(document.Get());
     }
     if (m_role == Role::Window) RegisterPageCommands(this);
+    if (m_nZoom != 100) ApplyZoom();  // the new page starts at the control's own zoom
     OnNavigateComplete2(m_strDocumentUrl);
+}
+
+void SimpleBrowser::SetZoom(int percent) {
+    if (percent == m_nZoom) return;
+    m_nZoom = percent;
+    ApplyZoom();
+}
+
+void SimpleBrowser::ApplyZoom() {
+    if (!m_pBrowser) return;
+    VARIANT zoom;
+    VariantInit(&zoom);
+    V_VT(&zoom) = VT_I4;
+    V_I4(&zoom) = m_nZoom;
+    // Refused while no document is shown: the next navigation sets it.
+    m_pBrowser->ExecWB(OLECMDID_OPTICAL_ZOOM, OLECMDEXECOPT_DONTPROMPTUSER, &zoom, nullptr);
 }
 
 void SimpleBrowser::AttachUIHandler(IDispatch* document) {

@@ -67,6 +67,10 @@ class SimpleBrowser : public CWnd {
     // Reloads the current page; also the reload that follows a later DocumentComplete. While
     // the error page shows, goes to the address that failed instead.
     virtual void Refresh();
+    // Zooms the pages to `percent` (the skin's scale), now and again after every top-level
+    // navigation, which starts a new page at the control's own zoom. At 100, the default, the
+    // control is left alone.
+    void SetZoom(int percent);
 
     BOOL PreTranslateMessage(MSG* msg) override;
 
@@ -137,6 +141,7 @@ class SimpleBrowser : public CWnd {
     void ReleaseBrowser();
     // Connects a new event sink to the control; false when that cannot be done.
     bool ConnectEvents();
+    void ApplyZoom();
 
     // The event table: routines that take the control's arguments apart.
     struct EventEntry {
@@ -190,5 +195,6 @@ class SimpleBrowser : public CWnd {
     HWND m_hwndWaitingPopup;
     // Failed top-level navigations and the error page shown in their place.
     errorpage::Tracker m_errors;
+    int m_nZoom = 100;
     winlib::ComPtr<winlib::EventSink> m_eventSink;
 };

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/portable/Scale.h"
 #include "controls/MemDC.h"
 #include "controls/portable/LabelLayout.h"
 #include "winlib/Text.h"
@@ -23,10 +24,22 @@ UINT FormatFromStyle(DWORD style) {
     return format;
 }
 
-HFONT CopyFont(HFONT font) {
+LOGFONTA Describe(HFONT font) {
     LOGFONTA logFont;
     ::ZeroMemory(&logFont, sizeof logFont);
     ::GetObjectA(font, sizeof logFont, &logFont);
+    return logFont;
+}
+
+// The font at `percent`: the dialog's font was made for the system's DPI, so it is brought to
+// 96 DPI before it is enlarged. At 100 it is the font as described.
+HFONT CreateScaledFont(LOGFONTA logFont, int percent) {
+    if (percent != scale::kUnscaled) {
+        winlib::WindowDC screen(nullptr);
+        const int dpi = screen ? ::GetDeviceCaps(screen, LOGPIXELSY) : scale::kBaseDpi;
+        logFont.lfHeight = scale::ApplyToSystemSize(logFont.lfHeight, percent, dpi);
+        logFont.lfWidth = scale::ApplyToSystemSize(logFont.lfWidth, percent, dpi);
+    }
     return ::CreateFontIndirectA(&logFont);
 }
 
@@ -79,6 +92,14 @@ void CxStatic::MakeLabelTransparent() {
     Invalidate(TRUE);
 }
 
+void CxStatic::SetScale(int percent) {
+    if (percent == m_scale) return;
+    m_scale = percent;
+    if (!m_hWnd) return;  // subclassing makes the font at this scale
+    m_font.Reset(CreateScaledFont(m_logFont, m_scale));
+    Invalidate(TRUE);
+}
+
 void CxStatic::LoadBackgroundBitmap(const char* path) {
     HANDLE image =
         ::LoadImageA(::GetModuleHandleA(nullptr), path, IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE);
@@ -97,7 +118,8 @@ void CxStatic::PreSubclassWindow() {
     HFONT font = GetFont();
     if (!font) font = static_cast<HFONT>(::GetStockObject(DEFAULT_GUI_FONT));
     if (!font) font = static_cast<HFONT>(::GetStockObject(ANSI_VAR_FONT));
-    m_font.Reset(CopyFont(font));
+    m_logFont = Describe(font);
+    m_font.Reset(CreateScaledFont(m_logFont, m_scale));
 
     m_text = GetWindowText();
     ::DragAcceptFiles(m_hWnd, TRUE);
@@ -172,7 +194,10 @@ LRESULT CxStatic::OnSetText(WPARAM, LPARAM) {
 
 LRESULT CxStatic::OnSetFont(WPARAM wParam, LPARAM) {
     LRESULT result = Default();
-    if (wParam) m_font.Reset(CopyFont(reinterpret_cast<HFONT>(wParam)));
+    if (wParam) {
+        m_logFont = Describe(reinterpret_cast<HFONT>(wParam));
+        m_font.Reset(CreateScaledFont(m_logFont, m_scale));
+    }
     Invalidate(TRUE);
     return result;
 }

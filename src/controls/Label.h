@@ -19,6 +19,9 @@ class CxStatic : public CStatic {
     void MakeLabelTransparent();
     // A ".bmp" file becomes the background; an unreadable file changes nothing.
     void LoadBackgroundBitmap(const char* path);
+    // Draws the text in the label's font at `percent` (the font the system made for its DPI,
+    // as at 96 DPI, enlarged); 100 is the font itself. The label's size is its owner's.
+    void SetScale(int percent);
 
     void PreSubclassWindow() override;
     void DrawItem(LPDRAWITEMSTRUCT item) override;
@@ -52,4 +55,6 @@ class CxStatic : public CStatic {
     winlib::Bitmap m_backgroundBitmap;
     BITMAP m_backgroundBitmapInfo{};
     winlib::Font m_font;
+    LOGFONTA m_logFont{};  // m_font before scaling
+    int m_scale = 100;
 };

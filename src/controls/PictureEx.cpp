@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <new>
 
+#include "app/portable/Scale.h"
 #include "controls/portable/GifBlocks.h"
 
 namespace gif = controls::gif;
@@ -103,6 +104,7 @@ BOOL CPictureEx::LoadFromMemory(HGLOBAL block, DWORD size) {
         m_picture->get_Height(&hmHeight);
         m_pictureWidth = ::MulDiv(hmWidth, ::GetDeviceCaps(dc, LOGPIXELSX), 2540);
         m_pictureHeight = ::MulDiv(hmHeight, ::GetDeviceCaps(dc, LOGPIXELSY), 2540);
+        m_sizedForDpi = ::GetDeviceCaps(dc, LOGPIXELSY);
         if (!gif::SizeAcceptable(m_pictureWidth, m_pictureHeight)) return FALSE;
         return PrepareCanvas(m_pictureWidth, m_pictureHeight);
     }
@@ -149,7 +151,7 @@ BOOL CPictureEx::LoadAnimation(const BYTE* data, DWORD size) {
 }
 
 BOOL CPictureEx::PrepareCanvas(int width, int height) {
-    SetWindowPos(nullptr, 0, 0, width, height, SWP_NOZORDER | SWP_NOMOVE);
+    SetWindowPos(nullptr, 0, 0, Shown(width), Shown(height), SWP_NOZORDER | SWP_NOMOVE);
     winlib::WindowDC screen(m_hWnd);
     if (!screen) return FALSE;
     m_canvasDC.Reset(::CreateCompatibleDC(screen));
@@ -239,7 +241,31 @@ void CPictureEx::Unload() {
     m_isGif = FALSE;
     m_pictureWidth = 0;
     m_pictureHeight = 0;
+    m_sizedForDpi = 0;
     m_backgroundColor = RGB(255, 255, 255);
+}
+
+void CPictureEx::SetScale(int percent) {
+    if (percent == m_scale) return;
+    m_scale = percent;
+    if (!m_canvasReady || !m_hWnd) return;
+    SetWindowPos(nullptr, 0, 0, Shown(m_pictureWidth), Shown(m_pictureHeight),
+                 SWP_NOZORDER | SWP_NOMOVE);
+    ::InvalidateRect(m_hWnd, nullptr, FALSE);
+}
+
+int CPictureEx::Shown(int canvasPixels) const {
+    // A still picture sized from its physical extent at the system's DPI is, at 96 DPI, that
+    // much smaller before it is enlarged; a GIF's pixels are pixels.
+    return m_sizedForDpi ? scale::ApplyToSystemSize(canvasPixels, m_scale, m_sizedForDpi)
+                         : scale::Apply(canvasPixels, m_scale);
+}
+
+RECT CPictureEx::OnScreen(RECT area) const {
+    if (m_scale == scale::kUnscaled) return area;
+    // One pixel more on each side: a canvas pixel's edge can fall inside a screen pixel.
+    return RECT{Shown(area.left) - 1, Shown(area.top) - 1, Shown(area.right) + 1,
+                Shown(area.bottom) + 1};
 }
 
 COLORREF CPictureEx::CanvasPixel(int x, int y) const {
@@ -286,7 +312,7 @@ void CPictureEx::Publish() {
                       m_canvasBits + row + changed.left);
         }
     }
-    RECT area{changed.left, changed.top, changed.right, changed.bottom};
+    RECT area = OnScreen(RECT{changed.left, changed.top, changed.right, changed.bottom});
     ::InvalidateRect(m_hWnd, &area, FALSE);
 }
 
@@ -294,7 +320,15 @@ void CPictureEx::OnPaint() {
     winlib::PaintDC paint(m_hWnd);
     if (!m_canvasDC) return;
     Lock lock(m_canvasLock);
-    ::BitBlt(paint, 0, 0, m_pictureWidth, m_pictureHeight, m_canvasDC, 0, 0, SRCCOPY);
+    const int percent = m_scale;
+    if (percent == scale::kUnscaled) {
+        ::BitBlt(paint, 0, 0, m_pictureWidth, m_pictureHeight, m_canvasDC, 0, 0, SRCCOPY);
+    } else {
+        // Whole canvas pixels, as a small animation is drawn: sharp at every factor.
+        ::SetStretchBltMode(paint, COLORONCOLOR);
+        ::StretchBlt(paint, 0, 0, Shown(m_pictureWidth), Shown(m_pictureHeight), m_canvasDC, 0, 0,
+                     m_pictureWidth, m_pictureHeight, SRCCOPY);
+    }
     // The copy must be done before the animation thread may write again.
     ::GdiFlush();
 }

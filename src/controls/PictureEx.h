@@ -46,6 +46,9 @@ class CPictureEx : public CStatic {
     void Stop();
     // Stops and releases everything.
     void Unload();
+    // Shows the picture at `percent` of its size (each canvas pixel enlarged when it is copied
+    // to the screen; the animation itself is unchanged): the control takes that size.
+    void SetScale(int percent);
 
     // What tests and callers may observe.
     bool IsPlaying() const { return m_thread != nullptr; }
@@ -100,6 +103,10 @@ class CPictureEx : public CStatic {
     BOOL LoadStill(HGLOBAL block, DWORD size);
     BOOL LoadAnimation(const BYTE* data, DWORD size);
     BOOL PrepareCanvas(int width, int height);
+    // Canvas pixels on the screen, and the control's area that shows an area of the canvas,
+    // at the scale.
+    int Shown(int canvasPixels) const;
+    RECT OnScreen(RECT canvasArea) const;
     void ReleaseCanvas();
 
     static unsigned __stdcall AnimationThreadProc(void* control);
@@ -126,4 +133,6 @@ class CPictureEx : public CStatic {
     HANDLE m_exitEvent;         // manual reset: wakes the thread from its frame wait
     IFrameListener* m_listener = nullptr;
     IPicture* m_picture = nullptr;  // a still picture, used on the dialog's thread only
+    std::atomic<int> m_scale{100};  // read by the animation thread when it asks for a repaint
+    int m_sizedForDpi = 0;          // a still picture's size is for this DPI; 0 for pixels
 };

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "controls/ScaledBitmap.h"
+
 namespace {
 
 const UINT kCaptionFormat = DT_SINGLELINE | DT_VCENTER | DT_CENTER;
@@ -43,8 +45,32 @@ CxSkinButton::Faces CxSkinButton::LoadSkinImages(const char* normal, const char*
     m_normalImage.Reset(LoadFaceImage(normal));
     m_pressedImage.Reset(LoadFaceImage(pressed));
     m_hoverImage.Reset(LoadFaceImage(hover));
+    ScaleFaces();
     return Faces{static_cast<bool>(m_normalImage), static_cast<bool>(m_pressedImage),
                  static_cast<bool>(m_hoverImage)};
+}
+
+void CxSkinButton::SetScale(int percent) {
+    if (percent == m_scale) return;
+    m_scale = percent;
+    ScaleFaces();
+    if (m_hWnd) Invalidate(TRUE);
+}
+
+void CxSkinButton::ScaleFaces() {
+    const bool scaled = m_scale != 100;
+    // The login window's colour key: pure green.
+    const COLORREF key = RGB(0, 255, 0);
+    m_scaledNormal.Reset(scaled ? controls::ScaleKeyedBitmap(m_normalImage, m_scale, key)
+                                : nullptr);
+    m_scaledPressed.Reset(scaled ? controls::ScaleKeyedBitmap(m_pressedImage, m_scale, key)
+                                 : nullptr);
+    m_scaledHover.Reset(scaled ? controls::ScaleKeyedBitmap(m_hoverImage, m_scale, key) : nullptr);
+}
+
+HBITMAP CxSkinButton::Shown(const winlib::Bitmap& image, const winlib::Bitmap& scaled) const {
+    // A face that could not be enlarged is shown as loaded rather than not at all.
+    return m_scale != 100 && scaled ? scaled.Get() : image.Get();
 }
 
 void CxSkinButton::SetTipText(CString text) {
@@ -135,7 +161,7 @@ void CxSkinButton::DrawItem(LPDRAWITEMSTRUCT item) {
 
     if ((item->itemState & ODS_SELECTED) || m_checkState) {
         if (m_pressedImage)
-            PaintImage(dc, rc, m_pressedImage);
+            PaintImage(dc, rc, Shown(m_pressedImage, m_scaledPressed));
         else
             FillFace(dc, rc);
         ::OffsetRect(&text, 1, 1);
@@ -143,7 +169,9 @@ void CxSkinButton::DrawItem(LPDRAWITEMSTRUCT item) {
         // Without a normal face the hover face is not used either.
         FillFace(dc, rc);
     } else {
-        PaintImage(dc, rc, m_hoverTracked && m_hoverImage ? m_hoverImage : m_normalImage);
+        PaintImage(dc, rc,
+                   m_hoverTracked && m_hoverImage ? Shown(m_hoverImage, m_scaledHover)
+                                                  : Shown(m_normalImage, m_scaledNormal));
     }
 
     ::SetTextColor(dc, m_textColor);
@@ -292,4 +320,4 @@ BEGIN_MESSAGE_TABLE(CxSkinButton, CButton)
     On::Message(BM_SETCHECK, &CxSkinButton::OnSetCheck),
     On::Message(BM_GETCHECK, &CxSkinButton::OnGetCheck),
 END_MESSAGE_TABLE()
-    // clang-format on
+// clang-format on

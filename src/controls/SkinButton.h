@@ -19,6 +19,10 @@ class CxSkinButton : public CButton {
         bool normal, pressed, hover;
     };
     Faces LoadSkinImages(const char* normal, const char* pressed, const char* hover);
+    // Shows the faces at `percent` of their size, enlarged once from the loaded images (pure
+    // green, the login window's colour key, stays exactly pure green); 100 shows them as
+    // loaded. Applies to faces loaded before and after; the button's own size is its owner's.
+    void SetScale(int percent);
     // The first call creates the tip (retried on a later call if that failed); later calls
     // change the text of the one tool.
     void SetTipText(CString text);
@@ -51,6 +55,10 @@ class CxSkinButton : public CButton {
     bool IsUnderCursor(POINT screenPoint) const;
     bool IsPushed() const;
     void PaintImage(HDC dc, const RECT& rc, HBITMAP image) const;
+    // Makes the enlarged faces for m_scale.
+    void ScaleFaces();
+    // The face that is drawn for a loaded image: its enlarged copy above 100 %.
+    HBITMAP Shown(const winlib::Bitmap& image, const winlib::Bitmap& scaled) const;
 
     bool m_checkState = false;
     int m_buttonKind = 0;
@@ -61,4 +69,9 @@ class CxSkinButton : public CButton {
     winlib::Bitmap m_pressedImage;
     winlib::Bitmap m_hoverImage;
     COLORREF m_textColor;
+    int m_scale = 100;
+    // The three faces at m_scale, above 100 % only.
+    winlib::Bitmap m_scaledNormal;
+    winlib::Bitmap m_scaledPressed;
+    winlib::Bitmap m_scaledHover;
 };

@@ -3,12 +3,13 @@
 #include "res/resource.h"
 
 BEGIN_MESSAGE_TABLE(CImgWnd, CDialog)
-On::CtlColor(&CImgWnd::OnCtlColor),
-    END_MESSAGE_TABLE()
+    On::CtlColor(&CImgWnd::OnCtlColor), On::Message(WM_DPICHANGED, &CImgWnd::OnDpiChanged),
+END_MESSAGE_TABLE()
 
-        CImgWnd::CImgWnd(const wchar_t* backgroundPath)
+CImgWnd::CImgWnd(const wchar_t* backgroundPath, int scalePercent)
     : CDialog(IDD_LOGIN),
-      m_pBackground(std::make_unique<CTranslucentDialog>(backgroundPath, this)),
+      m_pBackground(std::make_unique<CTranslucentDialog>(backgroundPath, this, scalePercent)),
+      m_scale(scalePercent),
       m_crKey(RGB(0, 255, 0)),
       m_brKey(::CreateSolidBrush(m_crKey)) {
     // A popup dialog's parent at creation becomes its owner: the background window owns
@@ -34,6 +35,8 @@ BOOL CImgWnd::OnInitDialog() {
 }
 
 void CImgWnd::OnOK() {}
+
+void CImgWnd::OnFrameDpiChanged(int, const RECT&) {}
 
 void CImgWnd::OnCancel() {
     if (HWND owner = GetParent()) ::SendMessageA(owner, WM_CLOSE, 0, 0);

@@ -12,8 +12,9 @@
 
 class CImgWnd : public CDialog {
   public:
-    // `backgroundPath`: full path of the background image, or null for none.
-    explicit CImgWnd(const wchar_t* backgroundPath);
+    // `backgroundPath`: full path of the background image, or null for none; the background
+    // shows it at `scalePercent`.
+    explicit CImgWnd(const wchar_t* backgroundPath, int scalePercent = scale::kUnscaled);
     ~CImgWnd() override;
 
     // Runs the background window's modal loop; it creates this window as it starts.
@@ -26,12 +27,20 @@ class CImgWnd : public CDialog {
 
     CTranslucentDialog* Background() const { return m_pBackground.get(); }
 
+    // The background window has moved to a monitor of `dpi` (WM_DPICHANGED); `suggested` is
+    // the system's rectangle for it there. A frame with a scale that follows the monitor
+    // rescales itself; by default nothing changes.
+    virtual void OnFrameDpiChanged(int dpi, const RECT& suggested);
+
     DECLARE_MESSAGE_TABLE()
 
   protected:
     HBRUSH OnCtlColor(HDC dc, HWND control, UINT kind);
+    // This window goes where the background window goes, whatever its own DPI says.
+    LRESULT OnDpiChanged(WPARAM, LPARAM) { return 0; }
 
     std::unique_ptr<CTranslucentDialog> m_pBackground;
+    int m_scale;  // the skin's scale, in percent
     COLORREF m_crKey;
     winlib::Brush m_brKey;
 };

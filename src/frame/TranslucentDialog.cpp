@@ -1,6 +1,7 @@
 #include "frame/TranslucentDialog.h"
 
 #include <cstring>
+#include <new>
 
 #include "winlib/StartupProfile.h"
 #include "frame/ImgWnd.h"
@@ -35,6 +36,33 @@ bool CopyPremultiplied(Gdiplus::Bitmap& image, int width, int height, void* bits
     return true;
 }
 
+// The image's straight-alpha pixels, enlarged to `percent`; empty when that cannot be done.
+scale::Image Enlarged(Gdiplus::Bitmap& image, int percent) {
+    scale::Image source;
+    source.width = static_cast<int>(image.GetWidth());
+    source.height = static_cast<int>(image.GetHeight());
+    Gdiplus::Rect all(0, 0, source.width, source.height);
+    Gdiplus::BitmapData data{};
+    if (source.Empty() || image.LockBits(&all, Gdiplus::ImageLockModeRead, PixelFormat32bppARGB,
+                                         &data) != Gdiplus::Ok)
+        return scale::Image();
+    try {
+        source.pixels.resize(static_cast<size_t>(source.width) * source.height);
+        for (int y = 0; y < source.height; ++y) {
+            const auto* row = static_cast<const std::uint8_t*>(data.Scan0) +
+                              static_cast<std::ptrdiff_t>(y) * data.Stride;
+            std::memcpy(&source.pixels[static_cast<size_t>(y) * source.width], row,
+                        static_cast<size_t>(source.width) * 4);
+        }
+        image.UnlockBits(&data);
+        return scale::Resample(source, scale::Apply(source.width, percent),
+                               scale::Apply(source.height, percent));
+    } catch (const std::bad_alloc&) {
+        image.UnlockBits(&data);
+        return scale::Image();
+    }
+}
+
 }  // namespace
 
 BEGIN_MESSAGE_TABLE(CTranslucentDialog, CDialog)
@@ -42,14 +70,19 @@ BEGIN_MESSAGE_TABLE(CTranslucentDialog, CDialog)
         On::Size(&CTranslucentDialog::OnSize), On::Create(&CTranslucentDialog::OnCreate),
         On::LButtonDown(&CTranslucentDialog::OnLButtonDown),
         On::Message(WM_WINDOWPOSCHANGED, &CTranslucentDialog::OnWindowPosChanged),
+        On::Message(WM_DPICHANGED, &CTranslucentDialog::OnDpiChanged),
 END_MESSAGE_TABLE()
 
-CTranslucentDialog::CTranslucentDialog(const wchar_t* imagePath, CImgWnd* ownerWnd)
+CTranslucentDialog::CTranslucentDialog(const wchar_t* imagePath, CImgWnd* ownerWnd,
+                                       int scalePercent)
     : CDialog(IDD_LOGIN, nullptr),
       m_hIcon(static_cast<HICON>(
           ::LoadImageA(nullptr, "data\\main.ico", IMAGE_ICON, 0, 0, LR_LOADFROMFILE))),
       m_pImage(LoadImageFile(imagePath)),
-      m_pOwnerWnd(ownerWnd) {}
+      m_pOwnerWnd(ownerWnd),
+      m_scale(scalePercent) {
+    ScaleImage();
+}
 
 CTranslucentDialog::~CTranslucentDialog() {
     // The window uses the icon: it goes first.
@@ -58,7 +91,24 @@ CTranslucentDialog::~CTranslucentDialog() {
 
 SIZE CTranslucentDialog::ImageSize() const {
     if (!m_pImage) return SIZE{0, 0};
+    if (m_scale != scale::kUnscaled) return SIZE{m_scaled.width, m_scaled.height};
     return SIZE{static_cast<LONG>(m_pImage->GetWidth()), static_cast<LONG>(m_pImage->GetHeight())};
+}
+
+void CTranslucentDialog::ScaleImage() {
+    m_scaled = scale::Image();
+    if (!m_pImage || m_scale == scale::kUnscaled) return;
+    m_scaled = Enlarged(*m_pImage, m_scale);
+    // An image too large to enlarge cannot be shown at this scale: as if it had not loaded.
+    if (m_scaled.Empty()) DropImage();
+}
+
+void CTranslucentDialog::SetScale(int percent) {
+    if (percent == m_scale) return;
+    m_scale = percent;
+    if (!m_pImage) return;
+    ScaleImage();
+    if (m_hWnd) PaintLayered();
 }
 
 int CTranslucentDialog::OnCreate(LPCREATESTRUCTA) {
@@ -79,6 +129,7 @@ int CTranslucentDialog::OnCreate(LPCREATESTRUCTA) {
 
 void CTranslucentDialog::DropImage() {
     m_pImage.reset();
+    m_scaled = scale::Image();
 }
 
 BOOL CTranslucentDialog::OnInitDialog() {
@@ -126,7 +177,11 @@ void CTranslucentDialog::PaintLayered() {
 
     std::memset(bits, 0, info.bmiHeader.biSizeImage);  // fully transparent
     winlib::SelectObjectScope selected(memoryDC, dib);
-    if (!CopyPremultiplied(*m_pImage, size.cx, size.cy, bits)) {
+    if (m_scale != scale::kUnscaled) {
+        pixels::PremultiplyToBottomUp(reinterpret_cast<const std::uint8_t*>(m_scaled.pixels.data()),
+                                      static_cast<std::ptrdiff_t>(size.cx) * 4, size.cx, size.cy,
+                                      static_cast<std::uint32_t*>(bits));
+    } else if (!CopyPremultiplied(*m_pImage, size.cx, size.cy, bits)) {
         DropImage();
         return;
     }
@@ -176,6 +231,14 @@ LRESULT CTranslucentDialog::OnWindowPosChanged(WPARAM, LPARAM lParam) {
         m_pOwnerWnd->ShowWindow(SW_SHOWNA);
     }
     return result;
+}
+
+LRESULT CTranslucentDialog::OnDpiChanged(WPARAM wParam, LPARAM lParam) {
+    // The frame's owner decides what a new DPI means for the skin; the system's suggested
+    // rectangle gives the new place.
+    const RECT* suggested = reinterpret_cast<const RECT*>(lParam);
+    if (m_pOwnerWnd && suggested) m_pOwnerWnd->OnFrameDpiChanged(HIWORD(wParam), *suggested);
+    return 0;
 }
 
 BOOL CTranslucentDialog::OnEraseBkgnd(HDC) {

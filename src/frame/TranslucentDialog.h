@@ -7,6 +7,8 @@
 
 #include <memory>
 
+#include "app/portable/Resample.h"
+#include "app/portable/Scale.h"
 #include "frame/RenderListener.h"
 #include "winlib/Dialog.h"
 #include "winlib/Handles.h"
@@ -16,8 +18,10 @@ class CImgWnd;
 class CTranslucentDialog : public CDialog, public IRenderListener {
   public:
     // Loads the icon "data\main.ico" and the image at once; GDI+ must be running.
-    // `imagePath` may be null: the window then shows nothing.
-    CTranslucentDialog(const wchar_t* imagePath, CImgWnd* ownerWnd);
+    // `imagePath` may be null: the window then shows nothing. Above 100 %, the image is
+    // enlarged to `scalePercent` here, once, and shown at that size.
+    CTranslucentDialog(const wchar_t* imagePath, CImgWnd* ownerWnd,
+                       int scalePercent = scale::kUnscaled);
     ~CTranslucentDialog() override;
 
     BOOL OnInitDialog() override;
@@ -27,9 +31,13 @@ class CTranslucentDialog : public CDialog, public IRenderListener {
     // Presents the image: the window becomes exactly as large as the image.
     void PaintLayered();
 
-    // Width and height of the loaded image; 0 by 0 when it did not load or could not be
-    // shown (its pixels unreadable, or no front window to go over it).
+    // Width and height of the image as shown, at the scale; 0 by 0 when it did not load or
+    // could not be shown (its pixels unreadable, or no front window to go over it).
     SIZE ImageSize() const;
+    // Shows the image at another scale, enlarged again from the file's own pixels, and
+    // presents it if the window exists.
+    void SetScale(int percent);
+    int Scale() const { return m_scale; }
     // The loaded image, or null; for tests.
     Gdiplus::Bitmap* Image() const { return m_pImage.get(); }
 
@@ -42,14 +50,19 @@ class CTranslucentDialog : public CDialog, public IRenderListener {
     void OnSize(UINT type, int cx, int cy);
     void OnLButtonDown(UINT flags, POINT pt);
     LRESULT OnWindowPosChanged(WPARAM wParam, LPARAM lParam);
+    LRESULT OnDpiChanged(WPARAM wParam, LPARAM lParam);
     // Gives the front window the size (cx, cy).
     void FollowSize(int cx, int cy);
     // From now on the window behaves as if its image had not loaded.
     void DropImage();
+    // Enlarges the image to m_scale into m_scaled; drops the image when that cannot be done.
+    void ScaleImage();
 
     winlib::Icon m_hIcon;
     std::unique_ptr<Gdiplus::Bitmap> m_pImage;
     BLENDFUNCTION m_blend{};
     bool m_bDragMove = true;
     CImgWnd* m_pOwnerWnd;  // the front window object; not owned
+    int m_scale;
+    scale::Image m_scaled;  // the image at m_scale, above 100 % only
 };

@@ -1,6 +1,8 @@
 #include "game/EnterGameDlg.h"
 
 #include "app/ConfigStore.h"
+#include "app/SkinScale.h"
+#include "controls/ScaledBitmap.h"
 #include "diag/Log.h"
 #include "game/portable/GameLayout.h"
 #include "res/resource.h"
@@ -42,6 +44,7 @@ BEGIN_MESSAGE_TABLE(CEnterGameDlg, CDialog)
         On::Clicked(IDC_GAME_FORUM, &CEnterGameDlg::OnForumButton),
         On::MenuCommand(kTrayMenuOpenId, &CEnterGameDlg::OnTrayMenuOpen),
         On::Message(WM_TRAY_NOTIFY, &CEnterGameDlg::OnTrayNotify),
+        On::Message(WM_DPICHANGED, &CEnterGameDlg::OnDpiChanged),
         On::Close(&CEnterGameDlg::OnClose), On::Destroy(&CEnterGameDlg::OnDestroy),
 END_MESSAGE_TABLE()
 
@@ -53,7 +56,8 @@ CEnterGameDlg::CEnterGameDlg()
       m_bHiddenByHotKey(false),
       m_nid{},
       m_hIcon(static_cast<HICON>(
-          ::LoadImageA(nullptr, "data\\main.ico", IMAGE_ICON, 0, 0, LR_LOADFROMFILE))) {
+          ::LoadImageA(nullptr, "data\\main.ico", IMAGE_ICON, 0, 0, LR_LOADFROMFILE))),
+      m_scale(scale::kUnscaled) {
     m_wpSaved.length = sizeof(m_wpSaved);
 }
 
@@ -91,6 +95,8 @@ BOOL CEnterGameDlg::OnInitDialog() {
                     diag::SystemError(::GetLastError()).c_str());
     m_bMaximized = false;
     m_bInitialized = true;
+    // The window opens on the primary monitor (its first placement is on the primary screen).
+    m_scale = skinscale::PercentOnPrimary();
 
     const std::string background = ImagePath("game_bg");
     m_bmpBackground.Reset(static_cast<HBITMAP>(
@@ -105,22 +111,24 @@ BOOL CEnterGameDlg::OnInitDialog() {
                                     gamewindow::ColourComponent(Number("game_title_g")),
                                     gamewindow::ColourComponent(Number("game_title_b"))));
     m_stTitle.MakeLabelTransparent();
-    m_stTitle.MoveWindow(Number("game_title_posx"), Number("game_title_posy"),
-                         gamewindow::kTitleWidth, gamewindow::kTitleHeight, TRUE);
 
-    m_picGame.MoveWindow(Number("game_gamepic_posx"), Number("game_gamepic_posy"),
-                         gamewindow::kPictureWidth, gamewindow::kPictureHeight, TRUE);
+    // The picture takes its scale before it loads: it sizes itself to the picture.
+    m_picGame.SetScale(m_scale);
+    m_picGame.MoveWindow(Scaled(Number("game_gamepic_posx")), Scaled(Number("game_gamepic_posy")),
+                         Scaled(gamewindow::kPictureWidth), Scaled(gamewindow::kPictureHeight),
+                         TRUE);
     const std::string picture = ImagePath("game_gamepic_normal");
     if (!m_picGame.LoadFile(picture.c_str()))
         diag::ImageNotLoaded("game_gamepic_normal", picture,
                              "not a picture the system decoder reads");
     m_picGame.Draw();
+    ApplyScale();
 
     // Created a little higher than its final place; the first layout moves it below the band.
     RECT client = GetClientRect();
     CString url = m_strUrl;
-    m_browser.CreateFromPlaceholder(this, IDC_GAME_BROWSER, url, 0, 24, client.right,
-                                    client.bottom - 25);
+    m_browser.CreateFromPlaceholder(this, IDC_GAME_BROWSER, url, 0, Scaled(24), client.right,
+                                    client.bottom - Scaled(25));
     // No skinned button may become the default one.
     SendMessage(DM_SETDEFID, IDC_GAME_BROWSER);
 
@@ -131,6 +139,37 @@ BOOL CEnterGameDlg::OnInitDialog() {
     Move(*this, gamewindow::InitialPlacement(screen.right, screen.bottom));
     ::SetForegroundWindow(m_hWnd);
     return TRUE;
+}
+
+int CEnterGameDlg::Scaled(int value) const {
+    return scale::Apply(value, m_scale);
+}
+
+void CEnterGameDlg::ApplyScale() {
+    m_bmpScaledBackground.Reset(
+        m_scale != scale::kUnscaled ? controls::ScaleBitmap(m_bmpBackground, m_scale) : nullptr);
+    m_stTitle.SetScale(m_scale);
+    m_stTitle.MoveWindow(Scaled(Number("game_title_posx")), Scaled(Number("game_title_posy")),
+                         Scaled(gamewindow::kTitleWidth), Scaled(gamewindow::kTitleHeight), TRUE);
+    m_picGame.SetScale(m_scale);
+    m_picGame.SetWindowPos(nullptr, Scaled(Number("game_gamepic_posx")),
+                           Scaled(Number("game_gamepic_posy")), 0, 0,
+                           SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    for (const gamewindow::ButtonRole& button : gamewindow::kSkinOrder)
+        ButtonById(button.id)->SetScale(m_scale);
+    m_browser.SetZoom(m_scale);  // the pages too, from the first one on
+}
+
+LRESULT CEnterGameDlg::OnDpiChanged(WPARAM wParam, LPARAM lParam) {
+    const int percent = skinscale::PercentForDpi(skinscale::DpiOfDpiChanged(wParam));
+    const RECT* suggested = reinterpret_cast<const RECT*>(lParam);
+    if (percent == m_scale || !suggested) return 0;
+    m_scale = percent;
+    ApplyScale();
+    // The system's rectangle for the window there; its WM_SIZE lays the controls out again.
+    MoveWindow(*suggested, TRUE);
+    Invalidate(TRUE);
+    return 0;
 }
 
 void CEnterGameDlg::LoadSkin() {
@@ -182,9 +221,12 @@ void CEnterGameDlg::OnOK() {}
 BOOL CEnterGameDlg::OnEraseBkgnd(HDC dc) {
     RECT client = GetClientRect();
     BITMAP image{};
-    if (m_bmpBackground && ::GetObjectA(m_bmpBackground, sizeof(image), &image)) {
+    // Above 100 % the background enlarged once at load, stretched like the file's own.
+    HBITMAP background =
+        m_bmpScaledBackground ? m_bmpScaledBackground.Get() : m_bmpBackground.Get();
+    if (background && ::GetObjectA(background, sizeof(image), &image)) {
         winlib::MemoryDC memory(dc);
-        winlib::SelectObjectScope select(memory, m_bmpBackground);
+        winlib::SelectObjectScope select(memory, background);
         ::StretchBlt(dc, 0, 0, client.right, client.bottom, memory, 0, 0, image.bmWidth,
                      image.bmHeight, SRCCOPY);
     } else {
@@ -206,11 +248,11 @@ void CEnterGameDlg::OnSize(UINT, int cx, int cy) {
 // The browser fills everything below the top band; the buttons keep their distance from the
 // right edge. The title and the picture stay where initialisation put them.
 void CEnterGameDlg::LayOut(int cx, int cy) {
-    if (m_browser.GetBrowser()) Move(m_browser, gamewindow::BrowserBox(cx, cy));
+    if (m_browser.GetBrowser()) Move(m_browser, gamewindow::BrowserBox(cx, cy, m_scale));
     if (!m_bInitialized) return;
     // A running animation is left running: one animation per picture.
     m_picGame.Draw();
-    for (const gamewindow::ButtonPlace& place : gamewindow::LayoutButtons(cx, &Value))
+    for (const gamewindow::ButtonPlace& place : gamewindow::LayoutButtons(cx, &Value, m_scale))
         Move(*ButtonById(place.id), place.box);
 }
 

@@ -67,6 +67,8 @@ class CEnterGameDlg : public CDialog {
     bool m_bHiddenByHotKey;
     NOTIFYICONDATAW m_nid;  // wide, for the tip's built-in text
     winlib::Icon m_hIcon;   // "data\main.ico": the window's icon, drawn while minimised
+    int m_scale;            // the skin's scale, in percent; set by OnInitDialog
+    winlib::Bitmap m_bmpScaledBackground;  // the background at the scale, above 100 % only
 
     DECLARE_MESSAGE_TABLE()
 
@@ -88,13 +90,19 @@ class CEnterGameDlg : public CDialog {
     void OnServiceButton();
     void OnForumButton();
     LRESULT OnTrayNotify(WPARAM iconId, LPARAM mouseMessage);
+    // With the "auto" scale, a monitor of another DPI rescales the window and its skin.
+    LRESULT OnDpiChanged(WPARAM dpi, LPARAM suggested);
     void OnTrayMenuOpen();
     void OnClose();
     void OnDestroy();
 
   private:
     CxSkinButton* ButtonById(int id);
+    // A position or size of the skin at the window's scale.
+    int Scaled(int value) const;
     void LoadSkin();
+    // Everything of the skin that depends on the scale, apart from the layout on WM_SIZE.
+    void ApplyScale();
     void LayOut(int cx, int cy);
     // The browser control's FullScreen property, which holds the full-screen state.
     bool IsBrowserFullScreen() const;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/ConfigStore.h"
+#include "app/SkinScale.h"
 #include "diag/Log.h"
 #include "winlib/StartupProfile.h"
 #include "res/resource.h"
@@ -26,16 +27,24 @@ const wchar_t* OrNull(const std::wstring& text) {
     return text.empty() ? nullptr : text.c_str();
 }
 
+// A position or size of the skin, read from the key, at the scale.
+int Scaled(const std::string& key, int percent) {
+    return scale::Apply(CConfigStore::Instance().IntValue(key), percent);
+}
+
+// Places one skin button at the scale: keys "<prefix>_posx" and so on.
+void PlaceButton(CxSkinButton& button, const std::string& prefix, int percent) {
+    button.SetScale(percent);
+    button.MoveWindow(Scaled(prefix + "_posx", percent), Scaled(prefix + "_posy", percent),
+                      Scaled(prefix + "_width", percent), Scaled(prefix + "_height", percent),
+                      TRUE);
+}
+
 const char kNotBmp[] = "not a BMP file the system loads";
 
-// Places one skin button and gives it its faces and tip: keys "<prefix>_posx" and so on.
-void SetUpButton(CxSkinButton& button, const std::string& prefix, const char* tip) {
+// Gives one skin button its faces and tip.
+void SkinButton(CxSkinButton& button, const std::string& prefix, const char* tip) {
     CConfigStore& config = CConfigStore::Instance();
-    int x = config.IntValue(prefix + "_posx");
-    int y = config.IntValue(prefix + "_posy");
-    int width = config.IntValue(prefix + "_width");
-    int height = config.IntValue(prefix + "_height");
-    button.MoveWindow(x, y, width, height, TRUE);
     std::string normal = config.ImagePath(prefix + "_normal");
     std::string pressed = config.ImagePath(prefix + "_down");
     std::string hover = config.ImagePath(prefix + "_over");
@@ -50,7 +59,7 @@ void SetUpButton(CxSkinButton& button, const std::string& prefix, const char* ti
 }  // namespace
 
 CMainDlg::CMainDlg()
-    : CImgWnd(OrNull(LoginBackgroundPathW())),
+    : CImgWnd(OrNull(LoginBackgroundPathW()), skinscale::PercentOnPrimary()),
       m_hIcon(static_cast<HICON>(
           ::LoadImageA(nullptr, "data\\main.ico", IMAGE_ICON, 0, 0, LR_LOADFROMFILE))) {
     if (m_pBackground->ImageSize().cx == 0)
@@ -71,20 +80,60 @@ BOOL CMainDlg::OnInitDialog() {
     CImgWnd::OnInitDialog();
     STARTUP_MARK("windows created");
 
-    CConfigStore& config = CConfigStore::Instance();
-    std::string url = config.Value("login_url");
-    int x = config.IntValue("login_browserctrl_posx");
-    int y = config.IntValue("login_browserctrl_posy");
-    int width = config.IntValue("login_browserctrl_width");
-    int height = config.IntValue("login_browserctrl_height");
+    std::string url = CConfigStore::Instance().Value("login_url");
     // Both windows still stand at the screen's origin, so the screen rectangle the browser
     // takes is measured from the top-left corner of the background image.
-    m_browser.CreateFromPlaceholder(this, IDC_LOGIN_BROWSER, url.c_str(), x, y, width, height);
+    m_createdRect = GetWindowRect();
+    m_createdOrigin = POINT{0, 0};
+    ClientToScreen(&m_createdOrigin);
+    m_browser.SetZoom(m_scale);  // the pages at the skin's scale
+    m_browser.CreateFromPlaceholder(
+        this, IDC_LOGIN_BROWSER, url.c_str(), Scaled("login_browserctrl_posx", m_scale),
+        Scaled("login_browserctrl_posy", m_scale), Scaled("login_browserctrl_width", m_scale),
+        Scaled("login_browserctrl_height", m_scale));
+    if (m_scale != scale::kUnscaled) PlaceBrowserControl();
 
-    SetUpButton(m_btnMinimize, "login_minibtn", "MiniWindow");
-    SetUpButton(m_btnClose, "login_closebtn", "closewindow");
+    PlaceButton(m_btnMinimize, "login_minibtn", m_scale);
+    SkinButton(m_btnMinimize, "login_minibtn", "MiniWindow");
+    PlaceButton(m_btnClose, "login_closebtn", m_scale);
+    SkinButton(m_btnClose, "login_closebtn", "closewindow");
     STARTUP_MARK("buttons set up");
     return TRUE;
+}
+
+void CMainDlg::PlaceBrowserControl() {
+    HWND control =
+        m_browser.m_hWnd ? ::GetDlgItem(m_browser.m_hWnd, SimpleBrowser::kControlId) : nullptr;
+    if (!control) return;
+    const int width = m_createdRect.right - m_createdRect.left;
+    const int height = m_createdRect.bottom - m_createdRect.top;
+    const scale::Edges edges =
+        scale::LoginControlRect(m_createdRect.left, m_createdRect.top, width, height, m_scale);
+    ::MoveWindow(control, edges.left, edges.top, edges.right - edges.left, edges.bottom - edges.top,
+                 TRUE);
+}
+
+void CMainDlg::OnFrameDpiChanged(int dpi, const RECT& suggested) {
+    const int percent = skinscale::PercentForDpi(dpi);
+    if (percent == m_scale || !m_pBackground || !m_hWnd) return;
+    m_scale = percent;
+    // The background moves to the system's place for it and presents its image at the new
+    // scale there; the login window follows both.
+    m_pBackground->SetWindowPos(nullptr, suggested.left, suggested.top, 0, 0,
+                                SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    m_pBackground->SetScale(percent);
+
+    if (m_browser.m_hWnd) {
+        // Where the browser took its place at creation, now at the new scale.
+        m_browser.MoveWindow(Scaled("login_browserctrl_posx", percent) - m_createdOrigin.x,
+                             Scaled("login_browserctrl_posy", percent) - m_createdOrigin.y,
+                             Scaled("login_browserctrl_width", percent),
+                             Scaled("login_browserctrl_height", percent), TRUE);
+        PlaceBrowserControl();
+    }
+    m_browser.SetZoom(percent);
+    PlaceButton(m_btnMinimize, "login_minibtn", percent);
+    PlaceButton(m_btnClose, "login_closebtn", percent);
 }
 
 void CMainDlg::OnPaint() {

@@ -12,6 +12,8 @@ class CMainDlg : public CImgWnd {
     ~CMainDlg() override;
 
     BOOL OnInitDialog() override;
+    // With the "auto" scale, a monitor of another DPI rescales the whole frame.
+    void OnFrameDpiChanged(int dpi, const RECT& suggested) override;
 
     // The confirmation asked before the close button ends the process.
     static const wchar_t kCloseQuestion[];
@@ -25,10 +27,16 @@ class CMainDlg : public CImgWnd {
     void OnPaint();
     void OnCloseButton();
     void OnMinimizeButton();
+    // Puts the browser's control 20 skin pixels inside its host, at the scale.
+    void PlaceBrowserControl();
 
     CxSkinButton m_btnMinimize;
     CxSkinButton m_btnClose;
     SimpleBrowser m_browser;
     // Drawn only while this window is minimised on its own.
     winlib::Icon m_hIcon;
+    // The login window when the browser was created: its rectangle, which the browser's
+    // control is measured against, and its client origin, which the browser's was taken from.
+    RECT m_createdRect{};
+    POINT m_createdOrigin{};
 };

@@ -155,6 +155,22 @@ expect bad-trust 1 trusted_hosts:trust-entry
 d=$(fresh login-untrusted); set_value "$d" trusted_hosts "example.com 127.0.0.1:8766"
 expect login-untrusted 1 login_url:not-trusted
 
+# The optional scale key: a percentage from 100 to 300 or auto; anything else is reported.
+add_key() {  # add_key DIR KEY VALUE
+  sed -i "s|</config>|<$2>$3</$2></config>|" "$1/config.xml"
+}
+d=$(fresh scale-200); add_key "$d" scale 200
+expect scale-200 0
+d=$(fresh scale-auto); add_key "$d" scale auto
+expect scale-auto 0
+d=$(fresh scale-percent-sign); add_key "$d" scale "150%"
+expect scale-percent-sign 1 scale:scale
+d=$(fresh scale-too-large); add_key "$d" scale 301
+expect scale-too-large 1 scale:scale
+d=$(fresh scale-typo); add_key "$d" sacle 200
+expect scale-typo 1 sacle:unknown
+grep -qF '"suggestion": "scale"' <<<"$("$tool" --json "$d")" && ok "scale-typo: suggests scale" || bad "scale-typo: no suggestion"
+
 # Edge cases of XML itself, where the parser's verdict decides.
 d=$(fresh space-before-declaration); sed -i '1s/^/\n/' "$d/config.xml"
 expect space-before-declaration 2

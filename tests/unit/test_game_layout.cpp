@@ -126,6 +126,39 @@ TEST(GameWindowLayout, ReadsTheKeysAgainOnEveryPass) {
     EXPECT_EQ(gamewindow::LayoutButtons(800, keys.Lookup())[1].box.x, 710);
 }
 
+TEST(GameWindowLayout, AScaledSkinScalesTheBandAndEveryButtonKey) {
+    struct Case {
+        int percent;
+        Box browser;  // client 1000 x 700
+        Box close;    // posx 30, posy 5, 25 x 20
+    };
+    const Case cases[] = {
+        {100, {0, 31, 1000, 669}, {970, 5, 25, 20}},
+        {125, {0, 39, 1000, 661}, {962, 6, 31, 25}},  // 38.75, 37.5, 6.25, 31.25
+        {150, {0, 47, 1000, 653}, {955, 8, 38, 30}},  // 46.5, 45, 7.5, 37.5
+        {200, {0, 62, 1000, 638}, {940, 10, 50, 40}},
+        {300, {0, 93, 1000, 607}, {910, 15, 75, 60}},
+    };
+    for (const Case& c : cases) {
+        Keys keys;
+        keys.table = {{"game_closebtn_posx", "30"},
+                      {"game_closebtn_posy", "5"},
+                      {"game_closebtn_width", "25"},
+                      {"game_closebtn_height", "20"}};
+        EXPECT_EQ(gamewindow::BrowserBox(1000, 700, c.percent), c.browser) << c.percent;
+        EXPECT_EQ(gamewindow::LayoutButtons(1000, keys.Lookup(), c.percent)[0].box, c.close)
+            << c.percent;
+    }
+    // Below the scaled band the browser has no height, never a negative one.
+    EXPECT_EQ(gamewindow::BrowserBox(500, 40, 200), (Box{0, 62, 500, 0}));
+    // Extreme numbers stay inside the int range at every factor.
+    Keys keys;
+    keys.table = {{"game_closebtn_posx", "-2147483648"}, {"game_closebtn_width", "2147483647"}};
+    const Box extreme = gamewindow::LayoutButtons(65535, keys.Lookup(), 300)[0].box;
+    EXPECT_EQ(extreme.x, INT_MAX);
+    EXPECT_EQ(extreme.width, INT_MAX);
+}
+
 TEST(GameWindowSkin, EveryButtonIsSkinnedOnceAndKeysFollowTheRoleWord) {
     std::set<int> skinned, laidOut;
     for (const auto& b : gamewindow::kSkinOrder) skinned.insert(b.id);

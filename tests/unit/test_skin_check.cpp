@@ -44,6 +44,7 @@ TEST(SkinKeys, NearestKeyFindsTyposOnly) {
         {"game_closebtn_callbacktip", "game_closebtn_callbacktips"},
         {"Game_Title", "game_title"},
         {"login_minbtn_width", "login_minibtn_width"},
+        {"sacle", "scale"},
         {"background_music", ""},
         {"x", ""},
     };
@@ -251,6 +252,44 @@ TEST(SkinCheck, EachFaultIsReportedOnceWithItsKey) {
         bad.spoil(fixture);
         EXPECT_EQ(Skin::Summary(fixture.Check()), bad.expected) << bad.what;
     }
+}
+
+TEST(SkinCheck, TheScaleKeyIsOptionalAndItsValueChecked) {
+    const struct {
+        const char* value;  // null: no key
+        const char* expected;
+    } cases[] = {
+        {nullptr, ""},
+        {"", ""},
+        {"100", ""},
+        {"150", ""},
+        {"300", ""},
+        {"auto", ""},
+        {"Auto", ""},
+        {" 200 ", ""},
+        {"auto ", ""},
+        {"abc", "scale:scale "},
+        {"99", "scale:scale "},
+        {"301", "scale:scale "},
+        {"-5", "scale:scale "},
+        {"150%", "scale:scale "},
+        {"1.5", "scale:scale "},
+    };
+    for (const auto& c : cases) {
+        Skin fixture;
+        if (c.value) fixture.extra.push_back({"scale", c.value, 90});
+        const std::vector<Finding> findings = fixture.Check();
+        EXPECT_EQ(Skin::Summary(findings), c.expected) << (c.value ? c.value : "(no key)");
+        if (!findings.empty()) {
+            EXPECT_NE(findings[0].message.find(std::string("\"") + c.value + "\""),
+                      std::string::npos);
+            EXPECT_NE(findings[0].message.find("unscaled"), std::string::npos);
+        }
+    }
+    // Spelt in capitals, the key is not read at all.
+    Skin fixture;
+    fixture.extra.push_back({"SCALE", "200", 90});
+    EXPECT_EQ(Skin::Summary(fixture.Check()), "SCALE:case ");
 }
 
 // The operator's error page: a file of the data folder that the browser can show as a page.

@@ -2,6 +2,7 @@
 
 #include <climits>
 
+#include "app/portable/Scale.h"
 #include "app/portable/Values.h"
 #include "res/resource.h"
 
@@ -58,11 +59,12 @@ int ColourComponent(int value) {
     return static_cast<int>(static_cast<unsigned>(value) & 0xFFu);
 }
 
-Box BrowserBox(int clientWidth, int clientHeight) {
+Box BrowserBox(int clientWidth, int clientHeight, int percent) {
+    const int band = scale::Apply(kTopBand, percent);
     Box box;
-    box.y = kTopBand;
+    box.y = band;
     box.width = clientWidth;
-    box.height = clientHeight > kTopBand ? clientHeight - kTopBand : 0;
+    box.height = clientHeight > band ? clientHeight - band : 0;
     return box;
 }
 
@@ -75,12 +77,12 @@ Box ButtonBox(int clientWidth, int posx, int posy, int width, int height) {
     return box;
 }
 
-std::array<ButtonPlace, 10> LayoutButtons(int clientWidth, const ValueLookup& value) {
+std::array<ButtonPlace, 10> LayoutButtons(int clientWidth, const ValueLookup& value, int percent) {
     std::array<ButtonPlace, 10> places{};
     for (size_t i = 0; i < kLayoutOrder.size(); ++i) {
         const char* role = kLayoutOrder[i].role;
         auto number = [&](const char* suffix) {
-            return values::ToInt(value(ButtonKey(role, suffix)));
+            return scale::Apply(values::ToInt(value(ButtonKey(role, suffix))), percent);
         };
         places[i].id = kLayoutOrder[i].id;
         places[i].box = ButtonBox(clientWidth, number("posx"), number("posy"), number("width"),

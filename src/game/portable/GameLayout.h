@@ -46,20 +46,23 @@ Box InitialPlacement(int screenWidth, int screenHeight);
 // A colour component from its configured number: the low 8 bits (300 gives 44, -1 gives 255).
 int ColourComponent(int value);
 
-// The browser below the top band, over the whole width; never a negative height.
-Box BrowserBox(int clientWidth, int clientHeight);
+// The browser below the top band (at the skin's scale, in percent), over the whole width;
+// never a negative height.
+Box BrowserBox(int clientWidth, int clientHeight, int percent = 100);
 
 // A button whose posx is measured from the right edge of the client area. Sums that would not
 // fit an int are held at its limits.
 Box ButtonBox(int clientWidth, int posx, int posy, int width, int height);
 
 // Every button's place for a client area `clientWidth` wide, from the configuration's text
-// values (read through `value` on each call, with the atoi rules), in layout order.
+// values (read through `value` on each call, with the atoi rules, each then taken to the skin's
+// scale), in layout order.
 struct ButtonPlace {
     int id;
     Box box;
 };
 using ValueLookup = std::function<std::string(const std::string& key)>;
-std::array<ButtonPlace, 10> LayoutButtons(int clientWidth, const ValueLookup& value);
+std::array<ButtonPlace, 10> LayoutButtons(int clientWidth, const ValueLookup& value,
+                                          int percent = 100);
 
 }  // namespace gamewindow

@@ -5,6 +5,7 @@
 #include <map>
 #include <set>
 
+#include "app/portable/Scale.h"
 #include "app/portable/Values.h"
 #include "browser/portable/TrustedHosts.h"
 #include "tools/portable/SkinKeys.h"
@@ -47,6 +48,8 @@ const char* Consequence(ValueKind kind) {
             return "the built-in error page is shown";
         case ValueKind::HostList:
             return "every page is trusted";
+        case ValueKind::Scale:
+            return "the skin is shown unscaled";
     }
     return "";
 }
@@ -63,6 +66,7 @@ class Checker {
     std::vector<Finding> Run(LoginPagePlace* page) {
         Names();
         for (const KeyInfo& key : KnownKeys()) Known(key);
+        for (const KeyInfo& key : OptionalKeys()) Optional(key);
         LoginPage(page);
         for (const ButtonKeys& button : SkinButtons()) Button(button);
         ErrorPage();
@@ -165,8 +169,21 @@ class Checker {
             case ValueKind::Text:
             case ValueKind::Page:
             case ValueKind::HostList:
+            case ValueKind::Scale:
                 break;
         }
+    }
+
+    // Absent or empty is what the launcher does without them; only a value is checked.
+    void Optional(const KeyInfo& key) {
+        const std::string* value = Value(key.name);
+        if (!value || Trim(*value).empty()) return;
+        if (key.kind == ValueKind::Scale &&
+            scale::ParseSetting(*value).kind == scale::Setting::Kind::Invalid)
+            Add(key.name, "scale",
+                "\"" + *value +
+                    "\" is not a scale: write a whole percentage from 100 to 300, or auto; " +
+                    Consequence(key.kind));
     }
 
     void Integer(const std::string& key, const std::string& value) {

@@ -72,7 +72,8 @@ const std::vector<KeyInfo>& KnownKeys() {
 
 const std::vector<KeyInfo>& OptionalKeys() {
     static const std::vector<KeyInfo> keys = {{"log_level", ValueKind::Text},
-                                              {"error_page", ValueKind::Page}};
+                                              {"error_page", ValueKind::Page},
+                                              {"scale", ValueKind::Scale}};
     return keys;
 }
 

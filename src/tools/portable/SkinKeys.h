@@ -14,6 +14,7 @@ enum class ValueKind {
     Picture,     // the game picture: a format the OLE picture decoder reads
     Page,        // an HTML page in data\, opened by the browser as a file
     HostList,    // host patterns of the pages the launcher trusts
+    Scale,       // the skin's scale: a percentage from 100 to 300, or auto
 };
 
 struct KeyInfo {
@@ -26,8 +27,8 @@ const std::vector<KeyInfo>& KnownKeys();
 
 // Keys the launcher reads when they are there; a skin without them is complete:
 // log_level (off, error, info or debug: how much the log records; Text here, its value is not
-// checked) and error_page (a page of the operator's shown in place of the built-in error
-// page).
+// checked), error_page (a page of the operator's shown in place of the built-in error
+// page) and scale (the skin's scale; absent or empty is unscaled).
 const std::vector<KeyInfo>& OptionalKeys();
 
 // The kind of a known or optional key; false for a key the launcher never reads.
