@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "ChildProcess.h"
 #include "WorkingFolder.h"
 #include "app/ConfigStore.h"
 
@@ -178,14 +179,8 @@ bool StartedFromTrailBackslashFolder() {
     PROCESS_INFORMATION process{};
     DWORD status = 99;
     if (::CreateProcessW(program.c_str(), &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                         &startup, &process)) {
-        if (::WaitForSingleObject(process.hProcess, 60000) == WAIT_OBJECT_0)
-            ::GetExitCodeProcess(process.hProcess, &status);
-        else
-            ::TerminateProcess(process.hProcess, 98);
-        ::CloseHandle(process.hThread);
-        ::CloseHandle(process.hProcess);
-    }
+                         &startup, &process))
+        status = testproc::ExitStatusOf(process, 60000);
     std::string xml;
     if (FILE* in = ::_wfopen(report.c_str(), L"rb")) {
         char chunk[4096];

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "ChildProcess.h"
 #include "WorkingFolder.h"
 #include "diag/CrashReport.h"
 #include "diag/Log.h"
@@ -204,15 +205,8 @@ class CrashTest : public ::testing::Test {
         ::SetEnvironmentVariableW(L"LOCALAPPDATA",
                                   oldLength > 0 && oldLength < 32768 ? old : nullptr);
         if (!started) return -1;
-        DWORD status = static_cast<DWORD>(-1);
         // Writing a dump under Wine takes seconds, and much longer on a busy machine.
-        if (::WaitForSingleObject(process.hProcess, 360000) == WAIT_OBJECT_0)
-            ::GetExitCodeProcess(process.hProcess, &status);
-        else
-            ::TerminateProcess(process.hProcess, 99);
-        ::CloseHandle(process.hThread);
-        ::CloseHandle(process.hProcess);
-        return static_cast<int>(status);
+        return static_cast<int>(testproc::ExitStatusOf(process, 360000));
     }
 
     std::wstring Crashes() const { return m_appData + L"\\test_crash\\crashes"; }

@@ -20,6 +20,7 @@
 #include "BrowserEvents.h"
 #include "GameRun.h"
 #include "ScriptHost.h"
+#include "ChildProcess.h"
 #include "Version.h"
 #include "WorkingFolder.h"
 #include "app/ConfigStore.h"
@@ -627,14 +628,7 @@ class LauncherRun {
             ::Sleep(500);
             ::PostMessageW(search.second, WM_KEYDOWN, VK_ESCAPE, 0);
         }
-        DWORD status = static_cast<DWORD>(-1);
-        if (::WaitForSingleObject(process.hProcess, 20000) == WAIT_OBJECT_0)
-            ::GetExitCodeProcess(process.hProcess, &status);
-        else
-            ::TerminateProcess(process.hProcess, 99);
-        ::CloseHandle(process.hThread);
-        ::CloseHandle(process.hProcess);
-        return static_cast<int>(status);
+        return static_cast<int>(testproc::ExitStatusOf(process, 20000));
     }
 
     bool SawWindow() const { return m_sawWindow; }

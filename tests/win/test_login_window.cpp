@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "ChildProcess.h"
 #include "DrawnIcons.h"
 #include "GameRun.h"
 #include "GdiCount.h"
@@ -471,14 +472,7 @@ DWORD RunAndWait(const std::wstring& program, std::wstring command, const std::w
     if (!::CreateProcessW(program.c_str(), &command[0], nullptr, nullptr, FALSE, 0, nullptr,
                           folder.c_str(), &startup, &process))
         return static_cast<DWORD>(-1);
-    DWORD status = static_cast<DWORD>(-1);
-    if (::WaitForSingleObject(process.hProcess, 120000) == WAIT_OBJECT_0)
-        ::GetExitCodeProcess(process.hProcess, &status);
-    else
-        ::TerminateProcess(process.hProcess, 9);
-    ::CloseHandle(process.hThread);
-    ::CloseHandle(process.hProcess);
-    return status;
+    return testproc::ExitStatusOf(process, 120000);
 }
 
 // The launcher installed in a folder whose name holds characters that no ANSI code page has

@@ -498,10 +498,10 @@ TEST(DocHostHandler, KeysStayWithTheEngineButNewWindowAndOpenAddress) {
         HRESULT expected;
     };
     const Case cases[] = {
-        {WM_KEYDOWN, 'N', true, false, S_OK},     {WM_KEYUP, 'N', true, false, S_OK},
-        {WM_KEYDOWN, 'O', true, false, S_OK},     {WM_KEYDOWN, 'N', false, false, S_FALSE},
-        {WM_KEYDOWN, 'N', true, true, S_FALSE},   {WM_KEYDOWN, 'C', true, false, S_FALSE},
-        {WM_KEYDOWN, 'V', true, false, S_FALSE},  {WM_KEYDOWN, VK_TAB, false, false, S_FALSE},
+        {WM_KEYDOWN, 'N', true, false, S_OK},           {WM_KEYUP, 'N', true, false, S_OK},
+        {WM_KEYDOWN, 'O', true, false, S_OK},           {WM_KEYDOWN, 'N', false, false, S_FALSE},
+        {WM_KEYDOWN, 'N', true, true, S_FALSE},         {WM_KEYDOWN, 'C', true, false, S_FALSE},
+        {WM_KEYDOWN, 'V', true, false, S_FALSE},        {WM_KEYDOWN, VK_TAB, false, false, S_FALSE},
         {WM_KEYDOWN, VK_RETURN, false, false, S_FALSE}, {WM_CHAR, 'N', true, false, S_FALSE},
     };
     CDocHostUIHandler handler;

@@ -128,28 +128,6 @@ BOOL WINAPI NoSpecialFolder(HWND, LPSTR, int, BOOL) {
     return FALSE;
 }
 
-// Replaces one method of an interface table that all objects of a class share, while alive.
-class MethodPatch {
-  public:
-    MethodPatch(IUnknown* object, int slot, void* replacement)
-        : m_slot(&(*reinterpret_cast<void***>(object))[slot]), m_original(Swap(replacement)) {}
-    ~MethodPatch() { Swap(m_original); }
-    MethodPatch(const MethodPatch&) = delete;
-    MethodPatch& operator=(const MethodPatch&) = delete;
-
-  private:
-    void* Swap(void* target) {
-        DWORD protection = 0;
-        ::VirtualProtect(m_slot, sizeof(void*), PAGE_READWRITE, &protection);
-        void* previous = *m_slot;
-        *m_slot = target;
-        ::VirtualProtect(m_slot, sizeof(void*), protection, &protection);
-        return previous;
-    }
-    void** m_slot;
-    void* m_original;
-};
-
 // A control that offers no event connection.
 HRESULT STDMETHODCALLTYPE NoConnectionPoint(IConnectionPointContainer*, REFIID,
                                             IConnectionPoint** point) {
@@ -410,8 +388,8 @@ TEST_F(BrowserHost, FailedEventConnectionIsAFailedCreation) {
     ASSERT_EQ(S_OK, browser.GetBrowser()->QueryInterface(IID_IConnectionPointContainer,
                                                          reinterpret_cast<void**>(&points)));
     {
-        MethodPatch noEvents(points, kFindConnectionPointSlot,
-                             reinterpret_cast<void*>(&NoConnectionPoint));
+        testhook::SlotPatch noEvents(testhook::MethodSlot(points, kFindConnectionPointSlot),
+                                     reinterpret_cast<void*>(&NoConnectionPoint));
         RecordingBrowser second;
         EXPECT_FALSE(second.CreateFromPlaceholder(&dialog, IDC_TEST_BROWSER_OTHER, "about:blank", 0,
                                                   0, 100, 100));

@@ -9,6 +9,8 @@
 
 #include <cstring>
 
+#include "SlotPatch.h"
+
 namespace testhook {
 
 // The import address table slot of `function` imported by name from `dll` by this program;
@@ -45,32 +47,14 @@ template <class Function>
 class ImportHook {
   public:
     ImportHook(const char* dll, const char* function, Function recorder)
-        : m_slot(ImportSlot(dll, function)) {
-        if (m_slot)
-            m_original = reinterpret_cast<Function>(Swap(reinterpret_cast<void*>(recorder)));
-    }
-    ~ImportHook() {
-        if (m_slot) Swap(reinterpret_cast<void*>(m_original));
-    }
-    ImportHook(const ImportHook&) = delete;
-    ImportHook& operator=(const ImportHook&) = delete;
+        : m_patch(ImportSlot(dll, function), reinterpret_cast<void*>(recorder)) {}
 
     // False when the program does not import the function: nothing is watched.
-    bool Installed() const { return m_slot != nullptr; }
-    Function Original() const { return m_original; }
+    bool Installed() const { return m_patch.Active(); }
+    Function Original() const { return reinterpret_cast<Function>(m_patch.Original()); }
 
   private:
-    void* Swap(void* replacement) {
-        DWORD protection = 0;
-        ::VirtualProtect(m_slot, sizeof(void*), PAGE_READWRITE, &protection);
-        void* previous = *m_slot;
-        *m_slot = replacement;
-        ::VirtualProtect(m_slot, sizeof(void*), protection, &protection);
-        return previous;
-    }
-
-    void** m_slot;
-    Function m_original = nullptr;
+    SlotPatch m_patch;
 };
 
 }  // namespace testhook

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "SlotPatch.h"
+
 class NavigateSpy {
   public:
     struct Call {
@@ -16,14 +18,11 @@ class NavigateSpy {
         long flags;
     };
 
-    explicit NavigateSpy(IWebBrowser2* browser) {
-        void** table = *reinterpret_cast<void***>(browser);
-        m_slot = &table[kNavigateSlot];
-        NavigateMethod recorded = &Recorded;
-        m_original = Swap(reinterpret_cast<void*>(recorded));
+    explicit NavigateSpy(IWebBrowser2* browser)
+        : m_patch(testhook::MethodSlot(browser, kNavigateSlot),
+                  reinterpret_cast<void*>(NavigateMethod(&Recorded))) {
         Calls().clear();
     }
-    ~NavigateSpy() { Swap(m_original); }
     NavigateSpy(const NavigateSpy&) = delete;
     NavigateSpy& operator=(const NavigateSpy&) = delete;
 
@@ -45,15 +44,5 @@ class NavigateSpy {
         return S_OK;
     }
 
-    void* Swap(void* method) {
-        DWORD protection = 0;
-        ::VirtualProtect(m_slot, sizeof(void*), PAGE_READWRITE, &protection);
-        void* previous = *m_slot;
-        *m_slot = method;
-        ::VirtualProtect(m_slot, sizeof(void*), protection, &protection);
-        return previous;
-    }
-
-    void** m_slot = nullptr;
-    void* m_original = nullptr;
+    testhook::SlotPatch m_patch;
 };

@@ -6,26 +6,22 @@
 #include <windows.h>
 #include <exdisp.h>
 
+#include "SlotPatch.h"
+
 class RefreshSpy {
   public:
     // `browser`: any control of the kind to watch; all of them share the table.
-    explicit RefreshSpy(IWebBrowser2* browser) {
-        if (!browser) return;
-        void** table = *reinterpret_cast<void***>(browser);
-        m_slot = &table[kRefreshSlot];
-        // The slot's own type: a counter of another calling convention would not compile (on
-        // i686 a method takes its arguments, `this` included, the __stdcall way).
-        RefreshMethod counted = &Counted;
-        m_original = Swap(reinterpret_cast<void*>(counted));
+    // The counter has the slot's own type: one of another calling convention would not
+    // compile (on i686 a method takes its arguments, `this` included, the __stdcall way).
+    explicit RefreshSpy(IWebBrowser2* browser)
+        : m_patch(browser ? testhook::MethodSlot(browser, kRefreshSlot) : nullptr,
+                  reinterpret_cast<void*>(RefreshMethod(&Counted))) {
         s_count = 0;
-    }
-    ~RefreshSpy() {
-        if (m_slot) Swap(m_original);
     }
     RefreshSpy(const RefreshSpy&) = delete;
     RefreshSpy& operator=(const RefreshSpy&) = delete;
 
-    bool Watching() const { return m_slot != nullptr; }
+    bool Watching() const { return m_patch.Active(); }
     static int Count() { return s_count; }
     static void Reset() { s_count = 0; }
 
@@ -39,16 +35,6 @@ class RefreshSpy {
         return S_OK;
     }
 
-    void* Swap(void* method) {
-        DWORD protection = 0;
-        ::VirtualProtect(m_slot, sizeof(void*), PAGE_READWRITE, &protection);
-        void* previous = *m_slot;
-        *m_slot = method;
-        ::VirtualProtect(m_slot, sizeof(void*), protection, &protection);
-        return previous;
-    }
-
-    void** m_slot = nullptr;
-    void* m_original = nullptr;
+    testhook::SlotPatch m_patch;
     static inline int s_count = 0;
 };
