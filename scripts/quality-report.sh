@@ -276,7 +276,8 @@ what = {
     "buttons set up": "skin buttons placed, their images loaded, tool tips",
     "front window shown": "front window shown",
     "background presented": "background image premultiplied and presented (UpdateLayeredWindow)",
-    "shown by the modal loop": "background window shown when the modal loop first runs idle",
+    "modal loop idle": "the modal loop's queue first runs empty",
+    "shown by the modal loop": "background window shown (and, under Wine only, the front window put back above it)",
 }
 if profile:
     w("| Step ends | At | Step took | What the step does |")
