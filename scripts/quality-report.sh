@@ -135,7 +135,7 @@ if cmake -S . -B "$prefix-win64" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain
   note idle.settle_seconds "$settle_seconds"
   note idle.hz "$hz"
   "$WINELOADER" "$prefix-win64/bench_picture_cpu.exe" "$animation_seconds" 2>/dev/null | tr -d '\r' |
-    sed -n 's/^30 frames, delay \([0-9]*\): \([0-9.]*\)% of one core/animation.delay\1_cpu_percent=\2/p' >>"$results"
+    sed -n 's/^30 frames\( of [0-9]* x [0-9]*\)*, delay \([0-9]*\): \([0-9.]*\)% of one core/animation.delay\2_cpu_percent=\3/p' >>"$results"
   note animation.seconds "$animation_seconds"
   "$(wineserver_bin)" -k 2>/dev/null
 else
