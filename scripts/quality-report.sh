@@ -307,6 +307,20 @@ if profile:
         fig.savefig(os.path.join(docs, "quality", "startup-profile.png"), dpi=90)
         w("![Launcher start-up profile](quality/startup-profile.png)")
         w("")
+    # The steps before the end point that the browser floor has no counterpart of.
+    took, last = {}, 0.0
+    for ms, step in profile:
+        took[step] = ms - last
+        last = ms
+    extra = [("configuration (COM, parser, log)", ["COM", "configuration loaded", "configuration logged"]),
+             ("GDI+ and the images", ["GDI+ started", "images decoded"]),
+             ("the skin buttons", ["buttons set up"])]
+    parts = [(label, sum(took.get(s, 0.0) for s in steps)) for label, steps in extra]
+    w("Work before the end point that the browser floor does not do: "
+      + ", ".join(f"{label} {ms:,.1f} ms" for label, ms in parts)
+      + f"; {sum(ms for _, ms in parts):,.1f} ms in all. Window creation also makes two windows from "
+      "dialog templates where the floor makes one plain window.")
+    w("")
 else:
     w("(not run)")
     w("")
