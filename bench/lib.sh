@@ -1,13 +1,15 @@
 # Sourced by bench/startup.sh and scripts/quality-report.sh: the sample pages served on a
 # free local port, and the programs laid out as shipped, each in a folder of its own.
 
-# Serves skin/pages on 127.0.0.1; sets BENCH_URL (the login page) and BENCH_SERVER_PID.
+# Serves skin/pages on 127.0.0.1; sets BENCH_URL (the login page), BENCH_HOST (its host and
+# port) and BENCH_SERVER_PID.
 bench_serve_pages() {
   local port
   port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
   python3 -m http.server "$port" --bind 127.0.0.1 --directory "$root/skin/pages" >/dev/null 2>&1 &
   BENCH_SERVER_PID=$!
   BENCH_URL="http://127.0.0.1:$port/login.html"
+  BENCH_HOST="127.0.0.1:$port"
   local _
   for _ in $(seq 50); do
     python3 -c "import urllib.request; urllib.request.urlopen('$BENCH_URL', timeout=1)" 2>/dev/null && return 0
@@ -27,7 +29,10 @@ bench_install() {  # bench_install RUN BUILD [PROFILE_BUILD]
   for dir in launcher ${profile:+profile}; do
     mkdir -p "$run/$dir"
     cp -r "$root/skin/data" "$run/$dir/"
-    sed "s#<login_url>[^<]*</login_url>#<login_url>$BENCH_URL</login_url>#" \
+    # The served host is the trusted one: otherwise the launcher would refuse its own login page
+    # and hand it to the player's browser.
+    sed -e "s#<login_url>[^<]*</login_url>#<login_url>$BENCH_URL</login_url>#" \
+      -e "s#<trusted_hosts>[^<]*</trusted_hosts>#<trusted_hosts>$BENCH_HOST</trusted_hosts>#" \
       "$root/skin/config.xml" >"$run/$dir/config.xml"
   done
   [ -n "$profile" ] && cp "$profile/launcher.exe" "$run/profile/"

@@ -135,7 +135,7 @@ if cmake -S . -B "$prefix-win64" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain
   note idle.settle_seconds "$settle_seconds"
   note idle.hz "$hz"
   "$WINELOADER" "$prefix-win64/bench_picture_cpu.exe" "$animation_seconds" 2>/dev/null | tr -d '\r' |
-    sed -n 's/^30 frames, delay \([0-9]*\): \([0-9.]*\)% of one core/animation.delay\1_cpu_percent=\2/p' >>"$results"
+    sed -n 's/^30 frames\( of [0-9]* x [0-9]*\)*, delay \([0-9]*\): \([0-9.]*\)% of one core/animation.delay\2_cpu_percent=\3/p' >>"$results"
   note animation.seconds "$animation_seconds"
   "$(wineserver_bin)" -k 2>/dev/null
 else
@@ -276,7 +276,8 @@ what = {
     "buttons set up": "skin buttons placed, their images loaded, tool tips",
     "front window shown": "front window shown",
     "background presented": "background image premultiplied and presented (UpdateLayeredWindow)",
-    "shown by the modal loop": "background window shown when the modal loop first runs idle",
+    "modal loop idle": "the modal loop's queue first runs empty",
+    "shown by the modal loop": "background window shown (and, under Wine only, the front window put back above it)",
 }
 if profile:
     w("| Step ends | At | Step took | What the step does |")
@@ -306,6 +307,20 @@ if profile:
         fig.savefig(os.path.join(docs, "quality", "startup-profile.png"), dpi=90)
         w("![Launcher start-up profile](quality/startup-profile.png)")
         w("")
+    # The steps before the end point that the browser floor has no counterpart of.
+    took, last = {}, 0.0
+    for ms, step in profile:
+        took[step] = ms - last
+        last = ms
+    extra = [("configuration (COM, parser, log)", ["COM", "configuration loaded", "configuration logged"]),
+             ("GDI+ and the images", ["GDI+ started", "images decoded"]),
+             ("the skin buttons", ["buttons set up"])]
+    parts = [(label, sum(took.get(s, 0.0) for s in steps)) for label, steps in extra]
+    w("Work before the end point that the browser floor does not do: "
+      + ", ".join(f"{label} {ms:,.1f} ms" for label, ms in parts)
+      + f"; {sum(ms for _, ms in parts):,.1f} ms in all. Window creation also makes two windows from "
+      "dialog templates where the floor makes one plain window.")
+    w("")
 else:
     w("(not run)")
     w("")

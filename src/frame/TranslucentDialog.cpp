@@ -221,14 +221,18 @@ void CTranslucentDialog::OnLButtonDown(UINT, POINT) {
 LRESULT CTranslucentDialog::OnWindowPosChanged(WPARAM, LPARAM lParam) {
     LRESULT result = Default();  // WM_MOVE and WM_SIZE come from here
     // An owned window stays above its owner, but under Wine the owner's X window is raised
-    // over it when the owner is shown or brought to the top; showing the front window again
-    // restacks it on top. On Windows this would only flicker the page and take its focus.
+    // over it when the owner is shown or brought to the top. Wine restacks an X window only
+    // when its window really moves to the top, which an owned window already at the top of
+    // the order never does; a round trip through the topmost band does, without hiding it
+    // (a hide waits two seconds for a window manager that a bare X display does not have).
+    // On Windows the system keeps the order by itself.
     if (!winlib::IsWine()) return result;
     const auto* pos = reinterpret_cast<const WINDOWPOS*>(lParam);
     bool raised = pos && (pos->flags & SWP_SHOWWINDOW || !(pos->flags & SWP_NOZORDER));
     if (raised && m_pOwnerWnd && m_pOwnerWnd->m_hWnd && m_pOwnerWnd->IsWindowVisible()) {
-        m_pOwnerWnd->ShowWindow(SW_HIDE);
-        m_pOwnerWnd->ShowWindow(SW_SHOWNA);
+        const UINT flags = SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE;
+        m_pOwnerWnd->SetWindowPos(HWND_TOPMOST, 0, 0, 0, 0, flags);
+        m_pOwnerWnd->SetWindowPos(HWND_NOTOPMOST, 0, 0, 0, 0, flags);
     }
     return result;
 }

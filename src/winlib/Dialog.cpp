@@ -145,6 +145,7 @@ INT_PTR CDialog::RunModalLoop() {
         // The dialog is shown the first time the queue runs empty.
         while (idle && !::PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
             if (showOnIdle && m_hWnd) {
+                STARTUP_MARK("modal loop idle");
                 ShowWindow(SW_SHOWNORMAL);
                 UpdateWindow();
                 STARTUP_MARK("shown by the modal loop");

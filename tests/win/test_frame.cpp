@@ -571,7 +571,7 @@ TEST_F(Frame, MissingIconStillRunsAndEndsCleanly) {
 // Raising the background and moving it as a drag does (each move restacking it too), without
 // activating it. On Windows the system keeps the owned front window above its owner, and
 // nothing may hide it: a hidden front window flickers the page and drops its keyboard focus.
-// Under Wine the front window is shown again on top after each restack.
+// Under Wine the front window is put back on top after each restack, never hidden.
 class FrameStacking : public Frame, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(FrameStacking, RaisingAndDraggingTheBackground) {
@@ -601,7 +601,15 @@ TEST_P(FrameStacking, RaisingAndDraggingTheBackground) {
         EXPECT_TRUE(frame.IsWindowVisible());
         EXPECT_TRUE(SameRect(RectOf(frame), RectOf(bg)));
         if (wine) {
-            EXPECT_GT(frame.hides, 0) << "the front window is restacked by showing it again";
+            // On the screen the front window is above the image: its field shows there. Hiding
+            // the front window to restack it would cost seconds on a display without a window
+            // manager.
+            const RECT box = RectOf(field);
+            const int x = (box.left + box.right) / 2, y = (box.top + box.bottom) / 2;
+            EXPECT_TRUE(gamerun::PumpUntil(
+                [&] { return ScreenPixel(x, y) == ::GetSysColor(COLOR_WINDOW); }, 1000))
+                << "the field is covered on the screen";
+            EXPECT_EQ(frame.hides, 0);
         } else {
             EXPECT_EQ(frame.hides, 0);
             EXPECT_EQ(::GetFocus(), field);
