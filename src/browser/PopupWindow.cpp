@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "app/SkinScale.h"
 #include "winlib/ControlSite.h"
 
 namespace {
@@ -60,9 +61,11 @@ bool CPopupWindow::Create(HWND owner) {
         RegisterWndClass(CS_HREDRAW | CS_VREDRAW, ::LoadCursor(nullptr, IDC_ARROW),
                          reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_WINDOW + 1)));
     if (!className) return false;
-    // Centred on the opener's screen.
+    // Centred on the opener's screen, at the skin's scale there.
     const RECT work = WorkAreaOf(owner);
-    const SIZE size = FrameSize(kDefaultWidth, kDefaultHeight, work);
+    m_scale = skinscale::PercentOn(::MonitorFromWindow(owner, MONITOR_DEFAULTTOPRIMARY));
+    const SIZE size = FrameSize(scale::Apply(kDefaultWidth, m_scale),
+                                scale::Apply(kDefaultHeight, m_scale), work);
     const LONG left = work.left + (work.right - work.left - size.cx) / 2;
     const LONG top = work.top + (work.bottom - work.top - size.cy) / 2;
     const RECT place = {left, top, left + size.cx, top + size.cy};
@@ -70,6 +73,7 @@ bool CPopupWindow::Create(HWND owner) {
 
     // Created empty: the first resize below fills the frame with it.
     if (!m_browser.CreateBrowser(this, RECT{0, 0, 0, 0}, kBrowserId)) return false;
+    m_browser.SetZoom(m_scale);
     // Takes part in finding windows by name (window.open(url, name), target=name).
     if (IWebBrowser2* browser = m_browser.GetBrowser())
         browser->put_RegisterAsBrowser(VARIANT_TRUE);
@@ -102,11 +106,12 @@ void CPopupWindow::Place(DISPID which, long value) {
         case DISPID_WINDOWSETTOP:
             window.top = value;
             break;
+        // The page's sizes are its own pixels, which the zoom enlarges.
         case DISPID_WINDOWSETWIDTH:
-            width = std::max<long>(value, kSmallest);
+            width = scale::Apply(static_cast<int>(std::max<long>(value, kSmallest)), m_scale);
             break;
         case DISPID_WINDOWSETHEIGHT:
-            height = std::max<long>(value, kSmallest);
+            height = scale::Apply(static_cast<int>(std::max<long>(value, kSmallest)), m_scale);
             break;
         default:
             return;

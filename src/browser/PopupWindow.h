@@ -7,6 +7,7 @@
 // operator does not trust is stopped in it as in every browser of the launcher.
 #include <windows.h>
 
+#include "app/portable/Scale.h"
 #include "browser/SimpleBrowser.h"
 #include "winlib/Wnd.h"
 
@@ -66,4 +67,6 @@ class CPopupWindow : public CWnd {
 
     PopupBrowser m_browser;
     bool m_bShown = false;
+    // The skin's scale where the window opens: its sizes and its pages follow it.
+    int m_scale = scale::kUnscaled;
 };

@@ -4,14 +4,9 @@
 #include <windows.h>
 #include <gdiplus.h>
 
-#include <algorithm>
 #include <gtest/gtest.h>
 
-#include "BrowserEvents.h"
-#include "GameRun.h"
-#include "GdiplusEnvironment.h"
-#include "PixelCapture.h"
-
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <map>
@@ -19,10 +14,16 @@
 #include <string>
 #include <vector>
 
+#include "BrowserEvents.h"
+#include "GameRun.h"
+#include "GdiplusEnvironment.h"
+#include "PixelCapture.h"
+#include "SlotPatch.h"
 #include "app/ConfigStore.h"
 #include "app/SkinScale.h"
 #include "app/portable/Scale.h"
 #include "browser/DispatchImplHooker.h"
+#include "browser/PopupWindow.h"
 #include "controls/Label.h"
 #include "controls/PictureEx.h"
 #include "controls/ScaledBitmap.h"
@@ -709,16 +710,10 @@ TEST_F(ScaledGame, AutoRescalesTheWindowOnAMonitorOfAnotherDpi) {
 // (under Wine no page loads, so a zoom leaves no other trace).
 class ZoomSpy {
   public:
-    explicit ZoomSpy(IWebBrowser2* browser) {
-        if (!browser) return;
-        void** table = *reinterpret_cast<void***>(browser);
-        m_slot = &table[kExecWBSlot];
-        ExecWBMethod recorder = &Recorded;
-        m_original = Swap(reinterpret_cast<void*>(recorder));
+    explicit ZoomSpy(IWebBrowser2* browser)
+        : m_patch(browser ? testhook::MethodSlot(browser, kExecWBSlot) : nullptr,
+                  reinterpret_cast<void*>(ExecWBMethod(&Recorded))) {
         s_zooms.clear();
-    }
-    ~ZoomSpy() {
-        if (m_slot) Swap(m_original);
     }
     ZoomSpy(const ZoomSpy&) = delete;
     ZoomSpy& operator=(const ZoomSpy&) = delete;
@@ -736,16 +731,7 @@ class ZoomSpy {
             s_zooms.push_back(V_I4(in));
         return S_OK;
     }
-    void* Swap(void* method) {
-        DWORD protection = 0;
-        ::VirtualProtect(m_slot, sizeof(void*), PAGE_READWRITE, &protection);
-        void* previous = *m_slot;
-        *m_slot = method;
-        ::VirtualProtect(m_slot, sizeof(void*), protection, &protection);
-        return previous;
-    }
-    void** m_slot = nullptr;
-    void* m_original = nullptr;
+    testhook::SlotPatch m_patch;
     static inline std::vector<LONG> s_zooms;
 };
 
@@ -830,6 +816,27 @@ TEST_F(ScaledGame, ThePagesFollowTheScale) {
     ZoomSpy spy(dlg.m_browser.GetBrowser());
     testevents::PageShown(dlg.m_browser, L"http://h/game.html");
     EXPECT_EQ(ZoomSpy::Zooms(), std::vector<LONG>{200});
+}
+
+// A pop-up a page opens: its first size and the sizes its page asks for are the skin's scale
+// of the page's own pixels, and its pages are zoomed like the window that opened it.
+TEST_F(ScaledGame, PopUpsOpenAtTheScaleAndZoomTheirPages) {
+    ASSERT_TRUE(sample.Ok());
+    sample.Set("scale", "125");
+    CEnterGameDlg& dlg = Open();
+    ZoomSpy spy(dlg.m_browser.GetBrowser());  // the pop-up's control shares the table
+    CPopupWindow* popup = CPopupWindow::Open(dlg.m_hWnd);
+    ASSERT_NE(popup, nullptr);
+    RECT client = popup->GetClientRect();
+    EXPECT_EQ(Text(client), Text(Rect(0, 0, 1000, 750))) << "800 x 600 at 125 %";
+    EXPECT_EQ(ZoomSpy::Zooms(), std::vector<LONG>{125});
+    testevents::Fire(popup->Browser().GetEventSink(), DISPID_WINDOWSETWIDTH,
+                     {testvar::Number(400)});
+    testevents::Fire(popup->Browser().GetEventSink(), DISPID_WINDOWSETHEIGHT,
+                     {testvar::Number(200)});
+    client = popup->GetClientRect();
+    EXPECT_EQ(Text(client), Text(Rect(0, 0, 500, 250)));
+    popup->DestroyWindow();
 }
 
 TEST_F(ScaledLogin, ThePagesFollowTheScale) {
