@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Backdrop.h"
 #include "GameRun.h"
 #include "GdiplusEnvironment.h"
 #include "WorkingFolder.h"
@@ -22,6 +23,8 @@
 #include "winlib/Platform.h"
 
 namespace {
+
+using testscreen::Backdrop;
 
 // ---- process-wide set-up -------------------------------------------------------------------
 
@@ -255,34 +258,6 @@ void SendKey(WORD vk, bool alt = false) {
     ::PostMessageA(focus, down, vk, flags | 1);
     ::PostMessageA(focus, up, vk, flags | 1 | (1u << 30) | (1u << 31));
 }
-
-// A plain window under the frame, so that what passes through the frame lands somewhere
-// known and shows a known colour.
-class Backdrop {
-  public:
-    static constexpr COLORREF kColour = RGB(255, 0, 255);
-    Backdrop() : m_brush(::CreateSolidBrush(kColour)) {
-        WNDCLASSA wc{};
-        wc.lpfnWndProc = ::DefWindowProcA;
-        wc.hInstance = ::GetModuleHandleA(nullptr);
-        wc.hbrBackground = m_brush;
-        wc.lpszClassName = "FrameTestBackdrop";
-        ::RegisterClassA(&wc);
-        m_hwnd = ::CreateWindowExA(0, wc.lpszClassName, "", WS_POPUP | WS_VISIBLE, 0, 0,
-                                   ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN),
-                                   nullptr, nullptr, wc.hInstance, nullptr);
-        Settle(100);
-    }
-    ~Backdrop() {
-        ::DestroyWindow(m_hwnd);
-        ::UnregisterClassA("FrameTestBackdrop", ::GetModuleHandleA(nullptr));
-    }
-    HWND Handle() const { return m_hwnd; }
-
-  private:
-    winlib::Brush m_brush;
-    HWND m_hwnd = nullptr;
-};
 
 POINT Offset(const RECT& r, int dx, int dy) {
     return POINT{r.left + dx, r.top + dy};

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "Backdrop.h"
 #include "BrowserEvents.h"
 #include "GameRun.h"
 #include "GdiplusEnvironment.h"
@@ -74,7 +75,7 @@ const COLORREF kOpaque = RGB(40, 80, 160);
 const COLORREF kHalf = RGB(200, 100, 50);  // at alpha 128
 const COLORREF kFaceLeft = RGB(255, 0, 0);
 const COLORREF kFaceRight = RGB(0, 0, 255);
-const COLORREF kBackdrop = RGB(255, 0, 255);
+const COLORREF kBackdrop = testscreen::Backdrop::kColour;
 
 // A 300 x 200 login skin: a transparent margin of 20 and a transparent 40 x 40 hole, a
 // half-transparent band, the rest opaque; two 30 x 24 buttons whose faces are red on the left
@@ -184,31 +185,6 @@ class SmallSkin {
 
 // ---- the screen ------------------------------------------------------------------------------
 
-// A plain window under everything, so that what the frame lets through shows a known colour.
-class Backdrop {
-  public:
-    Backdrop() : m_brush(::CreateSolidBrush(kBackdrop)) {
-        WNDCLASSA wc{};
-        wc.lpfnWndProc = ::DefWindowProcA;
-        wc.hInstance = ::GetModuleHandleA(nullptr);
-        wc.hbrBackground = m_brush;
-        wc.lpszClassName = "ScaleTestBackdrop";
-        ::RegisterClassA(&wc);
-        m_hwnd = ::CreateWindowExA(0, wc.lpszClassName, "", WS_POPUP | WS_VISIBLE, 0, 0,
-                                   ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN),
-                                   nullptr, nullptr, wc.hInstance, nullptr);
-        Settle(100);
-    }
-    ~Backdrop() {
-        ::DestroyWindow(m_hwnd);
-        ::UnregisterClassA("ScaleTestBackdrop", ::GetModuleHandleA(nullptr));
-    }
-
-  private:
-    winlib::Brush m_brush;
-    HWND m_hwnd = nullptr;
-};
-
 COLORREF ScreenPixel(int x, int y) {
     HDC screen = ::GetDC(nullptr);
     const COLORREF c = ::GetPixel(screen, x, y);
@@ -298,7 +274,7 @@ class ScaledLogin : public ::testing::Test {
   protected:
     void SetUp() override { ASSERT_TRUE(skin.Ok()); }
     SmallSkin skin;
-    Backdrop backdrop;
+    testscreen::Backdrop backdrop;
 };
 
 TEST_F(ScaledLogin, TwiceTheSkinWithItsHolesAndFacesInPlace) {
@@ -937,7 +913,7 @@ TEST(DISABLED_AtTheSystemsDpi, AutoScalesTheLoginFrameAndTheLabelOnce) {
     ASSERT_EQ(skinscale::SystemDpi(), dpi);
     const int percent = dpi * 100 / 96;
 
-    Backdrop backdrop;
+    testscreen::Backdrop backdrop;
     {
         SmallSkin skin;
         ASSERT_TRUE(skin.Ok());
