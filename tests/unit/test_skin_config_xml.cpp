@@ -4,8 +4,11 @@
 
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
+#include "support/ConfigXmlCases.h"
 #include "tools/portable/SkinCheck.h"
 #include "tools/skincheck/ConfigReader.h"
 
@@ -19,38 +22,15 @@ std::string Nodes(const skin::ConfigDocument& doc) {
     return out;
 }
 
-struct ReadCase {
-    const char* what;
-    std::string xml;
-    const char* nodes;  // name=text; for each child of the root, in order
-};
-
 TEST(SkinConfigXml, ReadsTheRootsChildrenAsTheLauncherDoes) {
-    const ReadCase cases[] = {
-        {"plain keys", "<c><a>1</a><b>two</b></c>", "a=1;b=two;"},
-        {"declaration, document type and outer comments give nothing",
-         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE c [<!ELEMENT c ANY>]>\n"
-         "<!-- x --><c><a>1</a></c><!-- after -->",
-         "a=1;"},
-        {"attributes are ignored", "<c><a x=\"9\" y='8'>v</a><b z=\"1\"/></c>", "a=v;b=;"},
-        {"nested text is joined", "<c><a>one<i>two</i>three</a></c>", "a=onetwothree;"},
+    std::vector<testxml::ReadCase> cases = testxml::CasesBothReadersRead();
+    const testxml::ReadCase own[] = {
         {"a comment inside a value adds nothing", "<c><a>3<!-- x -->0</a></c>", "a=30;"},
-        {"ends are trimmed, inner space kept", "<c><a>\n   x  y \t</a></c>", "a=x  y;"},
-        {"white space between elements is not content", "<c>\n  <a>1</a>\n\n  <b>2</b>\n</c>",
-         "a=1;b=2;"},
-        {"entities and character references",
-         "<c><a>&lt;&gt;&amp;&quot;&apos;&#65;&#x4e2d;</a></c>", "a=<>&\"'A\xe4\xb8\xad;"},
         {"an internal entity of the document type is expanded",
          "<!DOCTYPE c [<!ENTITY host \"http://h\">]><c><a>&host;/x</a></c>", "a=http://h/x;"},
-        {"CDATA is text", "<c><a><![CDATA[<b>&amp;]]></a></c>", "a=<b>&amp;;"},
         {"other nodes keep the DOM's names, which no key has",
          "<c><!-- note --><?pi data?>loose<![CDATA[raw]]><a>1</a></c>",
          "#comment=note;pi=data;#text=loose;#cdata-section=raw;a=1;"},
-        {"a key given twice stays twice (the last counts later)", "<c><a>1</a><a>2</a></c>",
-         "a=1;a=2;"},
-        {"names keep their case", "<c><LOGIN_URL>u</LOGIN_URL></c>", "LOGIN_URL=u;"},
-        {"an empty root", "<config/>", ""},
-        {"UTF-8 byte-order mark", "\xEF\xBB\xBF<c><a>1</a></c>", "a=1;"},
         {"UTF-16 with its byte-order mark",
          std::string("\xFF\xFE<\0c\0>\0\x1F\x66<\0/\0c\0>\0", 18), "#text=\xe6\x98\x9f;"},
         {"GBK as declared", "<?xml version=\"1.0\" encoding=\"GBK\"?><c><a>\xd0\xc7</a></c>",
@@ -58,6 +38,7 @@ TEST(SkinConfigXml, ReadsTheRootsChildrenAsTheLauncherDoes) {
         {"the GB2312 label too (Windows reads it; Wine's parser does not)",
          "<?xml version=\"1.0\" encoding=\"GB2312\"?><c><a>\xd0\xc7</a></c>", "a=\xe6\x98\x9f;"},
     };
+    cases.insert(cases.end(), std::begin(own), std::end(own));
     for (const auto& c : cases) {
         const skin::ConfigDocument doc = ReadConfigXml(c.xml);
         EXPECT_TRUE(doc.ok) << c.what << ": " << doc.error;
