@@ -1,5 +1,6 @@
-// A folder of the test's own, made the current directory while the object lives: the
-// launcher looks for config.xml and data\ relative to the current directory.
+// The tests' files: a folder of the test's own, made the current directory while the object
+// lives (the launcher looks for config.xml and data\ relative to the current directory), and
+// the reading of a whole file.
 #pragma once
 
 #include <windows.h>
@@ -7,6 +8,22 @@
 #include <string>
 
 namespace testfs {
+
+// A whole file's bytes (empty when it cannot be opened), read while others may still write
+// it or delete it (a log being written).
+inline std::string ReadAll(const std::wstring& path) {
+    HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return std::string();
+    std::string bytes;
+    char chunk[65536];
+    DWORD read = 0;
+    while (::ReadFile(file, chunk, sizeof(chunk), &read, nullptr) && read > 0)
+        bytes.append(chunk, read);
+    ::CloseHandle(file);
+    return bytes;
+}
 
 class WorkingFolder {
   public:
