@@ -5,10 +5,11 @@
 //
 // Wine-only paths:
 // - frame/TranslucentDialog.cpp, OnWindowPosChanged: when the background window is shown or
-//   raised, the front window is hidden and shown again without activation. Wine's X windows
-//   can stack the owner above the window it owns although the Win32 order is right; showing
-//   the owned window again puts it on top. On Windows an owned window always stays above its
-//   owner, and the hiding would flicker the page and drop the keyboard focus from it.
+//   raised, the front window makes a round trip through the topmost band without activation.
+//   Wine's X windows can stack the owner above the window it owns although the Win32 order is
+//   right, and only a change of band restacks them (hiding and showing did too, but each hide
+//   waited two seconds for a window manager). On Windows an owned window always stays above
+//   its owner.
 // - frame/TranslucentDialog.cpp, PaintLayered: after UpdateLayeredWindow the new size is
 //   passed on to the front window by hand. Wine resizes the window without a WM_SIZE; Windows
 //   sends one, whose handler already passes the size on.
