@@ -604,10 +604,12 @@ class ScaledGame : public ::testing::Test {
 TEST_F(ScaledGame, TheSampleSkinAtTwiceItsSizeInTheSamePlacement) {
     ASSERT_TRUE(sample.Ok());
     sample.Set("scale", "200");
-    CEnterGameDlg& dlg = Open();
-    // 10 % in from the left and top, three quarters of the screen, as without a scale.
+    // The pointer outside the window, so that no button shows its face for the mouse over it.
     RECT screen{};
     ::GetWindowRect(::GetDesktopWindow(), &screen);
+    ::SetCursorPos(screen.right - 1, screen.bottom - 1);
+    CEnterGameDlg& dlg = Open();
+    // 10 % in from the left and top, three quarters of the screen, as without a scale.
     const gamewindow::Box first = gamewindow::InitialPlacement(screen.right, screen.bottom);
     EXPECT_EQ(Text(WindowRect(dlg)), Text(Rect(first.x, first.y, first.width, first.height)));
     ExpectControlsAt(dlg, 200);
