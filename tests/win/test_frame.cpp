@@ -46,18 +46,7 @@ class ScratchFolder : public testfs::WorkingFolder {
     }
 };
 
-bool SaveAsPng(Gdiplus::Bitmap& image, const std::wstring& path) {
-    UINT count = 0, size = 0;
-    Gdiplus::GetImageEncodersSize(&count, &size);
-    std::vector<BYTE> buffer(size);
-    auto* encoders = reinterpret_cast<Gdiplus::ImageCodecInfo*>(buffer.data());
-    Gdiplus::GetImageEncoders(count, size, encoders);
-    for (UINT i = 0; i < count; ++i) {
-        if (std::wstring(encoders[i].MimeType) == L"image/png")
-            return image.Save(path.c_str(), &encoders[i].Clsid, nullptr) == Gdiplus::Ok;
-    }
-    return false;
-}
+using testsupport::SaveAsPng;
 
 // The test image: an opaque body inside a fully transparent margin, with bands of known
 // colour and alpha, so that every kind of pixel sits at a known place.

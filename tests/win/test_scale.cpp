@@ -50,18 +50,7 @@ std::string ProgramFolder() {
     return folder.substr(0, folder.rfind('\\'));
 }
 
-bool SaveAsPng(Gdiplus::Bitmap& image, const std::wstring& path) {
-    UINT count = 0, size = 0;
-    Gdiplus::GetImageEncodersSize(&count, &size);
-    std::vector<BYTE> buffer(size);
-    auto* encoders = reinterpret_cast<Gdiplus::ImageCodecInfo*>(buffer.data());
-    Gdiplus::GetImageEncoders(count, size, encoders);
-    for (UINT i = 0; i < count; ++i) {
-        if (std::wstring(encoders[i].MimeType) == L"image/png")
-            return image.Save(path.c_str(), &encoders[i].Clsid, nullptr) == Gdiplus::Ok;
-    }
-    return false;
-}
+using testsupport::SaveAsPng;
 
 bool WriteFile(const std::string& path, const std::vector<unsigned char>& bytes) {
     FILE* out = std::fopen(path.c_str(), "wb");
