@@ -14,6 +14,9 @@ if(LAUNCHER_TESTS)
   add_executable(unit_tests ${UNIT_TESTS})
   target_link_libraries(unit_tests PRIVATE launcher_core skincheck_reader GTest::gtest
                         GTest::gtest_main)
+  # GoogleTest's and the standard library's headers, parsed once for all test files.
+  target_precompile_headers(unit_tests PRIVATE <gtest/gtest.h> <algorithm> <cstdint> <cstring>
+    <functional> <map> <memory> <string> <vector>)
   gtest_discover_tests(unit_tests DISCOVERY_MODE PRE_TEST PROPERTIES LABELS unit)
 endif()
 

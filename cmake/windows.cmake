@@ -30,6 +30,11 @@ configure_file(${LAUNCHER_ICON} ${LAUNCHER_GENERATED_DIR}/launcher.ico COPYONLY)
 
 add_library(launcher_win STATIC ${WIN_SOURCES})
 target_include_directories(launcher_win PUBLIC ${PROJECT_SOURCE_DIR}/src)
+# The system's COM, shell and GDI+ headers cost most of each file's compile time: parsed once.
+set(WIN_SYSTEM_HEADERS <windows.h> <commctrl.h> <shellapi.h> <shlobj.h> <ole2.h> <oleauto.h>
+  <olectl.h> <ocidl.h> <exdisp.h> <exdispid.h> <mshtmhst.h> <gdiplus.h> <wininet.h>
+  <algorithm> <cstdio> <cstring> <functional> <map> <memory> <new> <string> <vector>)
+target_precompile_headers(launcher_win PRIVATE ${WIN_SYSTEM_HEADERS})
 target_link_libraries(launcher_win PUBLIC launcher_core
   gdiplus comctl32 ole32 oleaut32 uuid wininet shell32 shlwapi user32 gdi32 msimg32)
 
@@ -61,11 +66,15 @@ if(LAUNCHER_TESTS)
   target_link_libraries(win_test_support PUBLIC launcher_win gtest ws2_32)
   target_include_directories(win_test_support PUBLIC ${PROJECT_SOURCE_DIR}/tests/win
     ${PROJECT_SOURCE_DIR}/tests/win/support ${PROJECT_SOURCE_DIR}/src/res)
+  # One header set, parsed once, for the support library and every test program.
+  target_precompile_headers(win_test_support PRIVATE <winsock2.h> ${WIN_SYSTEM_HEADERS}
+    <gtest/gtest.h> <fstream>)
   foreach(test_source ${WIN_TESTS})
     get_filename_component(name ${test_source} NAME_WE)
     # Resources are compiled into each test program: a static library would drop them.
     add_executable(${name} ${test_source} ${PROJECT_SOURCE_DIR}/tests/win/support/testres.rc)
     target_link_libraries(${name} PRIVATE win_test_support gtest_main)
+    target_precompile_headers(${name} REUSE_FROM win_test_support)
     target_link_options(${name} PRIVATE ${STATIC_LINK} -mwindows -mconsole)
     # Under a Western code page, which Wine takes from the locale variables.
     add_test(NAME win.${name} COMMAND ${name} --gtest_brief=1 --gtest_filter=-*DoubleByte*
