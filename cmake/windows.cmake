@@ -91,14 +91,33 @@ if(LAUNCHER_TESTS)
                          LABELS win FAIL_REGULAR_EXPRESSION "${WIN_TEST_NOT_RUN}"
                          RESOURCE_GROUPS wine:1)
   endforeach()
+  # The end-to-end scripts run the real launcher, each as a test in a Wine slot of its own
+  # (scripts/e2e-slot.sh). The signed release rebuilds this folder's launcher: the test command
+  # runs it alone, after the others.
+  if(CMAKE_CROSSCOMPILING_EMULATOR)
+    file(GLOB E2E_SCRIPTS CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/e2e/*.sh)
+    list(FILTER E2E_SCRIPTS EXCLUDE REGEX "/(lib|signed_release)\\.sh$")
+    foreach(script ${E2E_SCRIPTS})
+      get_filename_component(name ${script} NAME_WE)
+      add_test(NAME e2e.${name} COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/e2e-slot.sh ${script}
+               ${CMAKE_BINARY_DIR})
+      set_tests_properties(e2e.${name} PROPERTIES TIMEOUT 300 LABELS e2e RESOURCE_GROUPS wine:1)
+    endforeach()
+  endif()
   # Run side by side (scripts/test-all.sh gives each a display and Wine prefix of its own, the
-  # resource "wine"), the longest first so that the last one to start is a short one.
-  foreach(long test_frame test_game_commands test_game_window test_login_window test_page_commands
-          test_winlib test_skin_button test_picture test_whole_run)
-    if(TEST win.${long})
-      set_tests_properties(win.${long} PROPERTIES COST 100)
+  # resource "wine"), the longest first so that the last ones to start are short: the seconds
+  # each took in a full run.
+  set(WIN_TEST_SECONDS win.test_frame 135 win.test_scale 131 win.test_game_commands 108
+      win.test_crash 62 win.test_game_window 60 e2e.scale 60 win.test_login_window 50
+      win.test_winlib 45 win.test_page_commands 34 e2e.startup 30 win.test_log 29 e2e.login 25
+      e2e.skincheck 25 e2e.error_page 25 win.test_trust 24 e2e.test_login_frame 22 e2e.handoff 20
+      win.test_picture 20)
+  while(WIN_TEST_SECONDS)
+    list(POP_FRONT WIN_TEST_SECONDS test seconds)
+    if(TEST ${test})
+      set_tests_properties(${test} PROPERTIES COST ${seconds})
     endif()
-  endforeach()
+  endwhile()
 
   # Stand-in game client for the end-to-end runs: records its command line.
   file(GLOB E2E_TOOLS CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/e2e/tools/*.cpp)

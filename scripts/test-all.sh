@@ -87,9 +87,16 @@ win64_build() {
   fi
 }
 
-# The template prefix, made while the Windows build runs.
+native_configure() {
+  low cmake -S . -B "$build/native" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLAUNCHER_TESTS=ON >/dev/null
+}
+
+# Made while the Windows build runs: the template prefix, and the Linux skin checker that an
+# end-to-end script compares the Windows one with.
 prefix_template() {
   wine_prefix_ready
+  native_configure && low cmake --build "$build/native" -j "$jobs" --target skincheck ||
+    fail 1 "native skin checker build"
 }
 
 # Slot N: an X display, a copy of the template prefix and a running Wine server. The
@@ -143,7 +150,7 @@ slots_down() {
 }
 
 windows_tests() {
-  section "Windows tests under wine64 ($slots slots)"
+  section "Windows tests and end-to-end runs under wine64 ($slots slots)"
   if ! slots_up; then fail 1 "Windows test slots"; return; fi
   local n
   for n in $(seq 1 "$slots"); do slot_session "$n" wineboot & done
@@ -170,36 +177,23 @@ e2e_one() {  # e2e_one N SCRIPT
   fi
 }
 
-e2e_runs() {
-  section "end-to-end runs of the launcher"
-  local scripts=() script n=0 i
-  for script in tests/e2e/*.sh; do
-    case "$(basename "$script")" in lib.sh | signed_release.sh) continue ;; esac
-    scripts+=("$script")
-  done
-  # One script per slot at a time; a slot takes its next script when its last one is done.
-  for i in $(seq 1 "$slots"); do
-    (
-      section_file="e2e"
-      for ((k = i - 1; k < ${#scripts[@]}; k += slots)); do e2e_one "$i" "${scripts[$k]}"; done
-    ) &
-  done
-  wait
-  # It rebuilds the shared launcher with another icon and back: alone, after the others.
-  [ -f tests/e2e/signed_release.sh ] && e2e_one 1 tests/e2e/signed_release.sh
+# The signed release rebuilds the shared launcher with another icon and back: alone, after the
+# other tests (the other end-to-end scripts are ctest tests, scripts/e2e-slot.sh).
+signed_release() {
+  section "the signed release"
+  e2e_one 1 tests/e2e/signed_release.sh
 }
 
 windows_side() {
   if [ ! -f "$results/win64.built" ]; then return; fi
   windows_tests
-  e2e_runs
+  signed_release
   slots_down
 }
 
 native_tests() {
   section "native unit tests"
-  if low cmake -S . -B "$build/native" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLAUNCHER_TESTS=ON >/dev/null &&
-     low cmake --build "$build/native" -j "$jobs"; then
+  if native_configure && low cmake --build "$build/native" -j "$jobs"; then
     low ctest --test-dir "$build/native" --output-on-failure -j "$jobs" 2>&1 | tee "$build/native-ctest.log" | tail -n 5
     ctest_counts "$build/native-ctest.log" "native unit tests"
   else
@@ -213,20 +207,34 @@ fuzz_build() {
     low cmake --build "$build/fuzz" -j "$jobs" || fail 1 "fuzz build"
 }
 
+fuzz_one() {  # fuzz_one TARGET
+  local name
+  name=$(basename "$1")
+  if low bash scripts/run-fuzzer.sh "$1" "$fuzz_seconds" "$build/fuzz"; then
+    echo "$name: $(grep -E 'stat::number_of_executed_units' "$build/fuzz/$name.log" | awk '{print $2}') runs, no findings"
+    pass 1
+  else
+    tail -n 30 "$build/fuzz/$name.log"
+    fail 1 "fuzzer $name"
+  fi
+}
+
 fuzzers() {
-  section "fuzzers (${fuzz_seconds}s each, ASan/UBSan)"
-  local target name
+  section "fuzzers (${fuzz_seconds}s each, two at a time, ASan/UBSan)"
+  local target running=0
+  rm -f "$build"/fuzz/fuzz_*.out
   for target in "$build"/fuzz/fuzz_*; do
     [ -x "$target" ] || continue
-    name=$(basename "$target")
-    if low bash scripts/run-fuzzer.sh "$target" "$fuzz_seconds" "$build/fuzz"; then
-      echo "$name: $(grep -E 'stat::number_of_executed_units' "$build/fuzz/$name.log" | awk '{print $2}') runs, no findings"
-      pass 1
-    else
-      tail -n 30 "$build/fuzz/$name.log"
-      fail 1 "fuzzer $name"
+    # Their lines are printed at the end, so that two never mix.
+    fuzz_one "$target" >"$build/fuzz/$(basename "$target").out" 2>&1 &
+    running=$((running + 1))
+    if [ "$running" -ge 2 ]; then
+      wait -n
+      running=$((running - 1))
     fi
   done
+  wait
+  cat "$build"/fuzz/fuzz_*.out
 }
 
 i686_build() {

@@ -1,4 +1,13 @@
 # Sourced by the scripts: the Wine environment of this project.
+# Under ctest with the test command's slots: the display and prefix of the slot ctest gave this
+# test ("id:N,slots:1").
+if [ -n "${CTEST_RESOURCE_GROUP_0_WINE:-}" ] && [ -n "${LAUNCHER_WINE_SLOTS:-}" ]; then
+  LAUNCHER_WINE_SLOT="${CTEST_RESOURCE_GROUP_0_WINE#id:}"
+  LAUNCHER_WINE_SLOT="${LAUNCHER_WINE_SLOT%%,*}"
+  export LAUNCHER_WINEPREFIX="$LAUNCHER_WINE_SLOTS/$LAUNCHER_WINE_SLOT/prefix"
+  DISPLAY="$(cat "$LAUNCHER_WINE_SLOTS/$LAUNCHER_WINE_SLOT/display")"
+  export DISPLAY
+fi
 # A private 64-bit prefix; nothing 32-bit runs on these machines.
 export WINEPREFIX="${LAUNCHER_WINEPREFIX:-${XDG_CACHE_HOME:-$HOME/.cache}/launcher-wine}"
 export WINELOADER=/usr/lib/wine/wine64
