@@ -1,6 +1,9 @@
 #include "app/portable/Scale.h"
 
 #include <climits>
+#include <string_view>
+
+#include "winlib/portable/Ascii.h"
 
 namespace scale {
 
@@ -8,10 +11,6 @@ namespace {
 
 bool IsSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-char LowerAscii(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
 int Clamp(long long value) {
@@ -35,13 +34,8 @@ Setting ParseSetting(const std::string& value) {
     if (begin == end) return {};
 
     const Setting invalid{Setting::Kind::Invalid, kUnscaled};
-    static const char kAuto[] = "auto";
-    if (end - begin == sizeof kAuto - 1) {
-        bool isAuto = true;
-        for (size_t i = 0; i < sizeof kAuto - 1; ++i)
-            isAuto = isAuto && LowerAscii(value[begin + i]) == kAuto[i];
-        if (isAuto) return {Setting::Kind::Auto, kUnscaled};
-    }
+    if (ascii::EqualsNoCase(std::string_view(value).substr(begin, end - begin), "auto"))
+        return {Setting::Kind::Auto, kUnscaled};
     int percent = 0;
     for (size_t i = begin; i < end; ++i) {
         if (value[i] < '0' || value[i] > '9') return invalid;

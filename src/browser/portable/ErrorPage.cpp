@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "winlib/portable/Ascii.h"
+
 namespace errorpage {
 
 namespace {
@@ -143,25 +145,11 @@ int HexValue(char c) {
     return -1;
 }
 
-bool IsLetter(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
-
-bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
-    if (text.size() < prefix.size()) return false;
-    for (size_t i = 0; i < prefix.size(); ++i) {
-        char c = text[i];
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        if (c != prefix[i]) return false;
-    }
-    return true;
-}
-
 enum class Kind { Resource, File, Other };
 
 Kind KindOf(std::string_view address) {
-    if (StartsWithIgnoringCase(address, "res:")) return Kind::Resource;
-    if (StartsWithIgnoringCase(address, "file:") || IsWindowsPath(address)) return Kind::File;
+    if (ascii::StartsWithNoCase(address, "res:")) return Kind::Resource;
+    if (ascii::StartsWithNoCase(address, "file:") || IsWindowsPath(address)) return Kind::File;
     return Kind::Other;
 }
 
@@ -220,7 +208,7 @@ std::string DecodeComponent(std::string_view text) {
 }
 
 bool IsWindowsPath(std::string_view text) {
-    if (text.size() >= 3 && IsLetter(text[0]) && text[1] == ':' &&
+    if (text.size() >= 3 && ascii::IsLetter(text[0]) && text[1] == ':' &&
         (text[2] == '\\' || text[2] == '/'))
         return true;
     return text.size() >= 3 && text[0] == '\\' && text[1] == '\\' && text[2] != '\\';

@@ -1,31 +1,17 @@
 #include "browser/portable/TrustedHosts.h"
 
+#include "winlib/portable/Ascii.h"
+
 namespace trust {
 namespace {
 
-bool IsAsciiLetter(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
-bool IsDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-
-char LowerAscii(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
+using ascii::IsDigit;
+using ascii::StartsWithNoCase;
 
 std::string Lower(std::string_view text) {
     std::string out(text);
-    for (char& c : out) c = LowerAscii(c);
+    for (char& c : out) c = ascii::Lower(c);
     return out;
-}
-
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-    if (text.size() < prefix.size()) return false;
-    for (size_t i = 0; i < prefix.size(); ++i)
-        if (LowerAscii(text[i]) != prefix[i]) return false;
-    return true;
 }
 
 bool IsSeparator(char c) {
@@ -215,7 +201,7 @@ void ReadAuthority(std::string_view rest, Address& address) {
 
 // "C:", "C|" and then the end or a separator.
 bool StartsWithDrive(std::string_view path) {
-    return path.size() >= 2 && IsAsciiLetter(path[0]) && (path[1] == ':' || path[1] == '|') &&
+    return path.size() >= 2 && ascii::IsLetter(path[0]) && (path[1] == ':' || path[1] == '|') &&
            (path.size() == 2 || path[2] == '/' || path[2] == '\\');
 }
 
@@ -270,9 +256,9 @@ Address ReadAddress(std::string_view url) {
         return address;
     }
     size_t colon = 0;
-    while (colon < url.size() &&
-           (IsAsciiLetter(url[colon]) || (colon > 0 && (IsDigit(url[colon]) || url[colon] == '+' ||
-                                                        url[colon] == '-' || url[colon] == '.'))))
+    while (colon < url.size() && (ascii::IsLetter(url[colon]) ||
+                                  (colon > 0 && (IsDigit(url[colon]) || url[colon] == '+' ||
+                                                 url[colon] == '-' || url[colon] == '.'))))
         ++colon;
     if (colon == 0 || colon >= url.size() || url[colon] != ':') return address;
     const std::string scheme = Lower(url.substr(0, colon));
