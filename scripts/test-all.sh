@@ -238,6 +238,87 @@ fuzzers() {
 }
 
 i686_build() {
+  section "i686 build (the shipped product) and its imports; every test program and benchmark checked"
+  # Nothing 32-bit runs here: the product is compiled and linked for i686, warnings as errors,
+  # so that what only i686 rejects (a calling convention, a pointer squeezed into 32 bits) is
+  # caught; the test programs and benchmarks, which no machine here can run, are compiled for
+  # their diagnostics alone, against the precompiled headers of the test programs.
+  local checks="$build/win32/typecheck.txt"
+  if low cmake -S . -B "$build/win32" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-i686.cmake \
+       -DCMAKE_BUILD_TYPE=Release -DLAUNCHER_TESTS=ON -DCMAKE_COMPILE_WARNING_AS_ERROR=ON \
+       -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null &&
+     low cmake --build "$build/win32" -j "$jobs" --target launcher skincheck stand_in_client &&
+     low ninja -C "$build/win32" CMakeFiles/win_test_support.dir/cmake_pch.hxx.gch >/dev/null &&
+     python3 scripts/typecheck.py "$build/win32" tests/win bench/win >"$checks" &&
+     low xargs -d '\n' -P "$jobs" -I{} bash -c {} <"$checks"; then
+    echo "i686: $(ls "$build"/win32/*.exe | wc -l) programs built, $(wc -l <"$checks") test and benchmark sources checked"
+    pass 1
+    touch "$results/win32.built"
+    if bash scripts/check-imports.sh "$build/win32/launcher.exe"; then pass 1; else fail 1 "i686 imports"; fi
+  else
+    fail 1 "i686 build"
+  fi
+}
+
+release() {
+  section "the signed release"
+  e2e_one 1 tests/e2e/signed_release.sh
+}
+
+windows_side() {
+  if [ ! -f "$results/win64.built" ]; then return; fi
+  windows_tests
+  signed_release
+  slots_down
+}
+
+native_tests() {
+  section "native unit tests"
+  if native_configure && low cmake --build "$build/native" -j "$jobs"; then
+    low ctest --test-dir "$build/native" --output-on-failure -j "$jobs" 2>&1 | tee "$build/native-ctest.log" | tail -n 5
+    ctest_counts "$build/native-ctest.log" "native unit tests"
+  else
+    fail 1 "native build"
+  fi
+}
+
+fuzz_build() {
+  section "fuzzer build (ASan/UBSan)"
+  CC=clang CXX=clang++ low cmake -S . -B "$build/fuzz" -G Ninja -DLAUNCHER_FUZZ=ON -DLAUNCHER_TESTS=OFF >/dev/null &&
+    low cmake --build "$build/fuzz" -j "$jobs" || fail 1 "fuzz build"
+}
+
+fuzz_one() {  # fuzz_one TARGET
+  local name
+  name=$(basename "$1")
+  if low bash scripts/run-fuzzer.sh "$1" "$fuzz_seconds" "$build/fuzz"; then
+    echo "$name: $(grep -E 'stat::number_of_executed_units' "$build/fuzz/$name.log" | awk '{print $2}') runs, no findings"
+    pass 1
+  else
+    tail -n 30 "$build/fuzz/$name.log"
+    fail 1 "fuzzer $name"
+  fi
+}
+
+fuzzers() {
+  section "fuzzers (${fuzz_seconds}s each, two at a time, ASan/UBSan)"
+  local target running=0
+  rm -f "$build"/fuzz/fuzz_*.out
+  for target in "$build"/fuzz/fuzz_*; do
+    [ -x "$target" ] || continue
+    # Their lines are printed at the end, so that two never mix.
+    fuzz_one "$target" >"$build/fuzz/$(basename "$target").out" 2>&1 &
+    running=$((running + 1))
+    if [ "$running" -ge 2 ]; then
+      wait -n
+      running=$((running - 1))
+    fi
+  done
+  wait
+  cat "$build"/fuzz/fuzz_*.out
+}
+
+i686_build() {
   section "i686 build (the shipped product, every test program and benchmark) and its imports"
   # Nothing 32-bit runs here: the i686 build is compiled and linked, warnings as errors, so that
   # what only i686 rejects (a calling convention, a pointer squeezed into 32 bits) is caught.
