@@ -378,10 +378,12 @@ wait "$prefix_job"
 timed windows-tests windows_side >"$build/windows-side.log" 2>&1 &
 windows_job=$!
 {
-  timed native native_tests
+  # The fuzzers run for a fixed time each: they start first, while the Windows tests leave
+  # the most CPU free.
   timed fuzz-build fuzz_build
   timed fuzzers fuzzers &
   fuzz_job=$!
+  timed native native_tests
   timed i686-build i686_build
   timed release release
   wait "$fuzz_job"
