@@ -309,10 +309,13 @@ windows_job=$!
   timed fuzz-build fuzz_build
   timed fuzzers fuzzers &
   fuzz_job=$!
-  timed native native_tests
+  # Side by side, so that the CPU the Windows tests leave is used.
+  timed native native_tests >"$build/native.log" 2>&1 &
+  native_job=$!
   timed i686-build i686_build
   timed release release
-  wait "$fuzz_job"
+  wait "$native_job" "$fuzz_job"
+  cat "$build/native.log"
 } 2>&1
 wait "$windows_job"
 cat "$build/windows-side.log"
