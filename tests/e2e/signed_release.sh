@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# The release command with a certificate: a throw-away self-signed one made here. The x86_64
-# package (with an icon of its own) is signed, its signatures hold against that certificate and
-# no other, a byte changed after signing breaks them, the password shows nowhere, and the signed
-# launcher starts with the package's sample skin under wine64 and ends cleanly with Escape.
-# Usage: tests/e2e/signed_release.sh <x86_64 build folder>
+# The release command with a certificate: a throw-away self-signed one made here. The package
+# of the build folder's architecture (with an icon of its own) is signed, its signatures hold
+# against that certificate and no other, a byte changed after signing breaks them, the
+# password shows nowhere, and the signed launcher starts with the package's sample skin under
+# Wine and ends cleanly with Escape.
+# Usage: tests/e2e/signed_release.sh <build folder>
 . "$(dirname "$0")/lib.sh" "$1"
 root="$E2E_ROOT"
 work="$E2E_TMP"
@@ -28,13 +29,20 @@ openssl pkcs12 -export -inkey "$work/signer.key" -in "$work/signer.pem" -out "$w
   -passout env:password || die "openssl could not make the PKCS#12 file"
 convert -size 32x32 xc:'#c03030' -define icon:auto-resize=32,16 "$work/brand.ico" || die "no icon"
 
-# An unsigned x86_64 build to compare with, then the signed package.
-bash "$root/scripts/release.sh" --arch x86_64 --build "$E2E_BUILD" --out "$work/unsigned" \
+arch="$(sed -n 's/^#define LAUNCHER_ARCH "\(.*\)"$/\1/p' "$E2E_BUILD/generated/Version.h")"
+case "$arch" in
+  i686) platform=win32 ;;
+  x86_64) platform=win64 ;;
+  *) die "no architecture in $E2E_BUILD/generated/Version.h" ;;
+esac
+
+# An unsigned build to compare with, then the signed package.
+bash "$root/scripts/release.sh" --arch "$arch" --build "$E2E_BUILD" --out "$work/unsigned" \
   --icon "$work/brand.ico" >"$work/unsigned.log" 2>&1 || { tail -n 20 "$work/unsigned.log"; die "unsigned release failed"; }
 grep -q "^unsigned: " "$work/unsigned.log" && ok "without a certificate the command says the package is unsigned" ||
   die "no word that the package is unsigned"
 LAUNCHER_SIGN_PKCS12="$work/signer.p12" LAUNCHER_SIGN_PASSWORD="$password" \
-  bash "$root/scripts/release.sh" --arch x86_64 --build "$E2E_BUILD" --out "$work/signed" \
+  bash "$root/scripts/release.sh" --arch "$arch" --build "$E2E_BUILD" --out "$work/signed" \
   --icon "$work/brand.ico" >"$work/signed.log" 2>&1 || { tail -n 20 "$work/signed.log"; die "signed release failed"; }
 grep -q "^signed launcher.exe and skincheck.exe" "$work/signed.log" && ok "the command says it signed both" ||
   die "no word of signing: $(tail -n 3 "$work/signed.log")"
@@ -45,20 +53,20 @@ ok "the password is not printed"
 openssl pkcs12 -export -inkey "$work/signer.key" -in "$work/signer.pem" -out "$work/open.p12" \
   -passout pass: || die "openssl could not make the PKCS#12 file without a password"
 LAUNCHER_SIGN_PKCS12="$work/open.p12" LAUNCHER_SIGN_PASSWORD="" \
-  bash "$root/scripts/release.sh" --arch x86_64 --build "$E2E_BUILD" --out "$work/open" \
+  bash "$root/scripts/release.sh" --arch "$arch" --build "$E2E_BUILD" --out "$work/open" \
   --icon "$work/brand.ico" >"$work/open.log" 2>&1 || { tail -n 5 "$work/open.log"; die "signing without a password failed"; }
-python3 -m zipfile -e "$(ls "$work"/open/launcher-*-win64.zip)" "$work/open-files"
+python3 -m zipfile -e "$(ls "$work"/open/launcher-*-$platform.zip)" "$work/open-files"
 osslsigncode verify -CAfile "$work/signer.pem" -in "$work/open-files/launcher.exe" >"$work/verify.log" 2>&1 ||
   die "signed without a password: $(tail -n 3 "$work/verify.log")"
 ok "a certificate file without a password signs too"
 
-zip="$(ls "$work"/signed/launcher-*-win64.zip)"
+zip="$(ls "$work"/signed/launcher-*-$platform.zip)"
 bash "$root/scripts/check-package.sh" "$zip" --icon "$work/brand.ico" --signed "$work/signer.pem" ||
   die "the signed package"
 dir="$work/package"
 python3 -m zipfile -e "$zip" "$dir"
 unsigned="$work/unsigned-files"
-python3 -m zipfile -e "$(ls "$work"/unsigned/launcher-*-win64.zip)" "$unsigned"
+python3 -m zipfile -e "$(ls "$work"/unsigned/launcher-*-$platform.zip)" "$unsigned"
 
 for exe in launcher.exe skincheck.exe; do
   osslsigncode verify -CAfile "$work/stranger.pem" -in "$dir/$exe" >"$work/verify.log" 2>&1 &&
@@ -75,10 +83,10 @@ for exe in launcher.exe skincheck.exe; do
 done
 
 # The signed programs run: the checker on the package's skin, the launcher with it.
-version="$(basename "$zip" -win64.zip)"
+version="$(basename "$zip" -$platform.zip)"
 version="${version#launcher-}"
 out="$(cd "$dir" && "$WINELOADER" skincheck.exe --version 2>/dev/null | tr -d '\r')"
-[ "$out" = "skincheck $version (x86_64)" ] && ok "signed skincheck.exe --version: $out" ||
+[ "$out" = "skincheck $version ($arch)" ] && ok "signed skincheck.exe --version: $out" ||
   die "skincheck.exe --version printed '$out'"
 (cd "$dir" && "$WINELOADER" skincheck.exe --codepage 936 . >"$work/skincheck.log" 2>&1) ||
   die "signed skincheck.exe on the sample skin: $(cat "$work/skincheck.log")"
