@@ -1,7 +1,8 @@
 # Sourced by the scripts: the Wine environment of this project.
-# A private 64-bit prefix; nothing 32-bit runs on these machines.
+# A private 64-bit prefix; nothing 32-bit runs on these machines. WINELOADER and WINESERVER
+# may name another Wine (scripts/test-i686.sh sets them to its wow64 build).
 export WINEPREFIX="${LAUNCHER_WINEPREFIX:-${XDG_CACHE_HOME:-$HOME/.cache}/launcher-wine}"
-export WINELOADER=/usr/lib/wine/wine64
+export WINELOADER="${WINELOADER:-/usr/lib/wine/wine64}"
 export WINEDEBUG="${WINEDEBUG:--all}"
 export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree=}"
 export WINEARCH=win64
@@ -22,7 +23,8 @@ wine_prefix_ready() {
 }
 
 wineserver_bin() {
-  if command -v wineserver >/dev/null 2>&1; then echo wineserver
+  if [ -n "${WINESERVER:-}" ]; then echo "$WINESERVER"
+  elif command -v wineserver >/dev/null 2>&1; then echo wineserver
   else echo /usr/lib/wine/wineserver64; fi
 }
 
