@@ -146,8 +146,10 @@ fi
 # The compile, at the lowest priority, polled until it ends.
 log="$top/build.log"
 say "compiling with $jobs jobs under nice (log: $log)"
-VENDOR="Debian $version, wow64 build for the launcher tests" \
-  nice -n 19 make -j "$jobs" >"$log" 2>&1 &
+# Wine's generated headers first, as debian/rules does: some libraries' objects do not list
+# them as dependencies and would otherwise pick up mingw-w64's headers of the same names.
+export VENDOR="Debian $version, wow64 build for the launcher tests"
+nice -n 19 sh -c "make -j $jobs -C include && make -j $jobs" >"$log" 2>&1 &
 make_pid=$!
 while kill -0 "$make_pid" 2>/dev/null; do
   sleep 60
