@@ -8,9 +8,10 @@ if [ -n "${CTEST_RESOURCE_GROUP_0_WINE:-}" ] && [ -n "${LAUNCHER_WINE_SLOTS:-}" 
   DISPLAY="$(cat "$LAUNCHER_WINE_SLOTS/$LAUNCHER_WINE_SLOT/display")"
   export DISPLAY
 fi
-# A private 64-bit prefix; nothing 32-bit runs on these machines.
+# A private 64-bit prefix; nothing 32-bit runs on these machines. LAUNCHER_WINELOADER and
+# LAUNCHER_WINESERVER may name another Wine (scripts/test-i686.sh: its wow64 build).
 export WINEPREFIX="${LAUNCHER_WINEPREFIX:-${XDG_CACHE_HOME:-$HOME/.cache}/launcher-wine}"
-export WINELOADER=/usr/lib/wine/wine64
+export WINELOADER="${LAUNCHER_WINELOADER:-/usr/lib/wine/wine64}"
 export WINEDEBUG="${WINEDEBUG:--all}"
 export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree=}"
 export WINEARCH=win64
@@ -34,7 +35,8 @@ wine_prefix_ready() {
 }
 
 wineserver_bin() {
-  if command -v wineserver >/dev/null 2>&1; then echo wineserver
+  if [ -n "${LAUNCHER_WINESERVER:-}" ]; then echo "$LAUNCHER_WINESERVER"
+  elif command -v wineserver >/dev/null 2>&1; then echo wineserver
   else echo /usr/lib/wine/wineserver64; fi
 }
 
