@@ -6,13 +6,15 @@
 # set, only a trusted address does so; an untrusted one goes to the player's browser
 # (a stand-in registered for the web schemes in the prefix, the test run's own). A
 # client that cannot start is shown to the player and the launcher stays.
-# Usage: tests/e2e/handoff.sh BUILD_DIR   (x86_64 build with launcher.exe and
+# Usage: tests/e2e/handoff.sh BUILD_DIR   (a build with launcher.exe and
 # stand_in_client.exe). Exit status 77: the launcher's login window does not
 # host a browser yet, so nothing could be checked.
 . "$(dirname "$0")/lib.sh" "$1"
 
 [ -f "$E2E_BUILD/stand_in_client.exe" ] || die "no stand_in_client.exe in $E2E_BUILD"
+# Where the launcher looks: on 64-bit Windows a 32-bit program is given "Program Files (x86)".
 PROGRAM_FILES="$WINEPREFIX/drive_c/Program Files"
+[ "$E2E_ARCH" = i686 ] && PROGRAM_FILES="$WINEPREFIX/drive_c/Program Files (x86)"
 VENDOR_DIR="$PROGRAM_FILES/plover"
 CLIENT_DIR="$VENDOR_DIR/webgame"
 CALLS="$CLIENT_DIR/calls.txt"

@@ -3,6 +3,8 @@
 set -uo pipefail
 E2E_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 E2E_BUILD="$(cd "${1:?build folder}" && pwd)"
+# The build's architecture, i686 or x86_64.
+E2E_ARCH="$(sed -n 's/^#define LAUNCHER_ARCH "\(.*\)"$/\1/p' "$E2E_BUILD/generated/Version.h")"
 . "$E2E_ROOT/scripts/wine-env.sh"
 ensure_display
 wine_prefix_ready

@@ -29,7 +29,7 @@ openssl pkcs12 -export -inkey "$work/signer.key" -in "$work/signer.pem" -out "$w
   -passout env:password || die "openssl could not make the PKCS#12 file"
 convert -size 32x32 xc:'#c03030' -define icon:auto-resize=32,16 "$work/brand.ico" || die "no icon"
 
-arch="$(sed -n 's/^#define LAUNCHER_ARCH "\(.*\)"$/\1/p' "$E2E_BUILD/generated/Version.h")"
+arch="$E2E_ARCH"
 case "$arch" in
   i686) platform=win32 ;;
   x86_64) platform=win64 ;;
