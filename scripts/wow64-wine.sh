@@ -156,7 +156,15 @@ while kill -0 "$make_pid" 2>/dev/null; do
   say "$(( ($(date +%s) - started) / 60 )) min: $(grep -c . "$log") lines of log"
 done
 wait "$make_pid" || { say "the compile failed:"; grep -E 'error|Error' "$log" | tail -n 20 >&2; exit 1; }
-nice -n 19 make install >"$top/install.log" 2>&1 || { tail -n 20 "$top/install.log" >&2; exit 1; }
+# The programs and libraries only: headers and import libraries for development are not needed.
+nice -n 19 make install-lib >"$top/install.log" 2>&1 || { tail -n 20 "$top/install.log" >&2; exit 1; }
+# The PE modules link the mingw-w64 zlib: its DLL goes beside them marked as a builtin one,
+# as Debian's wine package does when it is installed.
+for arch in i686:i386 x86_64:x86_64; do
+  in="/usr/${arch%%:*}-w64-mingw32/lib/zlib1.dll"
+  out="$prefix/lib/wine/${arch##*:}-windows/zlib1.dll"
+  { head -c 64 "$in"; printf 'Wine builtin DLL'; head -c 16 /dev/zero; tail -c +97 "$in"; } >"$out"
+done
 # From the start of this run (a first run includes the source download and the generators).
 seconds=$(( $(date +%s) - started ))
 echo "$seconds" >"$top/build-seconds"
