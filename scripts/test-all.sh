@@ -109,7 +109,7 @@ slot_env() {  # slot_env N: the slot's DISPLAY and WINEPREFIX for this shell
   WINEPREFIX="$LAUNCHER_WINEPREFIX"
 }
 slots_up() {
-  local n dir spec="$build/wine-slots/resources.json" ids=()
+  local n dir resources="$build/wine-slots/resources.json" ids=()
   rm -rf "$build/wine-slots"
   for n in $(seq 1 "$slots"); do
     dir=$(slot_dir "$n")
@@ -124,7 +124,7 @@ slots_up() {
     ids+=("{\"id\": \"$n\", \"slots\": 1}")
   done
   printf '{"version": {"major": 1, "minor": 0}, "local": [{"wine": [%s]}]}\n' \
-    "$(IFS=,; echo "${ids[*]}")" >"$spec"
+    "$(IFS=,; echo "${ids[*]}")" >"$resources"
 }
 slot_session() {  # slot_session N [wineboot]: a new Wine session in slot N
   (
