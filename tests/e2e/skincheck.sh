@@ -101,6 +101,28 @@ expect file-case 0
 d=$(fresh truncated-image); head -c 100 "$root/skin/data/game_bg.bmp" >"$d/data/game_bg.bmp"
 expect truncated-image 1 game_bg:image-damaged
 
+# A sound header, pixel data cut short: neither tool can decode it, nor could the launcher.
+d=$(fresh undecodable-bg)
+python3 - "$d/data/login_bg.png" <<'PY'
+import struct, sys, zlib
+path = sys.argv[1]
+data = open(path, "rb").read()
+chunks, at = [], 8
+while at < len(data):
+    length, kind = struct.unpack(">I4s", data[at:at + 8])
+    chunks.append((kind, data[at + 8:at + 8 + length]))
+    at += 12 + length
+pixels = zlib.decompress(b"".join(body for kind, body in chunks if kind == b"IDAT"))
+out = [(kind, body) for kind, body in chunks if kind != b"IDAT"]
+out.insert(next(i for i, (kind, _) in enumerate(out) if kind == b"IEND"),
+           (b"IDAT", zlib.compress(pixels[:len(pixels) // 2])))
+with open(path, "wb") as f:
+    f.write(data[:8])
+    for kind, body in out:
+        f.write(struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body)))
+PY
+expect undecodable-bg 1 login_bg:image-damaged
+
 d=$(fresh opaque-bg); convert "$d/data/login_bg.png" -alpha off "PNG24:$d/data/login_bg.png"
 expect opaque-bg 1 login_bg:no-transparency
 

@@ -207,6 +207,10 @@ TEST(PngAlpha, UndoesTheFiltersBeforeLookingAtAlpha) {
          std::string("\0\0\0\0\0\0\0\x00\x01", 9), true, false},
         {"unknown filter", 1, 1, Layout(6, 8), std::string("\x05\0\0\0\0", 5), false, false},
         {"data cut short", 2, 2, Layout(6, 8), opaque2, false, false},
+        {"clear pixel, then data cut short", 2, 2, Layout(6, 8),
+         std::string("\0\x0a\x14\x1e\xff\x0a\x14\x1e\x00", 9), false, true},
+        {"clear pixel, then an unknown filter", 1, 2, Layout(6, 8),
+         std::string("\0\0\0\0\0", 5) + std::string("\x07\0\0\0\0", 5), false, true},
         {"no alpha channel", 1, 1, Layout(2, 8), std::string("\0\0\0\0", 4), false, false},
     };
     for (const auto& c : cases) {

@@ -100,12 +100,17 @@ class Probe {
     }
 
   private:
+    // Pixels that cannot be decoded make the image damaged: the launcher could not load it.
     static void ScanAlpha(skin::ImageProbe& probe) {
-        const skin::ImageHeader& h = probe.header;
+        skin::ImageHeader& h = probe.header;
         std::string inflated;
-        if (!Inflate(h.png.compressedData, inflated)) return;
         bool found = false;
-        if (!skin::PngHasTransparentPixel(h.width, h.height, h.png, inflated, found)) return;
+        if (!Inflate(h.png.compressedData, inflated) ||
+            !skin::PngHasTransparentPixel(h.width, h.height, h.png, inflated, found)) {
+            h.valid = false;
+            h.problem = skin::kUndecodablePixels;
+            return;
+        }
         probe.alphaScanned = true;
         probe.alphaHasTransparentPixel = found;
     }

@@ -161,17 +161,22 @@ class Probe {
         return true;
     }
 
-    // The pixels as the launcher's image library decodes them.
+    // The pixels as the launcher's image library decodes them; pixels it cannot decode make
+    // the image damaged, as the launcher could not load it.
     static void ScanAlpha(const std::wstring& path, skin::ImageProbe& probe) {
+        const auto undecodable = [&probe] {
+            probe.header.valid = false;
+            probe.header.problem = skin::kUndecodablePixels;
+        };
         std::unique_ptr<Gdiplus::Bitmap> image(Gdiplus::Bitmap::FromFile(path.c_str()));
-        if (!image || image->GetLastStatus() != Gdiplus::Ok) return;
+        if (!image || image->GetLastStatus() != Gdiplus::Ok) return undecodable();
         const int width = static_cast<int>(image->GetWidth());
         const int height = static_cast<int>(image->GetHeight());
         Gdiplus::Rect all(0, 0, width, height);
         Gdiplus::BitmapData data{};
         if (image->LockBits(&all, Gdiplus::ImageLockModeRead, PixelFormat32bppARGB, &data) !=
             Gdiplus::Ok)
-            return;
+            return undecodable();
         bool found = false;
         for (int y = 0; y < height && !found; ++y) {
             const auto* row = static_cast<const BYTE*>(data.Scan0) + y * data.Stride;

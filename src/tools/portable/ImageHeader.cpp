@@ -372,7 +372,6 @@ bool PngHasTransparentPixel(int width, int height, const PngLayout& layout,
                     if (line[pixel + k] != 0) zero = false;
                 found = zero;
             }
-            if (found) return true;
             previous.swap(line);
             line.resize(stride);
         }

@@ -43,7 +43,8 @@ const char* FormatName(ImageFormat format);
 
 // Scans inflated PNG image data (filter byte + scan line, for each line of each pass) for a
 // pixel with alpha 0. Works for grey+alpha and RGBA at 8 or 16 bits, plain or interlaced.
-// Returns false when the data is too short or a filter type is unknown.
+// Returns false when the data is too short or a filter type is unknown anywhere in it, even
+// after a transparent pixel: the system's decoder refuses such an image as a whole.
 bool PngHasTransparentPixel(int width, int height, const PngLayout& layout,
                             const std::string& inflated, bool& found);
 

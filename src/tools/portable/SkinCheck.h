@@ -17,11 +17,15 @@ struct Finding {
     std::string suggestion;  // the nearest known key, when there is one
 };
 
+// The problem of a PNG whose header is sound but whose pixels do not decode.
+constexpr const char* kUndecodablePixels = "its pixel data cannot be decoded";
+
 // What the checker learns about an image file of the data folder.
 struct ImageProbe {
     enum class State { Found, Missing, Unreadable } state = State::Missing;
     ImageHeader header;
-    // For a PNG with an alpha channel: set when the pixel data was inflated and scanned.
+    // For a PNG with an alpha channel: set when the pixel data was decoded and scanned; when it
+    // cannot be, the tools mark the header invalid with kUndecodablePixels.
     bool alphaScanned = false;
     bool alphaHasTransparentPixel = false;
 };
