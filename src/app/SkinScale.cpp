@@ -1,6 +1,7 @@
 #include "app/SkinScale.h"
 
 #include "app/ConfigStore.h"
+#include "winlib/Dpi.h"
 #include "winlib/Handles.h"
 
 namespace skinscale {
@@ -28,18 +29,13 @@ scale::Setting Configured() {
     return scale::ParseSetting(CConfigStore::Instance().Value("scale"));
 }
 
-int SystemDpi() {
-    winlib::WindowDC screen(nullptr);
-    return screen ? ::GetDeviceCaps(screen, LOGPIXELSY) : scale::kBaseDpi;
-}
-
 int MonitorDpi(HMONITOR monitor) {
     winlib::Module shcore(::LoadLibraryA("shcore.dll"));
     auto getDpi = Lookup<GetDpiForMonitorFn>(shcore, "GetDpiForMonitor");
     UINT x = 0, y = 0;
     if (monitor && getDpi && SUCCEEDED(getDpi(monitor, kEffectiveDpi, &x, &y)) && y > 0)
         return static_cast<int>(y);
-    return SystemDpi();
+    return winlib::SystemDpi();
 }
 
 int PercentForDpi(int dpi) {

@@ -10,10 +10,8 @@ namespace skinscale {
 // The setting of the "scale" key in the configuration store.
 scale::Setting Configured();
 
-// The system's DPI: the one dialogs and their fonts were made for.
-int SystemDpi();
 // A monitor's DPI as the system tells it to this thread: the monitor's own where this thread
-// follows each monitor (FollowMonitorDpi), else the system's.
+// follows each monitor (FollowMonitorDpi), else the system's (winlib::SystemDpi).
 int MonitorDpi(HMONITOR monitor);
 
 // The factor, in percent, for a window of this skin opening on `monitor`, on the primary

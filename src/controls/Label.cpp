@@ -8,6 +8,7 @@
 #include "app/portable/Scale.h"
 #include "controls/MemDC.h"
 #include "controls/portable/LabelLayout.h"
+#include "winlib/Dpi.h"
 #include "winlib/Text.h"
 
 namespace {
@@ -35,8 +36,7 @@ LOGFONTA Describe(HFONT font) {
 // 96 DPI before it is enlarged. At 100 it is the font as described.
 HFONT CreateScaledFont(LOGFONTA logFont, int percent) {
     if (percent != scale::kUnscaled) {
-        winlib::WindowDC screen(nullptr);
-        const int dpi = screen ? ::GetDeviceCaps(screen, LOGPIXELSY) : scale::kBaseDpi;
+        const int dpi = winlib::SystemDpi();
         logFont.lfHeight = scale::ApplyToSystemSize(logFont.lfHeight, percent, dpi);
         logFont.lfWidth = scale::ApplyToSystemSize(logFont.lfWidth, percent, dpi);
     }

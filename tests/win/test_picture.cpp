@@ -16,6 +16,7 @@
 
 #include "../unit/support/GifBuilder.h"
 #include "GdiCount.h"
+#include "PictureDialog.h"
 #include "PixelCapture.h"
 #include "controls/PictureEx.h"
 #include "controls/portable/GifBlocks.h"
@@ -36,15 +37,6 @@ const COLORREF kGreen = RGB(0, 255, 0);
 const COLORREF kBlue = RGB(0, 0, 255);
 // Palette of the test GIFs: index 0 black, 1 red, 2 green, 3 blue.
 const std::vector<Rgb> kPalette = {{0, 0, 0}, {255, 0, 0}, {0, 255, 0}, {0, 0, 255}};
-
-class PictureDialog : public CDialog {
-  public:
-    PictureDialog() : CDialog(IDD_TEST_PICTURE) {}
-    CPictureEx picture;
-
-  protected:
-    void DoDataExchange(CDataExchange* dx) override { DDX_Control(dx, IDC_TEST_PICTURE, picture); }
-};
 
 // Threads of this process, from a system snapshot.
 int ThreadCount() {

@@ -18,6 +18,7 @@
 #include "BrowserEvents.h"
 #include "GameRun.h"
 #include "GdiplusEnvironment.h"
+#include "PictureDialog.h"
 #include "PixelCapture.h"
 #include "SlotPatch.h"
 #include "app/ConfigStore.h"
@@ -35,6 +36,7 @@
 #include "test_browser_ids.h"
 #include "test_label_ids.h"
 #include "winlib/Dialog.h"
+#include "winlib/Dpi.h"
 
 namespace {
 
@@ -345,7 +347,7 @@ void SendDpiChanged(HWND window, int dpi, const RECT& suggested) {
 }
 
 TEST_F(ScaledLogin, AutoRescalesTheFrameOnAMonitorOfAnotherDpi) {
-    ASSERT_EQ(skinscale::SystemDpi(), 96) << "the test prefix's DPI";
+    ASSERT_EQ(winlib::SystemDpi(), 96) << "the test prefix's DPI";
     RunLogin(skin.Table("auto"), [&](CMainDlg& login) {
         const RECT created = TemplateSize(login);
         ExpectFrameAt(login, 100, created);
@@ -451,15 +453,6 @@ TEST(ScaledLabel, TheFontIsTheDialogsAtTheScale) {
     EXPECT_EQ(FontHeight(dialog.label.LabelFont()), dialogFont);
     dialog.DestroyWindow();
 }
-
-class PictureDialog : public CDialog {
-  public:
-    PictureDialog() : CDialog(IDD_TEST_PICTURE) {}
-    CPictureEx picture;
-
-  protected:
-    void DoDataExchange(CDataExchange* dx) override { DDX_Control(dx, IDC_TEST_PICTURE, picture); }
-};
 
 TEST(ScaledPicture, EachCanvasPixelBecomesASquareOfTheScale) {
     PictureDialog dialog;
@@ -643,7 +636,7 @@ TEST_F(ScaledGame, TheSampleSkinAtTwiceItsSizeInTheSamePlacement) {
 
 TEST_F(ScaledGame, AutoRescalesTheWindowOnAMonitorOfAnotherDpi) {
     ASSERT_TRUE(sample.Ok());
-    ASSERT_EQ(skinscale::SystemDpi(), 96) << "the test prefix's DPI";
+    ASSERT_EQ(winlib::SystemDpi(), 96) << "the test prefix's DPI";
     sample.Set("scale", "auto");
     CEnterGameDlg& dlg = Open();
     const RECT first = WindowRect(dlg);
@@ -901,7 +894,7 @@ int ChildDpi() {
 TEST(DISABLED_AtTheSystemsDpi, AutoScalesTheLoginFrameAndTheLabelOnce) {
     const int dpi = ChildDpi();
     ASSERT_GT(dpi, 0) << "started by ScaleAtTheSystemsDpi only";
-    ASSERT_EQ(skinscale::SystemDpi(), dpi);
+    ASSERT_EQ(winlib::SystemDpi(), dpi);
     const int percent = dpi * 100 / 96;
 
     testscreen::Backdrop backdrop;
