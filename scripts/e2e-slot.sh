@@ -8,15 +8,8 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 . "$here/wine-env.sh"
 [ -n "${LAUNCHER_WINE_SLOT:-}" ] || exec bash "$1" "$2"
 
-server="$(wineserver_bin)"
-new_session() {
-  "$server" -k 2>/dev/null
-  "$server" -w 2>/dev/null
-  "$server" -p 2>/dev/null
-}
-new_session
+wine_new_session
 bash "$1" "$2"
 status=$?
-new_session
-"$WINELOADER" wineboot >/dev/null 2>&1 </dev/null
+wine_new_session wineboot
 exit "$status"

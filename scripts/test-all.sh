@@ -126,18 +126,9 @@ slots_up() {
   printf '{"version": {"major": 1, "minor": 0}, "local": [{"wine": [%s]}]}\n' \
     "$(IFS=,; echo "${ids[*]}")" >"$resources"
 }
-slot_session() {  # slot_session N [wineboot]: a new Wine session in slot N
-  (
-    slot_env "$1"
-    ws=$(wineserver_bin)
-    $ws -k 2>/dev/null
-    $ws -w 2>/dev/null
-    $ws -p 2>/dev/null
-    # The first program of a Wine session starts the system's services, which live on and
-    # keep the output pipes they inherit: start them here, not under ctest's pipes.
-    [ "${2:-}" = wineboot ] && "$WINELOADER" wineboot >/dev/null 2>&1 </dev/null
-    true
-  )
+slot_session() {  # slot_session N [wineboot]: a new Wine session in slot N, its services
+  # (with wineboot) started here, not under ctest's pipes
+  (slot_env "$1"; wine_new_session "${2:-}")
 }
 slots_down() {
   local n dir

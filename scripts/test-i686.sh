@@ -41,11 +41,8 @@ if [ "$failed" -eq 0 ]; then
   section "end-to-end runs of the i686 launcher under $("$WINELOADER" --version 2>/dev/null) (wow64)"
   ensure_display
   wine_prefix_ready
-  ws=$(wineserver_bin)
   # A fresh Wine session, not one begun by wineboot (as in scripts/test-all.sh).
-  $ws -k 2>/dev/null
-  $ws -w 2>/dev/null
-  $ws -p 2>/dev/null
+  wine_new_session
   for script in tests/e2e/*.sh; do
     name=$(basename "$script" .sh)
     # lib.sh is the scripts' helpers; the page kit runs in a browser, without Wine or build.
@@ -60,7 +57,7 @@ if [ "$failed" -eq 0 ]; then
       fail "$script"
     fi
   done
-  $ws -k 2>/dev/null
+  "$(wineserver_bin)" -k 2>/dev/null
 fi
 
 [ -n "${XVFB_PID:-}" ] && kill "$XVFB_PID" 2>/dev/null

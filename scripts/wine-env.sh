@@ -34,6 +34,19 @@ wine_prefix_ready() {
   fi
 }
 
+# Ends the prefix's Wine session and begins a new one with a server that stays. With
+# "wineboot" the system's services start too: they live on and keep the output pipes they
+# inherit, so they get none of the caller's.
+wine_new_session() {  # wine_new_session [wineboot]
+  local server
+  server="$(wineserver_bin)"
+  "$server" -k 2>/dev/null
+  "$server" -w 2>/dev/null
+  "$server" -p 2>/dev/null
+  [ "${1:-}" = wineboot ] && "$WINELOADER" wineboot >/dev/null 2>&1 </dev/null
+  return 0
+}
+
 wineserver_bin() {
   if [ -n "${LAUNCHER_WINESERVER:-}" ]; then echo "$LAUNCHER_WINESERVER"
   elif command -v wineserver >/dev/null 2>&1; then echo wineserver
