@@ -5,6 +5,9 @@
 
 #include <windows.h>
 
+#include <gtest/gtest.h>
+
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <set>
@@ -127,47 +130,105 @@ struct ModalRun {
     bool closedByTest;
 };
 
+// Dialogs of the program have an object; a message box has none.
+inline bool IsMessageBox(HWND hwnd) {
+    char cls[16] = "";
+    ::GetClassNameA(hwnd, cls, sizeof(cls));
+    return std::string(cls) == "#32770" && !CWnd::FromHandlePermanent(hwnd);
+}
+
+// The message boxes and menus that this thread has open, closed as their Cancel or Escape
+// would: what a failed test may leave open inside a modal run.
+inline BOOL CALLBACK CancelMessageBox(HWND hwnd, LPARAM) {
+    if (IsMessageBox(hwnd)) ::PostMessageA(hwnd, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    return TRUE;
+}
+inline void CancelWhatTheThreadHasOpen() {
+    ::EndMenu();
+    ::EnumThreadWindows(::GetCurrentThreadId(), &CancelMessageBox, 0);
+}
+
 // Runs `dialog` modally and `script` inside its loop once the loop has shown it. A window
-// that the script left open gets `graceMs` to end by itself, and is then closed.
-inline ModalRun RunModal(CDialog& dialog, const std::function<void()>& script,
-                         DWORD graceMs = 500) {
+// that the script left open gets `graceMs` to end by itself, and is then closed. One that
+// does not close then either (a failed script may leave a question open, or the window
+// refuses) is ended after `stopMs` more, with a failure: a modal run never outlives its test.
+inline ModalRun RunModal(CDialog& dialog, const std::function<void()>& script, DWORD graceMs = 500,
+                         DWORD stopMs = 10000) {
     bool closedByTest = false;
-    std::unique_ptr<Later> closer;
+    std::unique_ptr<Later> closer, stopper;
+    const auto due = [&dialog](DWORD until) {
+        return [&dialog, until] {
+            return !dialog.m_hWnd || static_cast<LONG>(::GetTickCount() - until) >= 0;
+        };
+    };
     Later later([&] { return dialog.m_hWnd && dialog.IsWindowVisible(); },
                 [&] {
                     script();
-                    const DWORD until = ::GetTickCount() + graceMs;
-                    closer = std::make_unique<Later>(
-                        [&, until] {
-                            return !dialog.m_hWnd ||
-                                   static_cast<LONG>(::GetTickCount() - until) >= 0;
-                        },
-                        [&] {
+                    closer = std::make_unique<Later>(due(::GetTickCount() + graceMs), [&] {
+                        if (!dialog.m_hWnd) return;
+                        closedByTest = true;
+                        dialog.PostMessage(WM_CLOSE);
+                        stopper = std::make_unique<Later>(due(::GetTickCount() + stopMs), [&] {
                             if (!dialog.m_hWnd) return;
-                            closedByTest = true;
-                            dialog.PostMessage(WM_CLOSE);
+                            ADD_FAILURE() << "the window was still open " << stopMs
+                                          << " ms after the test closed it: ended";
+                            CancelWhatTheThreadHasOpen();
+                            dialog.EndDialog(IDABORT);
                         });
+                    });
                 });
     const INT_PTR result = dialog.DoModal();
     return ModalRun{result, closedByTest};
 }
 
 // Real X input through xdotool, as a player's mouse and keyboard give it. Messages are
-// handled meanwhile: the windows under test live on this thread.
+// handled meanwhile: the windows under test live on this thread. True when xdotool ran to its
+// end within `limitMs` and succeeded.
+//
+// Wine starts a Linux program from CreateProcess, but a 32-bit Wine neither signals its end
+// nor fills in the PROCESS_INFORMATION: it leaves stack leftovers there, and closing them once
+// closed this thread's desktop handle (after which no input, hot key or hook reached it). So
+// a shell runs xdotool and writes its exit status to a file, which is what is waited for, and
+// only handles that really are the child's are closed.
 inline bool Xdotool(const std::string& arguments, DWORD limitMs = 1500) {
-    std::string command = "/usr/bin/xdotool " + arguments;
+    using UnixName = char*(CDECL*)(const WCHAR*);
+    static const auto unixName = reinterpret_cast<UnixName>(reinterpret_cast<void*>(
+        ::GetProcAddress(::GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
+    if (!unixName) return false;
+    static unsigned count = 0;
+    char folder[MAX_PATH] = "";
+    ::GetTempPathA(MAX_PATH, folder);
+    const std::string marker = std::string(folder) + "xdotool-" +
+                               std::to_string(::GetCurrentProcessId()) + "-" +
+                               std::to_string(++count) + ".status";
+    ::DeleteFileA(marker.c_str());
+    const std::wstring wideMarker(marker.begin(), marker.end());
+    char* unixMarker = unixName(wideMarker.c_str());
+    if (!unixMarker) return false;
+    // $0 is the status file, "$@" xdotool and its arguments, split as the command line is.
+    std::string command = std::string("/bin/sh -c \"\\\"$@\\\"; echo $? >\\\"$0\\\"\" \"") +
+                          unixMarker + "\" /usr/bin/xdotool " + arguments;
+    ::HeapFree(::GetProcessHeap(), 0, unixMarker);
     STARTUPINFOA startup{};
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION process{};
     if (!::CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                           &startup, &process))
         return false;
-    // A Unix program started this way may never signal its end to Wine; xdotool is done in
-    // far less than this.
-    PumpUntil([&] { return ::WaitForSingleObject(process.hProcess, 0) == WAIT_OBJECT_0; }, limitMs);
-    ::CloseHandle(process.hThread);
-    ::CloseHandle(process.hProcess);
-    return true;
+    if (process.hProcess && ::GetProcessId(process.hProcess) == process.dwProcessId) {
+        ::CloseHandle(process.hProcess);
+        if (process.hThread && ::GetThreadId(process.hThread) == process.dwThreadId)
+            ::CloseHandle(process.hThread);
+    }
+    std::string status;
+    PumpUntil(
+        [&] {
+            std::ifstream file(marker);
+            return std::getline(file, status) && !status.empty();
+        },
+        limitMs);
+    ::DeleteFileA(marker.c_str());
+    return status == "0";
 }
 
 inline POINT CentreOf(HWND window) {
@@ -209,11 +270,7 @@ class BoxAnswers {
 
   private:
     static BOOL CALLBACK Find(HWND hwnd, LPARAM found) {
-        char cls[16] = "";
-        ::GetClassNameA(hwnd, cls, sizeof(cls));
-        // Dialogs of the program have an object; a message box has none.
-        if (std::string(cls) != "#32770" || !::IsWindowVisible(hwnd) ||
-            CWnd::FromHandlePermanent(hwnd) || s_current->m_done.count(hwnd))
+        if (!IsMessageBox(hwnd) || !::IsWindowVisible(hwnd) || s_current->m_done.count(hwnd))
             return TRUE;
         *reinterpret_cast<HWND*>(found) = hwnd;
         return FALSE;
