@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Start-up benchmark under wine64: the launcher with the sample skin against the two floors (one
+# Start-up benchmark under Wine (the build folder's architecture; the i686 build by default): the launcher with the sample skin against the two floors (one
 # layered window; one layered window with a browser opening the same address), alternating, with
 # the sample pages served on a local port. With a profile build folder (configured with
 # -DLAUNCHER_STARTUP_PROFILE=ON) it also prints one run's start-up profile.
@@ -7,7 +7,7 @@
 # Prints key=value lines (see bench/win/startup_bench.cpp).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-build="$(cd "${1:-$root/build/win64}" && pwd)"
+build="$(cd "${1:-$root/build/win32}" && pwd)"
 runs="${2:-7}"
 profile="${3:-}"
 . "$root/scripts/wine-env.sh"

@@ -7,16 +7,25 @@ cd "$root"
 build="${LAUNCHER_BUILD:-$root/build}"
 bash scripts/install-deps.sh
 . scripts/wine-env.sh
+# The build players get, under Debian's 32-bit Wine; the x86_64 one where the machine refuses
+# 32-bit programs.
+if runs_32bit_programs; then arch=i686 folder=win32
+else
+  arch=x86_64 folder=win64
+  echo "This machine refuses 32-bit programs: showing the x86_64 build, not the shipped i686 one."
+fi
+export LAUNCHER_ARCH="$arch"
+. scripts/wine-env.sh
 
-cmake -S . -B "$build/win64" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-x86_64.cmake \
+cmake -S . -B "$build/$folder" -G Ninja -DCMAKE_TOOLCHAIN_FILE="cmake/toolchain-$arch.cmake" \
   -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build/win64" --target launcher
+cmake --build "$build/$folder" --target launcher
 
 # Shipped as an operator would: the exe beside config.xml and the data folder.
 run="$root/out/demo"
 rm -rf "$run"
 mkdir -p "$run"
-cp "$build/win64/launcher.exe" "$run/"
+cp "$build/$folder/launcher.exe" "$run/"
 cp -r skin/config.xml skin/data "$run/"
 
 # The sample pages, at the address config.xml names.

@@ -6,8 +6,11 @@
 # sizes of both architectures, CPU of a playing animation, line breaking
 # and GIF parsing throughput, the fuzzers' executions and findings, and the table of bad skins
 # the skin checker was tried on.
-# Usage: scripts/quality-report.sh [build prefix]   (builds into <prefix>-native, -fuzz, -win64,
-# -profile64, -win32; its Wine prefix is <prefix>-wine unless LAUNCHER_WINEPREFIX names one)
+# The Windows figures are the i686 build's, the one players run, under Debian's 32-bit Wine
+# (the x86_64 build's where the machine refuses 32-bit programs); of the x86_64 build only the
+# size is kept, as the other figures follow the i686 ones.
+# Usage: scripts/quality-report.sh [build prefix]   (builds into <prefix>-native, -fuzz, -win32,
+# -profile32, -win64; its Wine prefix is <prefix>-wine unless LAUNCHER_WINEPREFIX names one)
 # Environment: FUZZ_SECONDS (20), STARTUP_RUNS (7), SETTLE_SECONDS (6), IDLE_SECONDS (20),
 # ANIMATION_SECONDS (3).
 set -uo pipefail
@@ -66,37 +69,42 @@ else
   note fuzz.error "build failed"
 fi
 
-say "Windows program under wine64"
 # The Wine prefix of the report's own (made once), on a display of its own.
 export LAUNCHER_WINEPREFIX="${LAUNCHER_WINEPREFIX:-$prefix-wine}"
 . scripts/wine-env.sh
-if cmake -S . -B "$prefix-win64" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-x86_64.cmake \
+if runs_32bit_programs; then measured=i686 other=x86_64 bits=32 other_bits=64
+else measured=x86_64 other=i686 bits=64 other_bits=32; fi
+export LAUNCHER_ARCH="$measured"
+. scripts/wine-env.sh
+note measured.arch "$measured"
+say "Windows program ($measured) under $WINELOADER"
+if cmake -S . -B "$prefix-win$bits" -G Ninja -DCMAKE_TOOLCHAIN_FILE="cmake/toolchain-$measured.cmake" \
      -DCMAKE_BUILD_TYPE=Release >/dev/null &&
-   cmake --build "$prefix-win64" -j "$jobs" --target launcher floor_window floor_browser startup_bench \
+   cmake --build "$prefix-win$bits" -j "$jobs" --target launcher floor_window floor_browser startup_bench \
      bench_picture_cpu skincheck >/dev/null &&
-   cmake -S . -B "$prefix-profile64" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-x86_64.cmake \
+   cmake -S . -B "$prefix-profile$bits" -G Ninja -DCMAKE_TOOLCHAIN_FILE="cmake/toolchain-$measured.cmake" \
      -DCMAKE_BUILD_TYPE=Release -DLAUNCHER_TESTS=OFF -DLAUNCHER_STARTUP_PROFILE=ON >/dev/null &&
-   cmake --build "$prefix-profile64" -j "$jobs" --target launcher >/dev/null; then
-  note exe.x86_64.bytes "$(stat -c %s "$prefix-win64/launcher.exe")"
+   cmake --build "$prefix-profile$bits" -j "$jobs" --target launcher >/dev/null; then
+  note "exe.$measured.bytes" "$(stat -c %s "$prefix-win$bits/launcher.exe")"
   ensure_display
   wine_prefix_ready
-  # The skin checker both ways: the native tool, and skincheck.exe under wine64 beside it.
-  SKINCHECK="$prefix-native/skincheck" bash tests/e2e/skincheck.sh "$prefix-win64" >"$work/skins.txt" 2>&1
+  # The skin checker both ways: the native tool, and skincheck.exe under Wine beside it.
+  SKINCHECK="$prefix-native/skincheck" bash tests/e2e/skincheck.sh "$prefix-win$bits" >"$work/skins.txt" 2>&1
   note skins.status $?
   # The sample pages served, and the programs in folders of their own (bench/lib.sh).
   . bench/lib.sh
   bench_serve_pages
   server_pid="$BENCH_SERVER_PID"
   run="$work/install"
-  bench_install "$run" "$prefix-win64" "$prefix-profile64"
+  bench_install "$run" "$prefix-win$bits" "$prefix-profile$bits"
   "$(wineserver_bin)" -p 2>/dev/null
   win() { winepath -w "$1" 2>/dev/null || echo "Z:$1"; }
-  "$WINELOADER" "$prefix-win64/startup_bench.exe" compare "$runs" "$BENCH_URL" \
+  "$WINELOADER" "$prefix-win$bits/startup_bench.exe" compare "$runs" "$BENCH_URL" \
     "$(win "$run/launcher/launcher.exe")" "$(win "$run/floor/floor_window.exe")" \
     "$(win "$run/floor/floor_browser.exe")" 2>/dev/null | tr -d '\r' | grep '=' >>"$results"
-  "$WINELOADER" "$prefix-win64/startup_bench.exe" profile "$(win "$run/profile/launcher.exe")" \
+  "$WINELOADER" "$prefix-win$bits/startup_bench.exe" profile "$(win "$run/profile/launcher.exe")" \
     "$(win "$work/profile.txt")" 2>/dev/null | tr -d '\r' | grep '=' >>"$results"
-  # Memory and idle CPU are read from the Linux side: under wine64 the process that runs the
+  # Memory and idle CPU are read from the Linux side: under Wine the process that runs the
   # program is the one started here, and its private pages and CPU ticks are all of its cost.
   # Both are taken once the start-up is over: SETTLE_SECONDS after the end point (the window
   # only, for the window floor), then IDLE_SECONDS of CPU ticks.
@@ -134,7 +142,7 @@ if cmake -S . -B "$prefix-win64" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain
   note idle.seconds "$idle_seconds"
   note idle.settle_seconds "$settle_seconds"
   note idle.hz "$hz"
-  "$WINELOADER" "$prefix-win64/bench_picture_cpu.exe" "$animation_seconds" 2>/dev/null | tr -d '\r' |
+  "$WINELOADER" "$prefix-win$bits/bench_picture_cpu.exe" "$animation_seconds" 2>/dev/null | tr -d '\r' |
     sed -n 's/^30 frames\( of [0-9]* x [0-9]*\)*, delay \([0-9]*\): \([0-9.]*\)% of one core/animation.delay\2_cpu_percent=\3/p' >>"$results"
   note animation.seconds "$animation_seconds"
   "$(wineserver_bin)" -k 2>/dev/null
@@ -142,11 +150,11 @@ else
   note win.error "build failed"
 fi
 
-say "i686 release size"
-if cmake -S . -B "$prefix-win32" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-i686.cmake \
+say "$other release size"
+if cmake -S . -B "$prefix-win$other_bits" -G Ninja -DCMAKE_TOOLCHAIN_FILE="cmake/toolchain-$other.cmake" \
      -DCMAKE_BUILD_TYPE=Release -DLAUNCHER_TESTS=OFF >/dev/null &&
-   cmake --build "$prefix-win32" -j "$jobs" --target launcher >/dev/null; then
-  note exe.i686.bytes "$(stat -c %s "$prefix-win32/launcher.exe")"
+   cmake --build "$prefix-win$other_bits" -j "$jobs" --target launcher >/dev/null; then
+  note "exe.$other.bytes" "$(stat -c %s "$prefix-win$other_bits/launcher.exe")"
 fi
 
 say "writing docs/quality-report.md"
@@ -190,11 +198,16 @@ out = []
 w = out.append
 w("# Quality report")
 w("")
+measured = r.get("measured.arch", "?")
+wine = "Debian's 32-bit Wine" if measured == "i686" else "wine64"
+note = ("the i686 build, the one players run, and i686 floors" if measured == "i686" else
+        "the x86_64 build and x86_64 floors: this machine refused 32-bit programs, so the shipped "
+        "i686 build could not be measured")
 w(f"Measured {r.get('date', '?')} at commit `{r.get('commit', '?')}` on {r.get('cpus', '?')} CPU cores "
   "by `scripts/quality-report.sh`; every figure below comes from that one run. The Windows figures are "
-  "taken under wine64 on a virtual X display (x86_64 build; 32-bit programs cannot run on these "
-  "machines), so they compare the launcher with a floor program on the same system rather than "
-  "predict a player's machine. The machines are shared, so timings move from run to run; compare "
+  f"taken under {wine} on a virtual X display ({note}), so they compare the launcher with a floor "
+  "program on the same system rather than predict a player's machine. Of the other architecture only "
+  "the executable's size is given. The machines are shared, so timings move from run to run; compare "
   "the ratios, which are taken in the same run.")
 w("")
 
@@ -403,7 +416,7 @@ w("")
 w("The skin checker (`skincheck`) on the sample skin and on spoilt copies of it "
   "(`tests/e2e/skincheck.sh`). Exit status 0 is a clean skin, 1 a skin with findings, 2 a "
   "`config.xml` that cannot be read. The last column: the Windows build of the checker "
-  "(`skincheck.exe`, the system's XML parser, code page and image library, under wine64) reported the "
+  "(`skincheck.exe`, the system's XML parser, code page and image library, under Wine) reported the "
   "same exit status and the same keys and kinds.")
 w("")
 w("| Skin | What was spoilt | Exit | Reported (key: kind) | As expected | Windows tool agrees |")

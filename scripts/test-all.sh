@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: native unit tests, fuzzers (bounded), the Windows
-# tests under wine64, the end-to-end runs of the launcher, the i686 build of the launcher and
-# of every Windows test program and benchmark with the release's import check, the release
-# package built twice, and a check that no test was skipped. Ends with the time of each section
-# and one summary line "N passed, N failed".
+# tests and the end-to-end runs of the launcher on the shipped i686 build under Debian's 32-bit
+# Wine, the x86_64 build of the launcher (warnings as errors, every test program and benchmark
+# checked) with the release's import check, the release package built twice, and a check that
+# no test was skipped. Ends with the time of each section and one summary line
+# "N passed, N failed".
+#
+# On a machine that refuses 32-bit programs the Windows tests run on the x86_64 build instead,
+# and the first and last lines of the output say that the i686 run was not done.
 #
 # The Windows tests run side by side in slots (WINE_SLOTS, default 4), each with an X display,
 # a Wine prefix (copied once from one made here) and a Wine server of its own, so that no test
@@ -19,6 +23,20 @@ slots="${WINE_SLOTS:-4}"
 started=$(date +%s.%N)
 
 bash scripts/install-deps.sh || { echo "0 passed, 1 failed"; exit 1; }
+. scripts/wine-env.sh
+# The Windows tests run on the build players get, where the machine can run it; the other
+# architecture is built and checked for its diagnostics.
+if runs_32bit_programs; then
+  tested=i686 other=x86_64
+  not_done=""
+else
+  tested=x86_64 other=i686
+  not_done="NOT DONE: the i686 run (the shipped build). This machine refuses 32-bit programs, so the Windows tests ran on the x86_64 build in its place. Check with: /usr/lib/wine/wine --version (or an 'as --32' / 'ld -m elf_i386' program that exits with 42)."
+  echo "$not_done"
+fi
+dir_of() { if [ "$1" = i686 ]; then echo win32; else echo win64; fi; }
+tested_dir="$(dir_of "$tested")" other_dir="$(dir_of "$other")"
+export LAUNCHER_ARCH="$tested"
 # The double-byte tests run under code page 936, which Wine takes from this locale.
 if ! locale -a 2>/dev/null | grep -qi '^zh_CN\.utf-\?8$'; then
   echo "the zh_CN.UTF-8 locale is missing (scripts/install-deps.sh makes it)"
@@ -76,14 +94,19 @@ low() { nice -n 10 "$@"; }
 
 # ---- sections --------------------------------------------------------------------------------
 
-win64_build() {
-  section "Windows build (x86_64)"
-  if cmake -S . -B "$build/win64" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-x86_64.cmake \
-       -DCMAKE_BUILD_TYPE=Release -DLAUNCHER_TESTS=ON >/dev/null &&
-     cmake --build "$build/win64" -j "$jobs"; then
-    touch "$results/win64.built"
+windows_configure() {  # windows_configure ARCH [nice]: its build folder, configured
+  ${2:+nice -n 10} cmake -S . -B "$build/$(dir_of "$1")" -G Ninja -DCMAKE_TOOLCHAIN_FILE="cmake/toolchain-$1.cmake" \
+    -DCMAKE_BUILD_TYPE=Release -DLAUNCHER_TESTS=ON -DCMAKE_COMPILE_WARNING_AS_ERROR=ON \
+    -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
+}
+
+windows_build() {
+  section "Windows build ($tested, the tested one), warnings as errors"
+  if windows_configure "$tested" && cmake --build "$build/$tested_dir" -j "$jobs"; then
+    touch "$results/$tested_dir.built"
+    if bash scripts/check-imports.sh "$build/$tested_dir/launcher.exe"; then pass 1; else fail 1 "$tested imports"; fi
   else
-    fail 1 "Windows x86_64 build"
+    fail 1 "Windows $tested build"
   fi
 }
 
@@ -141,15 +164,15 @@ slots_down() {
 }
 
 windows_tests() {
-  section "Windows tests and end-to-end runs under wine64 ($slots slots)"
+  section "Windows tests and end-to-end runs of the $tested build under $WINELOADER ($slots slots)"
   if ! slots_up; then fail 1 "Windows test slots"; return; fi
   local n
   for n in $(seq 1 "$slots"); do slot_session "$n" wineboot & done
   wait
-  LAUNCHER_WINE_SLOTS="$build/wine-slots" ctest --test-dir "$build/win64" --output-on-failure \
+  LAUNCHER_WINE_SLOTS="$build/wine-slots" ctest --test-dir "$build/$tested_dir" --output-on-failure \
     -j "$slots" --resource-spec-file "$build/wine-slots/resources.json" 2>&1 |
-    tee "$build/win64-ctest.log" | tail -n 25
-  ctest_counts "$build/win64-ctest.log" "Windows tests"
+    tee "$build/windows-ctest.log" | tail -n 25
+  ctest_counts "$build/windows-ctest.log" "Windows tests ($tested)"
 }
 
 # One end-to-end script in slot N, in a fresh Wine session. Not one begun by wineboot: in
@@ -158,7 +181,7 @@ e2e_one() {  # e2e_one N SCRIPT
   local name
   name=$(basename "$2" .sh)
   slot_session "$1"
-  if (slot_env "$1"; bash "$2" "$build/win64") >"$build/e2e-$name.log" 2>&1; then
+  if (slot_env "$1"; bash "$2" "$build/$tested_dir") >"$build/e2e-$name.log" 2>&1; then
     echo "PASS $2"
     pass 1
   else
@@ -176,7 +199,7 @@ signed_release() {
 }
 
 windows_side() {
-  if [ ! -f "$results/win64.built" ]; then return; fi
+  if [ ! -f "$results/$tested_dir.built" ]; then return; fi
   windows_tests
   signed_release
   slots_down
@@ -228,26 +251,24 @@ fuzzers() {
   cat "$build"/fuzz/fuzz_*.out
 }
 
-i686_build() {
-  section "i686 build (the shipped product) and its imports; every test program and benchmark checked"
-  # Nothing 32-bit runs here: the product is compiled and linked for i686, warnings as errors,
-  # so that what only i686 rejects (a calling convention, a pointer squeezed into 32 bits) is
-  # caught; the test programs and benchmarks, which no machine here can run, are compiled for
-  # their diagnostics alone, against the precompiled headers of the test programs.
-  local checks="$build/win32/typecheck.txt"
-  if low cmake -S . -B "$build/win32" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-i686.cmake \
-       -DCMAKE_BUILD_TYPE=Release -DLAUNCHER_TESTS=ON -DCMAKE_COMPILE_WARNING_AS_ERROR=ON \
-       -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null &&
-     low cmake --build "$build/win32" -j "$jobs" --target launcher skincheck stand_in_client &&
-     low ninja -C "$build/win32" CMakeFiles/win_test_support.dir/cmake_pch.hxx.gch >/dev/null &&
-     python3 scripts/typecheck.py "$build/win32" tests/win bench/win >"$checks" &&
+other_build() {
+  section "$other build: the product built, linked and its imports checked; every test program and benchmark checked"
+  # The other architecture's compiler sees what the tested one does not (a pointer squeezed
+  # into 32 bits, a calling convention): the product is compiled and linked, warnings as
+  # errors, and the test programs and benchmarks, which run on the tested build, are compiled
+  # for their diagnostics alone, against the precompiled headers of the test programs.
+  local checks="$build/$other_dir/typecheck.txt"
+  if windows_configure "$other" nice &&
+     low cmake --build "$build/$other_dir" -j "$jobs" --target launcher skincheck stand_in_client &&
+     low ninja -C "$build/$other_dir" CMakeFiles/win_test_support.dir/cmake_pch.hxx.gch >/dev/null &&
+     python3 scripts/typecheck.py "$build/$other_dir" tests/win bench/win >"$checks" &&
      low xargs -d '\n' -P "$jobs" -I{} bash -c {} <"$checks"; then
-    echo "i686: $(ls "$build"/win32/*.exe | wc -l) programs built, $(wc -l <"$checks") test and benchmark sources checked"
+    echo "$other: $(ls "$build/$other_dir"/*.exe | wc -l) programs built, $(wc -l <"$checks") test and benchmark sources checked"
     pass 1
-    touch "$results/win32.built"
-    if bash scripts/check-imports.sh "$build/win32/launcher.exe"; then pass 1; else fail 1 "i686 imports"; fi
+    touch "$results/$other_dir.built"
+    if bash scripts/check-imports.sh "$build/$other_dir/launcher.exe"; then pass 1; else fail 1 "$other imports"; fi
   else
-    fail 1 "i686 build"
+    fail 1 "$other build"
   fi
 }
 
@@ -274,8 +295,8 @@ skip_check() {
   section "no test skipped or left unrun"
   local skips
   skips=$(grep -h -E ': Skipped|\[  SKIPPED \]|\*\*\*Skipped|Not Run' "$build"/native-ctest.log \
-            "$build"/win64-ctest.log "$build"/native/Testing/Temporary/LastTest.log \
-            "$build"/win64/Testing/Temporary/LastTest.log 2>/dev/null | sort -u)
+            "$build"/windows-ctest.log "$build"/native/Testing/Temporary/LastTest.log \
+            "$build/$tested_dir"/Testing/Temporary/LastTest.log 2>/dev/null | sort -u)
   if [ -z "$skips" ]; then
     echo "none"
     pass 1
@@ -290,7 +311,7 @@ skip_check() {
 # made beside it; then they run in their slots while the rest is built and run.
 timed prefix prefix_template >"$build/prefix.log" 2>&1 &
 prefix_job=$!
-timed win64-build win64_build
+timed windows-build windows_build
 wait "$prefix_job"
 timed windows-tests windows_side >"$build/windows-side.log" 2>&1 &
 windows_job=$!
@@ -303,7 +324,7 @@ windows_job=$!
   # Side by side, so that the CPU the Windows tests leave is used.
   timed native native_tests >"$build/native.log" 2>&1 &
   native_job=$!
-  timed i686-build i686_build
+  timed other-build other_build
   timed release release
   wait "$native_job" "$fuzz_job"
   cat "$build/native.log"
@@ -314,7 +335,7 @@ timed skip-check skip_check
 
 echo
 echo "Time of each section (wall, and CPU of both cores together; sections overlap):"
-for name in prefix win64-build windows-tests native fuzz-build fuzzers i686-build release skip-check; do
+for name in prefix windows-build windows-tests native fuzz-build fuzzers other-build release skip-check; do
   [ -f "$results/$name.wall" ] || continue
   printf '  %-14s %5s s wall %6s s CPU\n' "$name" "$(cat "$results/$name.wall")" \
     "$(cat "$results/$name.cpu" 2>/dev/null || echo '?')"
@@ -328,11 +349,12 @@ failed=$(cat "$results"/*.counts 2>/dev/null | awk '$1 == "fail" { s += $2 } END
 echo
 if [ "$failed" -gt 0 ]; then
   # The failed assertions again, so that the end of the output says why.
-  for log in "$build/native-ctest.log" "$build/win64-ctest.log"; do
+  for log in "$build/native-ctest.log" "$build/windows-ctest.log"; do
     [ -f "$log" ] && grep -A 3 -E ': Failure$|\[  FAILED  \]' "$log" | head -n 40
   done
   echo "failed:"
   cat "$results"/*.counts | awk '$1 == "fail" { $1 = ""; $2 = ""; sub(/^ +/, ""); print "  " $0 }'
 fi
+[ -n "$not_done" ] && echo "$not_done"
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]

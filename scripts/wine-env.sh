@@ -8,10 +8,15 @@ if [ -n "${CTEST_RESOURCE_GROUP_0_WINE:-}" ] && [ -n "${LAUNCHER_WINE_SLOTS:-}" 
   DISPLAY="$(cat "$LAUNCHER_WINE_SLOTS/$LAUNCHER_WINE_SLOT/display")"
   export DISPLAY
 fi
-# A private 64-bit prefix; nothing 32-bit runs on these machines. LAUNCHER_WINELOADER and
-# LAUNCHER_WINESERVER may name another Wine (scripts/test-i686.sh: its wow64 build).
+# A private 64-bit prefix, which runs both builds. LAUNCHER_ARCH names the build's architecture:
+# i686 (the shipped build, the default) under Debian's 32-bit Wine, x86_64 under wine64.
+# LAUNCHER_WINELOADER and LAUNCHER_WINESERVER may name another Wine.
 export WINEPREFIX="${LAUNCHER_WINEPREFIX:-${XDG_CACHE_HOME:-$HOME/.cache}/launcher-wine}"
-export WINELOADER="${LAUNCHER_WINELOADER:-/usr/lib/wine/wine64}"
+export LAUNCHER_ARCH="${LAUNCHER_ARCH:-i686}"
+wine_loader_for() {  # wine_loader_for ARCH
+  if [ "$1" = x86_64 ]; then echo /usr/lib/wine/wine64; else echo /usr/lib/wine/wine; fi
+}
+export WINELOADER="${LAUNCHER_WINELOADER:-$(wine_loader_for "$LAUNCHER_ARCH")}"
 export WINEDEBUG="${WINEDEBUG:--all}"
 export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree=}"
 export WINEARCH=win64
@@ -20,14 +25,15 @@ export WINEARCH=win64
 wine_prefix_ready() {
   if [ ! -f "$WINEPREFIX/system.reg" ]; then
     mkdir -p "$(dirname "$WINEPREFIX")"
-    WINEDLLOVERRIDES="mscoree=;mshtml=" "$WINELOADER" wineboot -i >/dev/null 2>&1 || true
+    # Made by wine64, so that it has the 32-bit system folder (syswow64) as well.
+    WINEDLLOVERRIDES="mscoree=;mshtml=" "$(wine_loader_for x86_64)" wineboot -i >/dev/null 2>&1 || true
     # wineboot returns before its session has written the prefix: a key added now could be
     # overwritten when that session saves the registry.
     "$(wineserver_bin)" -w 2>/dev/null || true
     # Chinese texts in dialogs need a CJK font behind the dialog fonts, as Windows has.
     local face link='HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink'
     for face in Tahoma "MS Shell Dlg" "Microsoft Sans Serif"; do
-      "$WINELOADER" reg add "$link" /v "$face" /t REG_MULTI_SZ \
+      "$(wine_loader_for x86_64)" reg add "$link" /v "$face" /t REG_MULTI_SZ \
         /d "wqy-microhei.ttc,WenQuanYi Micro Hei" /f >/dev/null 2>&1 || true
     done
     "$(wineserver_bin)" -w 2>/dev/null || true
@@ -43,7 +49,7 @@ wine_new_session() {  # wine_new_session [wineboot]
   "$server" -k 2>/dev/null
   "$server" -w 2>/dev/null
   "$server" -p 2>/dev/null
-  [ "${1:-}" = wineboot ] && "$WINELOADER" wineboot >/dev/null 2>&1 </dev/null
+  [ "${1:-}" = wineboot ] && "$(wine_loader_for x86_64)" wineboot >/dev/null 2>&1 </dev/null
   return 0
 }
 
@@ -93,4 +99,10 @@ wine_prefix_clone() {  # wine_prefix_clone TEMPLATE TARGET
       *) cp -a "$sub" "$to/drive_c/windows/" ;;
     esac
   done
+}
+
+# Whether this machine runs 32-bit programs (the kernel's 32-bit emulation), which the shipped
+# i686 build needs: Debian's 32-bit Wine loader is itself one.
+runs_32bit_programs() {
+  /usr/lib/wine/wine --version >/dev/null 2>&1
 }

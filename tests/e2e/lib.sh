@@ -1,10 +1,11 @@
-# Shared by the end-to-end scripts: run the real launcher under wine64 in a scratch folder.
-# Usage in a script: . "$(dirname "$0")/lib.sh" "$1"   ($1 = the x86_64 build folder)
+# Shared by the end-to-end scripts: run the real launcher under Wine in a scratch folder.
+# Usage in a script: . "$(dirname "$0")/lib.sh" "$1"   ($1 = the build folder, i686 or x86_64)
 set -uo pipefail
 E2E_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 E2E_BUILD="$(cd "${1:?build folder}" && pwd)"
 # The build's architecture, i686 or x86_64.
 E2E_ARCH="$(sed -n 's/^#define LAUNCHER_ARCH "\(.*\)"$/\1/p' "$E2E_BUILD/generated/Version.h")"
+export LAUNCHER_ARCH="$E2E_ARCH"
 . "$E2E_ROOT/scripts/wine-env.sh"
 ensure_display
 wine_prefix_ready

@@ -218,6 +218,8 @@ NATIVE_ONLY=1 expect gb2312 0
 # The same table through the Windows tool: same exit status, same keys and kinds.
 exe="${1}/skincheck.exe"
 if [ -f "$exe" ]; then
+  LAUNCHER_ARCH="$(sed -n 's/^#define LAUNCHER_ARCH "\(.*\)"$/\1/p' "$1/generated/Version.h")"
+  export LAUNCHER_ARCH
   . "$root/scripts/wine-env.sh"
   ensure_display >/dev/null 2>&1
   wine_prefix_ready
