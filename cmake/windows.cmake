@@ -106,12 +106,13 @@ if(LAUNCHER_TESTS)
   endif()
   # Run side by side (scripts/test-all.sh gives each a display and Wine prefix of its own, the
   # resource "wine"), the longest first so that the last ones to start are short: the seconds
-  # each took in a full run.
-  set(WIN_TEST_SECONDS win.test_frame 135 win.test_scale 131 win.test_game_commands 108
-      win.test_crash 62 win.test_game_window 60 e2e.scale 60 win.test_login_window 50
-      win.test_winlib 45 win.test_page_commands 34 e2e.startup 30 win.test_log 29 e2e.login 25
-      e2e.skincheck 25 e2e.error_page 25 win.test_trust 24 e2e.test_login_frame 22 e2e.handoff 20
-      win.test_picture 20)
+  # each took in a full run of the i686 build.
+  set(WIN_TEST_SECONDS win.test_scale 123 win.test_frame 108 win.test_game_commands 88
+      win.test_game_window 58 win.test_login_window 47 win.test_winlib 43 e2e.scale 34
+      e2e.login 33 win.test_page_commands 32 win.test_log 22 e2e.handoff 19 win.test_trust 18
+      win.test_skin_button 13 win.test_window_layer 13 win.test_picture 13 e2e.startup 12
+      win.test_crash 11 e2e.skincheck 10 win.test_support 8 e2e.test_login_frame 8
+      e2e.error_page 8)
   while(WIN_TEST_SECONDS)
     list(POP_FRONT WIN_TEST_SECONDS test seconds)
     if(TEST ${test})

@@ -31,7 +31,7 @@ if runs_32bit_programs; then
   not_done=""
 else
   tested=x86_64 other=i686
-  not_done="NOT DONE: the i686 run (the shipped build). This machine refuses 32-bit programs, so the Windows tests ran on the x86_64 build in its place. Check with: /usr/lib/wine/wine --version (or an 'as --32' / 'ld -m elf_i386' program that exits with 42)."
+  not_done="NOT DONE: the i686 run (the shipped build). This machine refuses 32-bit programs, so the Windows tests run on the x86_64 build in its place. Check with: /usr/lib/wine/wine --version (or an 'as --32' / 'ld -m elf_i386' program that exits with 42)."
   echo "$not_done"
 fi
 dir_of() { if [ "$1" = i686 ]; then echo win32; else echo win64; fi; }
