@@ -36,7 +36,7 @@ set(WIN_SYSTEM_HEADERS <windows.h> <commctrl.h> <shellapi.h> <shlobj.h> <ole2.h>
   <algorithm> <cstdio> <cstring> <functional> <map> <memory> <new> <string> <vector>)
 target_precompile_headers(launcher_win PRIVATE ${WIN_SYSTEM_HEADERS})
 target_link_libraries(launcher_win PUBLIC launcher_core
-  gdiplus comctl32 ole32 oleaut32 uuid wininet shell32 shlwapi user32 gdi32 msimg32)
+  normaliz gdiplus comctl32 ole32 oleaut32 uuid wininet shell32 shlwapi user32 gdi32 msimg32)
 
 add_executable(launcher WIN32 ${ENTRY_SOURCE} ${PROJECT_SOURCE_DIR}/src/res/launcher.rc)
 target_link_libraries(launcher PRIVATE launcher_win)
@@ -84,7 +84,7 @@ if(LAUNCHER_TESTS)
   endforeach()
   # Tests named *DoubleByte* need the Chinese ANSI code page (936): they run apart, under it,
   # and fail without it.
-  foreach(name test_label test_config_store)
+  foreach(name test_label test_config_store test_trust)
     add_test(NAME win.${name}.cp936 COMMAND ${name} --gtest_brief=1 --gtest_filter=*DoubleByte*
              WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}/tests/win)
     set_tests_properties(win.${name}.cp936 PROPERTIES ENVIRONMENT LC_ALL=zh_CN.UTF-8 TIMEOUT 300

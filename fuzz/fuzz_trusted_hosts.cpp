@@ -1,7 +1,9 @@
 // Fuzzes the trusted-hosts list and the address test: the input is a list, a newline and an
 // address. Checks what the matcher promises: only a plain http or https address with a
 // readable host, or a local file with "file:" listed, is ever trusted; what goes to the shell
-// is a web address; the shell's copy of an address cannot split a command line.
+// is a web address; the shell's copy of an address cannot split a command line. The address's
+// bytes are also read as UTF-16, as the control reports addresses: the ASCII form trust reads
+// holds nothing outside ASCII, and an address already in that form is left as it is.
 #include "browser/portable/TrustedHosts.h"
 
 #include <cstdint>
@@ -90,5 +92,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Check(c > 0x20 && c != 0x7F && c != '"' && c != '|' && c != '<' && c != '>' && c != '^');
     }
     trust::ShellSafeAddress(url, GbkLeadByte);
+
+    std::u16string wide(url.size() / 2, u'\0');
+    for (size_t i = 0; i < wide.size(); ++i)
+        wide[i] = static_cast<char16_t>(static_cast<unsigned char>(url[2 * i]) |
+                                        static_cast<unsigned char>(url[2 * i + 1]) << 8);
+    const auto idna = [](std::u16string_view host, std::string& ascii) {
+        ascii = "xn--" + std::to_string(host.size());
+        return host.size() % 3 != 0;
+    };
+    const std::string asciiForm = trust::AsciiAddress(wide, idna);
+    for (char c : asciiForm) Check(static_cast<unsigned char>(c) < 0x80);
+    bool plain = true;
+    for (char16_t c : wide) plain = plain && c < 0x80;
+    if (plain) Check(asciiForm == std::string(wide.begin(), wide.end()));
     return 0;
 }

@@ -6,7 +6,7 @@ case "$(file -b "$exe")" in
   *x86-64*) objdump=x86_64-w64-mingw32-objdump ;;
   *) objdump=i686-w64-mingw32-objdump ;;
 esac
-allowed='^(kernel32|user32|gdi32|gdiplus|comctl32|ole32|oleaut32|shell32|shlwapi|wininet|msvcrt|advapi32|msimg32|uxtheme|comdlg32|version|urlmon)\.dll$'
+allowed='^(kernel32|normaliz|user32|gdi32|gdiplus|comctl32|ole32|oleaut32|shell32|shlwapi|wininet|msvcrt|advapi32|msimg32|uxtheme|comdlg32|version|urlmon)\.dll$'
 bad=0
 echo "$(basename "$exe"): $(stat -c %s "$exe") bytes, $(file -b "$exe" | cut -d, -f1)"
 while read -r dll; do

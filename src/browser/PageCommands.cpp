@@ -88,7 +88,7 @@ bool CallerTrusted(void* owner) {
     }
     const trust::HostList hosts = ConfiguredTrustedHosts();
     if (!hosts.set) return true;
-    if (host && trust::Matches(hosts, host->GetDocumentUrl().str())) return true;
+    if (host && trust::Matches(hosts, host->GetDocumentTrustAddress())) return true;
     diag::Info("trust", "page command refused: the page %s is not in trusted_hosts",
                host ? diag::Address(host->GetDocumentUrl().str()).c_str() : "(none)");
     return false;

@@ -60,6 +60,13 @@ std::wstring WideText(const VARIANT* value) {
     return std::wstring(*text, SysStringLen(*text));
 }
 
+// Whether the operator trusts the address `url`, as the ANSI code page holds it exactly (the
+// hand-off's own text): read in its wide form, never as narrowed bytes.
+bool Trusted(const trust::HostList& hosts, const CString& url) {
+    return !hosts.set ||
+           trust::Matches(hosts, TrustAddress(winlib::ToWide(url.str(), CP_THREAD_ACP)));
+}
+
 // Addresses as the error pages' tracker and builder take them.
 std::string Utf8(const std::wstring& text) {
     return winlib::ToNarrow(text.data(), text.size(), CP_UTF8);
@@ -347,7 +354,8 @@ void SimpleBrowser::BeforeNavigate2(const winlib::EventArgs& args) {
             ::SetPropA(top, kNavigationBegunProperty, reinterpret_cast<HANDLE>(1));
     }
     STARTUP_MARK("BeforeNavigate2");
-    const std::string address = Utf8(WideText(args.VariantPtr(1)));
+    const std::wstring wide = WideText(args.VariantPtr(1));
+    const std::string address = Utf8(wide);
     // The launcher's own error page: shown whatever the trusted hosts, never a main page or a
     // hand-off.
     if (m_errors.IsIssued(address)) {
@@ -356,19 +364,28 @@ void SimpleBrowser::BeforeNavigate2(const winlib::EventArgs& args) {
         m_bPostPending = false;
         return;
     }
-    const CString url = args.Text(1);
+    // Trust is read from the address as the control reports it; the handlers get it in the
+    // ANSI code page, which with a list of trusted hosts must hold it exactly.
+    const std::string checked = TrustAddress(wide);
+    std::string narrow;
+    const bool exact = winlib::ToNarrowExact(wide.data(), wide.size(), CP_THREAD_ACP, narrow);
+    const CString url = exact ? CString(narrow) : args.Text(1);
     diag::Info("browser", "%s browser: navigate %s", BrowserName(m_role, GetDlgCtrlID()),
-               diag::Address(url.str()).c_str());
+               diag::Address(checked.empty() ? url.str() : checked).c_str());
     // Before anything else sees it: a page the operator does not trust is not shown here.
-    const trust::Navigation navigation =
-        trust::DecideNavigation(ConfiguredTrustedHosts(), url.str());
+    const trust::HostList hosts = ConfiguredTrustedHosts();
+    trust::Navigation navigation = trust::DecideNavigation(hosts, checked);
+    // Listed, but the code page cannot hold it exactly: the hand-off and the page commands
+    // would read another address. It is shown in the player's browser instead.
+    if (hosts.set && !exact && trust::Matches(hosts, checked))
+        navigation = trust::Navigation::OpenInShell;
     if (navigation != trust::Navigation::Allow) {
         if (VARIANT_BOOL* cancelOut = args.BoolPtr(6)) *cancelOut = VARIANT_TRUE;
         const bool toShell = navigation == trust::Navigation::OpenInShell;
         diag::Info("trust", "navigation to %s stopped: not in trusted_hosts%s",
-                   diag::Address(url.str()).c_str(),
+                   diag::Address(checked.empty() ? url.str() : checked).c_str(),
                    toShell ? "; opened in the player's browser" : "");
-        if (toShell) OpenInPlayersBrowser(url);
+        if (toShell) OpenInPlayersBrowser(checked.c_str());
         OnNavigationRefused(url);
         return;
     }
@@ -409,8 +426,10 @@ void SimpleBrowser::DownloadComplete(const winlib::EventArgs&) {
 // (pDisp, URL)
 void SimpleBrowser::NavigateComplete2(const winlib::EventArgs& args) {
     if (!IsTopLevel(args.Dispatch(0))) return;
-    m_errors.OnNavigationCommitted(Utf8(WideText(args.VariantPtr(1))));
+    const std::wstring wide = WideText(args.VariantPtr(1));
+    m_errors.OnNavigationCommitted(Utf8(wide));
     m_strDocumentUrl = args.Text(1);
+    m_strDocumentTrust = TrustAddress(wide);
     m_bReloadedThisNavigation = false;
     m_bPostedNavigation = m_bPostPending;
     m_bPostPending = false;
@@ -474,7 +493,7 @@ void SimpleBrowser::NewWindow2(const winlib::EventArgs& args) {
 
 // (ppDisp, Cancel, dwFlags, bstrUrlContext, bstrUrl)
 void SimpleBrowser::NewWindow3(const winlib::EventArgs& args) {
-    const CString url = args.Text(4);
+    const std::wstring url = WideText(args.VariantPtr(4));
     OpenPopup(DispatchOut(args.At(0)), args.BoolPtr(1), &url);
 }
 
@@ -482,20 +501,22 @@ void SimpleBrowser::NewWindow3(const winlib::EventArgs& args) {
 // shares the page's session, and no system browser window is involved. Where the engine
 // asks first without the address (NewWindow2) and then with it (NewWindow3), one window
 // serves both, and the address decides.
-void SimpleBrowser::OpenPopup(IDispatch** newBrowser, VARIANT_BOOL* cancel, const CString* url) {
+void SimpleBrowser::OpenPopup(IDispatch** newBrowser, VARIANT_BOOL* cancel,
+                              const std::wstring* url) {
     CPopupWindow* waiting = CPopupWindow::Waiting(m_hwndWaitingPopup);
     m_hwndWaitingPopup = nullptr;
     // The error page is trusted by no list: its pop-ups go where an untrusted page's go.
     trust::HostList hosts = ConfiguredTrustedHosts();
     if (m_errors.OnErrorPage()) hosts = trust::HostList{true, false, {}};
-    if (url && !url->IsEmpty()) {
-        const trust::Navigation navigation = trust::DecideNavigation(hosts, url->str());
+    if (url && !url->empty()) {
+        const std::string checked = TrustAddress(*url);
+        const trust::Navigation navigation = trust::DecideNavigation(hosts, checked);
         if (navigation != trust::Navigation::Allow) {
             diag::Info("trust", "pop-up for %s not opened: not in trusted_hosts",
-                       diag::Address(url->str()).c_str());
+                       diag::Address(checked).c_str());
             if (waiting) waiting->Close();
             if (cancel) *cancel = VARIANT_TRUE;
-            if (navigation == trust::Navigation::OpenInShell) OpenInPlayersBrowser(*url);
+            if (navigation == trust::Navigation::OpenInShell) OpenInPlayersBrowser(checked.c_str());
             return;
         }
     }
@@ -593,7 +614,7 @@ void SimpleBrowser::Notify(UINT code, BrowserNotification& record) {
 bool SimpleBrowser::OnBeforeNavigate2(CString url, CString, const BYTE*, int, CString) {
     if (m_role == Role::Popup || !::GetParent(m_hWnd)) return false;
     // Only an address the operator trusts counts, as the main page or as the order to start.
-    if (!trust::Allows(ConfiguredTrustedHosts(), url.str())) return false;
+    if (!Trusted(ConfiguredTrustedHosts(), url)) return false;
     const handoff::Decision decision =
         handoff::Decide(url.str(), g_bMainPageSeen, winlib::IsAnsiLeadByte);
     if (decision.mainPageSeen && !g_bMainPageSeen)

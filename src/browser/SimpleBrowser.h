@@ -84,6 +84,8 @@ class SimpleBrowser : public CWnd {
     // reported it: the document actually shown, after any redirection, which a navigation
     // that has only begun is not. Empty before the first one.
     const CString& GetDocumentUrl() const { return m_strDocumentUrl; }
+    // The document's address in the form trust is read from (TrustAddress), never narrowed.
+    const std::string& GetDocumentTrustAddress() const { return m_strDocumentTrust; }
     // The document shown now is the launcher's error page: it is never trusted.
     bool ShowsErrorPage() const { return m_errors.OnErrorPage(); }
     // What the browser knows about the last failure and the error page (tests read it).
@@ -170,7 +172,7 @@ class SimpleBrowser : public CWnd {
     void WindowSetHeight(const winlib::EventArgs& args);
     void NavigateError(const winlib::EventArgs& args);
     // A new window asked for by a page; `url` is null or empty when not known yet.
-    void OpenPopup(IDispatch** newBrowser, VARIANT_BOOL* cancel, const CString* url);
+    void OpenPopup(IDispatch** newBrowser, VARIANT_BOOL* cancel, const std::wstring* url);
 
     static const EventEntry kEvents[];
 
@@ -190,6 +192,7 @@ class SimpleBrowser : public CWnd {
     bool m_bPostPending;
     bool m_bPostedNavigation;
     CString m_strDocumentUrl;
+    std::string m_strDocumentTrust;
     // The pop-up made for the last new window asked for, while its browser has not begun a
     // navigation: the engine may ask twice for one window (NewWindow2, then NewWindow3).
     HWND m_hwndWaitingPopup;

@@ -12,6 +12,34 @@ trust::HostList ConfiguredTrustedHosts() {
     return trust::ParseHostList(CConfigStore::Instance().Value("trusted_hosts"));
 }
 
+namespace {
+
+// The system's IDNA conversion with the rules for host names (letters, digits and hyphens
+// only), as the browser reads a name.
+bool SystemIdnaToAscii(std::u16string_view host, std::string& ascii) {
+    if (host.empty() || host.size() > 255) return false;
+    const auto* text = reinterpret_cast<const wchar_t*>(host.data());
+    const int length = static_cast<int>(host.size());
+    wchar_t out[256];
+    const int size = ::IdnToAscii(IDN_USE_STD3_ASCII_RULES, text, length, out, 256);
+    if (size <= 0) return false;
+    ascii.clear();
+    for (int i = 0; i < size; ++i) {
+        if (out[i] >= 0x80) return false;
+        ascii += static_cast<char>(out[i]);
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string TrustAddress(const std::wstring& url) {
+    static_assert(sizeof(wchar_t) == sizeof(char16_t), "UTF-16 on Windows");
+    return trust::AsciiAddress(
+        std::u16string_view(reinterpret_cast<const char16_t*>(url.data()), url.size()),
+        &SystemIdnaToAscii);
+}
+
 void OpenInPlayersBrowser(const char* url) {
     if (!url) return;
     const std::string text = url;

@@ -1,10 +1,18 @@
 #pragma once
 // The launcher's side of trust: the operator's list of trusted hosts as the configuration
 // holds it, and the player's own browser for web addresses the launcher does not show.
+#include <string>
+
 #include "browser/portable/TrustedHosts.h"
 
 // The list the key "trusted_hosts" gives; not set when the key is absent or empty.
 trust::HostList ConfiguredTrustedHosts();
+
+// The address as the browser control reports it (UTF-16), in the form trust is read from
+// (trust::AsciiAddress, hosts in their IDNA form by the system's converter); empty when it
+// cannot be read so. Every trust decision reads this, never the address narrowed to the
+// ANSI code page, where characters it lacks would turn into others.
+std::string TrustAddress(const std::wstring& url);
 
 // Opens an http or https address in the player's default browser. The address is made safe
 // for that browser's command line first; anything else is not handed to the shell at all,

@@ -38,6 +38,27 @@ inline std::string ToNarrow(const wchar_t* text, size_t length, UINT codePage) {
     return out;
 }
 
+// The text in `codePage` only when every character converts as it is: no best fit (which
+// turns a character the code page lacks into a look-alike, a fullwidth solidus into '/'),
+// no default character, no lone surrogate. False, and nothing in `out`, otherwise.
+inline bool ToNarrowExact(const wchar_t* text, size_t length, UINT codePage, std::string& out) {
+    out.clear();
+    if (!text || length == 0) return true;
+    if (codePage == CP_THREAD_ACP) codePage = ::GetACP();
+    const bool utf8 = codePage == CP_UTF8;
+    const DWORD flags = utf8 ? WC_ERR_INVALID_CHARS : WC_NO_BEST_FIT_CHARS;
+    BOOL usedDefault = FALSE;
+    BOOL* used = utf8 ? nullptr : &usedDefault;
+    const int count = static_cast<int>(length);
+    const int size = ::WideCharToMultiByte(codePage, flags, text, count, nullptr, 0, nullptr, used);
+    if (size <= 0 || usedDefault) return false;
+    std::string converted(static_cast<size_t>(size), '\0');
+    ::WideCharToMultiByte(codePage, flags, text, count, &converted[0], size, nullptr, used);
+    if (usedDefault) return false;
+    out = std::move(converted);
+    return true;
+}
+
 // A new BSTR of the text (null text reads as empty); null only when memory runs out.
 inline BSTR ToBstr(const char* text, UINT codePage) {
     const std::wstring wide = ToWide(text, text ? std::strlen(text) : 0, codePage);

@@ -410,3 +410,39 @@ TEST(ErrorPageTracker, NoLoopWhateverTheErrorPagesDo) {
 }
 
 }  // namespace
+
+namespace {
+
+// While an error page is issued, only its own address passes as the error page: another
+// module's resource or another file does not, whatever form the control reports it in.
+TEST(ErrorPageTracker, OnlyTheIssuedAddressIsTheErrorPage) {
+    const struct {
+        const char* issued;
+        const char* reported;
+        bool same;
+    } cases[] = {
+        {kRes, "res://C:\\g\\launcher.exe/ERROR.HTML#url=...", true},
+        {kRes, "res://c:%5Cg%5Clauncher.exe/error.html#url=...", true},
+        {kRes, "res://C:/g/launcher.exe/ERROR.HTML#url=...", true},
+        {kRes, "res://C:\\Windows\\System32\\shdoclc.dll/dnserror.htm", false},
+        {kRes, "res://C:\\g\\launcher.exe/OTHER.HTML#url=...", false},
+        {kRes, "res://C:\\g\\launcher.exe/ERROR.HTML", true},
+        {kRes, "res://C:\\g\\launcher.exe.evil/ERROR.HTML#url=...", false},
+        {kFile, "C:\\g\\data\\error.html?url=...", true},
+        {kFile, "C:\\g\\data\\error.html", true},
+        {kFile, "file:///c:/g/data/error.html?url=...", true},
+        {kFile, "file:///C:/g/data/other.html?url=...", false},
+        {kFile, "C:\\evil\\error.html?url=...", false},
+        {kFile, kRes, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.issued) + " / " + c.reported);
+        EXPECT_EQ(c.same, errorpage::SameAddress(c.issued, c.reported));
+        errorpage::Tracker t;
+        t.OnError("http://h/login.html", 0x800C0005, false);
+        t.OnErrorPageIssued(t.TakePending(), c.issued);
+        EXPECT_EQ(c.same, t.IsIssued(c.reported));
+    }
+}
+
+}  // namespace

@@ -272,3 +272,64 @@ TEST(TrustedHostsShell, AddressesCannotSplitTheBrowsersCommandLine) {
 }
 
 }  // namespace
+
+namespace {
+
+// A stand-in for the system's IDNA converter: one known name, nothing else.
+bool FakeIdna(std::u16string_view host, std::string& ascii) {
+    if (host == u"login.ex\u0101mple.com") {
+        ascii = "login.xn--exmple-4za.com";
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+TEST(TrustedHostsAsciiAddress, NoCharacterTurnsIntoAnother) {
+    const struct {
+        std::u16string url;
+        std::string ascii;  // empty: unreadable, trusted by no list
+    } cases[] = {
+        {u"http://127.0.0.1:8765/login.html?a=1#x", "http://127.0.0.1:8765/login.html?a=1#x"},
+        // Outside the host, characters are sent percent-encoded as UTF-8.
+        {u"http://example.com/\u767B\u5F55.html?n=\u5F20#\u4E09",
+         "http://example.com/%E7%99%BB%E5%BD%95.html?n=%E5%BC%A0#%E4%B8%89"},
+        {u"https://example.com/\U0001F600", "https://example.com/%F0%9F%98%80"},
+        // A host of other characters: its IDNA form, the port kept.
+        {u"http://login.ex\u0101mple.com:8080/a", "http://login.xn--exmple-4za.com:8080/a"},
+        {u"HTTPS://login.ex\u0101mple.com", "HTTPS://login.xn--exmple-4za.com"},
+        // What a code page would have narrowed to a trusted host is unreadable instead.
+        {u"http://T\u0E01@A/x.html", ""},
+        {u"http://example.com\uFF0F@evil.test/", ""},
+        {u"http://evil.test\uFF0F.example.com/", ""},
+        {u"http://ex\u0101mple.com:8\u0668/", ""},
+        // Broken UTF-16 is read nowhere.
+        {u"http://example.com/\xD800", ""},
+        {u"http://example.com/\xDC00x", ""},
+        // Other schemes keep their characters percent-encoded.
+        {u"C:\\\u9875\\x.html", "C:\\%E9%A1%B5\\x.html"},
+        {u"javascript:'\u4E2D'", "javascript:'%E4%B8%AD'"},
+        {u"", ""},
+    };
+    for (const auto& c : cases) {
+        std::string shown;
+        for (char16_t ch : c.url) shown += ch < 0x80 ? static_cast<char>(ch) : '~';
+        SCOPED_TRACE(shown);
+        EXPECT_EQ(c.ascii, trust::AsciiAddress(c.url, &FakeIdna));
+    }
+    // Without a converter no host of other characters is readable.
+    EXPECT_EQ("", trust::AsciiAddress(u"http://login.ex\u0101mple.com/", nullptr));
+}
+
+TEST(TrustedHostsAsciiAddress, TheLookAlikesAreNotTrusted) {
+    const trust::HostList list = trust::ParseHostList("T login.example.com example.com");
+    for (const std::u16string& url : {std::u16string(u"http://T\u0E01@A/x.html"),
+                                      std::u16string(u"http://login.ex\u0101mple.com/"),
+                                      std::u16string(u"http://example.com\uFF0F@evil.test/")}) {
+        EXPECT_FALSE(trust::Matches(list, trust::AsciiAddress(url, &FakeIdna)));
+        EXPECT_NE(Navigation::Allow,
+                  trust::DecideNavigation(list, trust::AsciiAddress(url, &FakeIdna)));
+    }
+    EXPECT_TRUE(trust::Matches(list, trust::AsciiAddress(u"http://T/\u4E2D", &FakeIdna)));
+}

@@ -24,6 +24,7 @@
 #include "browser/PageCommands.h"
 #include "browser/PopupWindow.h"
 #include "browser/SimpleBrowser.h"
+#include "browser/Trust.h"
 #include "browser/portable/TrustedHosts.h"
 #include "login/MainDlg.h"
 #include "test_browser_ids.h"
@@ -187,6 +188,77 @@ TEST_F(Trust, CommandsRunOnlyWhileTheTopLevelPageIsTrusted) {
     EXPECT_EQ(E_ACCESSDENIED, Call(L"set_name", {Text(L"x")}));
     EXPECT_EQ(E_ACCESSDENIED, Call(L"show_game", {Text(L"http://127.0.0.1:8765/game.html")}));
     EXPECT_EQ(E_ACCESSDENIED, Call(L"home", {Number(1)}));  // refused before it is counted
+}
+
+// Addresses that the ANSI code page would narrow, with best fit, to a listed host: read as the
+// control reports them, none is trusted, none reaches the hand-off and none is handed to the
+// player's browser as other text. Run under code page 1252 and, as *DoubleByte*, under 936.
+class TrustAcrossCodePages : public Trust {
+  protected:
+    // A top-level BeforeNavigate2 as the control fires it; true when it was cancelled.
+    bool Before(const wchar_t* address) {
+        VARIANT url = Text(address);
+        VARIANT flags = Number(0), frame = Text(L""), post, headers = Text(L"");
+        VariantInit(&post);
+        VARIANT_BOOL cancel = VARIANT_FALSE;
+        VARIANT cancelRef;
+        V_VT(&cancelRef) = VT_BYREF | VT_BOOL;
+        V_BOOLREF(&cancelRef) = &cancel;
+        Fire(browser.GetEventSink(), DISPID_BEFORENAVIGATE2,
+             {Dispatch(topLevel), ByRef(&url), ByRef(&flags), ByRef(&frame), ByRef(&post),
+              ByRef(&headers), cancelRef});
+        for (VARIANT* v : {&url, &frame, &headers}) VariantClear(v);
+        return cancel == VARIANT_TRUE;
+    }
+
+    void ExpectNoLookAlikeTrusted(UINT codePage) {
+        ASSERT_EQ(codePage, ::GetACP());
+        standin::WebBrowser web;
+        ASSERT_TRUE(web.Ready());
+        SetTrustedHosts("127.0.0.1:8765 login.example.com");
+        TestScriptHost page(external);
+        ASSERT_TRUE(page.Ready());
+        RegisterPageCommands(&browser);
+        g_bMainPageSeen = true;
+        const wchar_t* lookAlikes[] = {
+            L"http://127.0.0.1:8765\x0E01@evil.test/x.html#go",  // Thai: '?' in both
+            L"http://127.0.0.1:8765\xFF0F@evil.test/x.html#go",  // fullwidth solidus
+            L"http://login.ex\x0101mple.com/x.html#go",          // IDN look-alike
+        };
+        for (const wchar_t* address : lookAlikes) {
+            SCOPED_TRACE(TrustAddress(address));
+            EXPECT_TRUE(Before(address));
+            EXPECT_TRUE(browser.befores.empty()) << "the hand-off saw it";
+            PageShown(browser, address);
+            EXPECT_EQ(L"error 80070005", page.EvalText(L"external.home()"));
+        }
+        EXPECT_TRUE(browser.launches.empty());
+        Settle(300);
+        // The IDN look-alike goes to the player's browser in its own ASCII form only.
+        for (const std::string& sent : web.Addresses())
+            EXPECT_EQ("http://login.xn--exmple-4za.com/x.html#go", sent);
+
+        // A listed page whose address the code page holds exactly is the page as before.
+        const wchar_t* listed = L"http://127.0.0.1:8765/\x767B\x5F55.html";  // 登录
+        PageShown(browser, listed);
+        EXPECT_EQ(L"undefined", page.EvalText(L"external.home()"));
+        const bool held = codePage == 936;
+        EXPECT_EQ(!held, Before(listed));
+        EXPECT_EQ(held ? 1u : 0u, browser.befores.size());
+        if (!held) {
+            // Not held by code page 1252: the player's browser shows it, percent-encoded.
+            ASSERT_TRUE(PumpUntil([&] { return !web.Addresses().empty(); }, 5000));
+            EXPECT_EQ("http://127.0.0.1:8765/%E7%99%BB%E5%BD%95.html", web.Addresses().back());
+        }
+    }
+};
+
+TEST_F(TrustAcrossCodePages, NoLookAlikeIsTrustedUnderAWesternCodePage) {
+    ExpectNoLookAlikeTrusted(1252);
+}
+
+TEST_F(TrustAcrossCodePages, NoLookAlikeIsTrustedUnderTheDoubleByteCodePage) {
+    ExpectNoLookAlikeTrusted(936);
 }
 
 TEST_F(Trust, WithoutTheKeyEveryPageRunsCommandsAsBefore) {

@@ -249,4 +249,27 @@ bool SameKind(std::string_view a, std::string_view b) {
     return kind != Kind::Other && kind == KindOf(b);
 }
 
+namespace {
+
+// An error page's address as it compares: the page without its parameters (the control
+// reports a file page by its path alone), percent escapes decoded, a file address as its
+// path ("file:///C:/x" and "C:\x" alike), separators as '/', letters in lower case.
+std::string ComparedForm(std::string_view address) {
+    std::string text = DecodeComponent(address.substr(0, address.find_first_of("?#")));
+    if (KindOf(address) == Kind::File && ascii::StartsWithNoCase(text, "file:")) {
+        text.erase(0, 5);
+        text.erase(0, text.find_first_not_of("/\\"));
+    } else if (KindOf(address) == Kind::File) {
+        text.erase(0, text.find_first_not_of("/\\"));
+    }
+    for (char& c : text) c = c == '\\' ? '/' : ascii::Lower(c);
+    return text;
+}
+
+}  // namespace
+
+bool SameAddress(std::string_view a, std::string_view b) {
+    return SameKind(a, b) && ComparedForm(a) == ComparedForm(b);
+}
+
 }  // namespace errorpage

@@ -78,4 +78,11 @@ std::string AddressWithFailure(std::string_view pageAddress, Carrier carrier,
 // address the control may report in another form.
 bool SameKind(std::string_view a, std::string_view b);
 
+// Whether two error page addresses are the same address in two of the forms the control
+// reports: of the same kind, and the same page (its parameters left aside, which the
+// control drops for a file page) once escapes are decoded, a file address is read as its
+// path, separators are '/' and letters are in one case. Another module's or another file's
+// address is never the same.
+bool SameAddress(std::string_view a, std::string_view b);
+
 }  // namespace errorpage

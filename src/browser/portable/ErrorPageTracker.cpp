@@ -33,7 +33,7 @@ void Tracker::OnErrorPageIssued(Page page, std::string address) {
 }
 
 bool Tracker::IsIssued(std::string_view url) const {
-    return !m_issuedAddress.empty() && SameKind(m_issuedAddress, url);
+    return !m_issuedAddress.empty() && SameAddress(m_issuedAddress, url);
 }
 
 bool Tracker::OnNavigationStarted(std::string_view url) {

@@ -28,8 +28,9 @@ class Tracker {
     // The browser starts navigating to error page `page` at `address`.
     void OnErrorPageIssued(Page page, std::string address);
 
-    // Whether a navigation to `url` is the error page issued last, still to start: an
-    // address of the same kind (the control may report it in another form).
+    // Whether a navigation to `url` is the error page issued last, still to start: the same
+    // address, in whatever form the control reports it (SameAddress). Any other address, of
+    // the same module or folder or not, is an ordinary navigation.
     bool IsIssued(std::string_view url) const;
 
     // An error page has been issued since the last navigation that was not one: a failure

@@ -1,5 +1,7 @@
 #include "browser/portable/TrustedHosts.h"
 
+#include <cstdint>
+
 #include "winlib/portable/Ascii.h"
 
 namespace trust {
@@ -279,6 +281,96 @@ Address ReadAddress(std::string_view url) {
         address.scheme = Scheme::Blank;
     }
     return address;
+}
+
+namespace {
+
+constexpr char kHexDigits[] = "0123456789ABCDEF";
+
+// Appends the characters of `text` (UTF-16), those outside ASCII percent-encoded as UTF-8;
+// false for a lone surrogate.
+bool AppendEncoded(std::u16string_view text, std::string& out) {
+    for (size_t i = 0; i < text.size(); ++i) {
+        uint32_t c = text[i];
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+            continue;
+        }
+        if (c >= 0xD800 && c <= 0xDBFF) {
+            if (i + 1 >= text.size() || text[i + 1] < 0xDC00 || text[i + 1] > 0xDFFF) return false;
+            c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
+        } else if (c >= 0xDC00 && c <= 0xDFFF) {
+            return false;
+        }
+        unsigned char bytes[4];
+        size_t count = 0;
+        if (c < 0x800) {
+            bytes[count++] = static_cast<unsigned char>(0xC0 | (c >> 6));
+        } else if (c < 0x10000) {
+            bytes[count++] = static_cast<unsigned char>(0xE0 | (c >> 12));
+            bytes[count++] = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
+        } else {
+            bytes[count++] = static_cast<unsigned char>(0xF0 | (c >> 18));
+            bytes[count++] = static_cast<unsigned char>(0x80 | ((c >> 12) & 0x3F));
+            bytes[count++] = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
+        }
+        bytes[count++] = static_cast<unsigned char>(0x80 | (c & 0x3F));
+        for (size_t b = 0; b < count; ++b) {
+            out += '%';
+            out += kHexDigits[bytes[b] >> 4];
+            out += kHexDigits[bytes[b] & 15];
+        }
+    }
+    return true;
+}
+
+bool IsAscii(std::u16string_view text) {
+    for (char16_t c : text)
+        if (c >= 0x80) return false;
+    return true;
+}
+
+bool StartsWithNoCase16(std::u16string_view text, std::string_view prefix) {
+    if (text.size() < prefix.size()) return false;
+    for (size_t i = 0; i < prefix.size(); ++i)
+        if (text[i] >= 0x80 || ascii::Lower(static_cast<char>(text[i])) != prefix[i]) return false;
+    return true;
+}
+
+}  // namespace
+
+std::string AsciiAddress(std::u16string_view url, const IdnaConverter& toAscii) {
+    std::string out;
+    out.reserve(url.size());
+    size_t authorityStart = std::u16string_view::npos;
+    if (StartsWithNoCase16(url, "http://")) authorityStart = 7;
+    if (StartsWithNoCase16(url, "https://")) authorityStart = 8;
+    if (authorityStart != std::u16string_view::npos) {
+        const std::u16string_view rest = url.substr(authorityStart);
+        const size_t end = rest.find_first_of(u"/\\?#");
+        const std::u16string_view authority = rest.substr(0, end);
+        if (!IsAscii(authority)) {
+            // A name of other characters stands alone: anything beside it (user information,
+            // a port of other digits) makes the address unreadable.
+            const size_t colon = authority.rfind(u':');
+            const std::u16string_view host = authority.substr(0, colon);
+            const std::u16string_view port = colon == std::u16string_view::npos
+                                                 ? std::u16string_view()
+                                                 : authority.substr(colon);
+            std::string asciiHost;
+            if (authority.find(u'@') != std::u16string_view::npos || !IsAscii(port) || !toAscii ||
+                !toAscii(host, asciiHost) || asciiHost.empty())
+                return std::string();
+            for (char c : asciiHost)
+                if (static_cast<unsigned char>(c) >= 0x80) return std::string();
+            if (!AppendEncoded(url.substr(0, authorityStart), out)) return std::string();
+            out += asciiHost;
+            if (!AppendEncoded(port, out)) return std::string();
+            url = end == std::u16string_view::npos ? std::u16string_view() : rest.substr(end);
+        }
+    }
+    if (!AppendEncoded(url, out)) return std::string();
+    return out;
 }
 
 bool Matches(const HostList& list, std::string_view url) {

@@ -7,6 +7,7 @@
 // natively.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -59,6 +60,19 @@ struct Address {
 };
 
 Address ReadAddress(std::string_view url);
+
+// Converts a host of characters outside ASCII to its ASCII (IDNA) form; false when it has
+// none. On Windows the system's converter, with the rules the browser uses for names.
+using IdnaConverter = std::function<bool(std::u16string_view host, std::string& ascii)>;
+
+// The address as the browser control reports it (UTF-16), in the ASCII form that trust is
+// read from: a web address's host of other characters in its IDNA form, and every other
+// character outside ASCII percent-encoded as UTF-8, as the browser sends it. Nothing is
+// narrowed to a code page, so no character can turn into another on the way ("T\u0E01@A"
+// never becomes "T?@A"). Empty when the address cannot be read so (a host that has no IDNA
+// form, user information beside such a host, broken UTF-16): such an address is trusted
+// by no list and is never handed on.
+std::string AsciiAddress(std::u16string_view url, const IdnaConverter& toAscii);
 
 // Whether the list names the address; an empty list names nothing.
 bool Matches(const HostList& list, std::string_view url);
