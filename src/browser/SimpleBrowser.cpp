@@ -505,15 +505,30 @@ void SimpleBrowser::OpenPopup(IDispatch** newBrowser, VARIANT_BOOL* cancel,
                               const std::wstring* url) {
     CPopupWindow* waiting = CPopupWindow::Waiting(m_hwndWaitingPopup);
     m_hwndWaitingPopup = nullptr;
-    // The error page is trusted by no list: its pop-ups go where an untrusted page's go.
-    trust::HostList hosts = ConfiguredTrustedHosts();
-    if (m_errors.OnErrorPage()) hosts = trust::HostList{true, false, {}};
+    // Only a document the operator trusts opens a launcher window: anything else (the error
+    // page among them, which no list trusts) could show an empty window, or one written by
+    // script, without an address bar. Its pop-ups of web addresses go to the player's
+    // browser, the rest nowhere.
+    const trust::HostList hosts = ConfiguredTrustedHosts();
+    const bool openerTrusted =
+        !m_errors.OnErrorPage() && (!hosts.set || trust::Matches(hosts, m_strDocumentTrust));
+    if (!openerTrusted && (!url || url->empty())) {
+        diag::Info("trust", "pop-up not opened: the page %s is not in trusted_hosts",
+                   diag::Address(m_strDocumentTrust).c_str());
+        if (waiting) waiting->Close();
+        if (cancel) *cancel = VARIANT_TRUE;
+        return;
+    }
     if (url && !url->empty()) {
         const std::string checked = TrustAddress(*url);
-        const trust::Navigation navigation = trust::DecideNavigation(hosts, checked);
+        trust::Navigation navigation = trust::DecideNavigation(hosts, checked);
+        if (!openerTrusted)
+            navigation = trust::IsWebAddress(checked) ? trust::Navigation::OpenInShell
+                                                      : trust::Navigation::Cancel;
         if (navigation != trust::Navigation::Allow) {
-            diag::Info("trust", "pop-up for %s not opened: not in trusted_hosts",
-                       diag::Address(checked).c_str());
+            diag::Info(
+                "trust", "pop-up for %s not opened: %s", diag::Address(checked).c_str(),
+                openerTrusted ? "not in trusted_hosts" : "its opener is not in trusted_hosts");
             if (waiting) waiting->Close();
             if (cancel) *cancel = VARIANT_TRUE;
             if (navigation == trust::Navigation::OpenInShell) OpenInPlayersBrowser(checked.c_str());

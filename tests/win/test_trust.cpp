@@ -675,6 +675,7 @@ TEST_F(Popup, AnUntrustedPopupGoesToThePlayersBrowser) {
     standin::WebBrowser web;
     ASSERT_TRUE(web.Ready());
     SetTrustedHosts(kTrustedPort);
+    PageShown(browser, L"http://127.0.0.1:8765/login.html");
 
     NewWindow untrusted;
     untrusted.Fire3(Sink(), L"http://evil.test/ad.html");
@@ -706,6 +707,40 @@ TEST_F(Popup, AnUntrustedPopupGoesToThePlayersBrowser) {
     NewWindow trusted;
     trusted.Fire3(Sink(), L"http://127.0.0.1:8765/pay.html");
     EXPECT_EQ(VARIANT_FALSE, trusted.cancel);
+    EXPECT_EQ(1u, Popups().size());
+}
+
+// Only a trusted page opens a launcher window: from any other (the error page too) an empty
+// window or one of script would be a window without an address bar for it to fill. Its web
+// pop-ups, listed or not, go to the player's browser.
+TEST_F(Popup, APageOutsideTheListOpensNoLauncherWindow) {
+    standin::WebBrowser web;
+    ASSERT_TRUE(web.Ready());
+    SetTrustedHosts(kTrustedPort);
+    PageShown(browser, L"http://evil.test/ad.html");
+    for (const wchar_t* address : {L"about:blank", L"javascript:document.write('x')", L""}) {
+        SCOPED_TRACE(TrustAddress(address));
+        NewWindow asked;
+        if (*address)
+            asked.Fire3(Sink(), address);
+        else
+            asked.Fire2(Sink());
+        EXPECT_EQ(VARIANT_TRUE, asked.cancel);
+        EXPECT_EQ(nullptr, asked.created);
+        EXPECT_TRUE(Popups().empty());
+    }
+    NewWindow listed;
+    listed.Fire3(Sink(), L"http://127.0.0.1:8765/pay.html");
+    EXPECT_EQ(VARIANT_TRUE, listed.cancel);
+    EXPECT_TRUE(Popups().empty());
+    ASSERT_TRUE(PumpUntil([&] { return web.Addresses().size() == 1; }, 5000));
+    EXPECT_EQ("http://127.0.0.1:8765/pay.html", web.Addresses()[0]);
+
+    // The same from a listed page opens the launcher's own window.
+    PageShown(browser, L"http://127.0.0.1:8765/login.html");
+    NewWindow blank;
+    blank.Fire3(Sink(), L"about:blank");
+    EXPECT_EQ(VARIANT_FALSE, blank.cancel);
     EXPECT_EQ(1u, Popups().size());
 }
 
