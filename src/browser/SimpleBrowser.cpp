@@ -430,6 +430,26 @@ void SimpleBrowser::NavigateComplete2(const winlib::EventArgs& args) {
     m_errors.OnNavigationCommitted(Utf8(wide));
     m_strDocumentUrl = args.Text(1);
     m_strDocumentTrust = TrustAddress(wide);
+    const trust::Scheme scheme = trust::ReadAddress(m_strDocumentTrust).scheme;
+    if (scheme != trust::Scheme::Blank) m_bDocumentShown = true;
+    // Every navigation to it was checked, so an untrusted document came by a redirect: it
+    // does not stay in the launcher's window, the player's browser shows it, and the
+    // launcher's own page says so.
+    const trust::HostList hosts = ConfiguredTrustedHosts();
+    if (hosts.set && !m_errors.OnErrorPage() && scheme != trust::Scheme::Blank &&
+        !trust::Matches(hosts, m_strDocumentTrust)) {
+        diag::Info("trust", "the page %s is not in trusted_hosts (a redirect): %s",
+                   diag::Address(m_strDocumentTrust).c_str(),
+                   trust::IsWebAddress(m_strDocumentTrust) ? "opened in the player's browser"
+                                                           : "not shown");
+        if (m_pBrowser) m_pBrowser->Stop();
+        if (trust::IsWebAddress(m_strDocumentTrust))
+            OpenInPlayersBrowser(m_strDocumentTrust.c_str());
+        if (m_errors.OnError(Utf8(wide), errorpage::kOpenedInPlayersBrowser,
+                             !errorpage::OperatorPage().empty()) != errorpage::Page::None)
+            PostMessage(kShowErrorPage);
+        return;
+    }
     m_bReloadedThisNavigation = false;
     m_bPostedNavigation = m_bPostPending;
     m_bPostPending = false;
@@ -629,7 +649,16 @@ void SimpleBrowser::Notify(UINT code, BrowserNotification& record) {
 bool SimpleBrowser::OnBeforeNavigate2(CString url, CString, const BYTE*, int, CString) {
     if (m_role == Role::Popup || !::GetParent(m_hWnd)) return false;
     // Only an address the operator trusts counts, as the main page or as the order to start.
-    if (!Trusted(ConfiguredTrustedHosts(), url)) return false;
+    const trust::HostList hosts = ConfiguredTrustedHosts();
+    if (!Trusted(hosts, url)) return false;
+    // Nor does a navigation that a document outside the list starts (one shown by a
+    // redirect, until the launcher's own page replaces it): it could choose the client's
+    // parameters or mark the main page as seen.
+    if (hosts.set && m_bDocumentShown && !trust::Matches(hosts, m_strDocumentTrust)) {
+        diag::Info("handoff", "not counted: the page shown, %s, is not in trusted_hosts",
+                   diag::Address(m_strDocumentTrust).c_str());
+        return false;
+    }
     const handoff::Decision decision =
         handoff::Decide(url.str(), g_bMainPageSeen, winlib::IsAnsiLeadByte);
     if (decision.mainPageSeen && !g_bMainPageSeen)

@@ -193,6 +193,8 @@ class SimpleBrowser : public CWnd {
     bool m_bPostedNavigation;
     CString m_strDocumentUrl;
     std::string m_strDocumentTrust;
+    // A top-level document has arrived since the browser was made (about:blank aside).
+    bool m_bDocumentShown = false;
     // The pop-up made for the last new window asked for, while its browser has not begun a
     // navigation: the engine may ask twice for one window (NewWindow2, then NewWindow3).
     HWND m_hwndWaitingPopup;

@@ -15,12 +15,14 @@
 #include "BrowserEvents.h"
 #include "GameRun.h"
 #include "LocalHttpServer.h"
+#include "NavigateSpy.h"
 #include "ScriptHost.h"
 #include "StandInControl.h"
 #include "StandIns.h"
 #include "Variants.h"
 #include "app/ConfigStore.h"
 #include "browser/ClientNotice.h"
+#include "browser/ErrorPages.h"
 #include "browser/PageCommands.h"
 #include "browser/PopupWindow.h"
 #include "browser/SimpleBrowser.h"
@@ -109,6 +111,22 @@ class Trust : public ::testing::Test {
         PumpUntil([&] { return browser.befores.size() + browser.refused.size() > seen; }, 3000);
     }
 
+    // A top-level BeforeNavigate2 as the control fires it; true when it was cancelled.
+    bool Before(const wchar_t* address) {
+        VARIANT url = Text(address);
+        VARIANT flags = Number(0), frame = Text(L""), post, headers = Text(L"");
+        VariantInit(&post);
+        VARIANT_BOOL cancel = VARIANT_FALSE;
+        VARIANT cancelRef;
+        V_VT(&cancelRef) = VT_BYREF | VT_BOOL;
+        V_BOOLREF(&cancelRef) = &cancel;
+        Fire(browser.GetEventSink(), DISPID_BEFORENAVIGATE2,
+             {Dispatch(topLevel), ByRef(&url), ByRef(&flags), ByRef(&frame), ByRef(&post),
+              ByRef(&headers), cancelRef});
+        for (VARIANT* v : {&url, &frame, &headers}) VariantClear(v);
+        return cancel == VARIANT_TRUE;
+    }
+
     // A page's call of `name` with `args` through IDispatch, as a script engine makes it.
     HRESULT Call(const wchar_t* name, std::vector<VARIANT> args, WORD flags = DISPATCH_METHOD) {
         LPOLESTR names[] = {const_cast<LPOLESTR>(name)};
@@ -141,6 +159,9 @@ class Trust : public ::testing::Test {
 // ---- page commands and the page shown ------------------------------------------------------
 
 TEST_F(Trust, CommandsRunOnlyWhileTheTopLevelPageIsTrusted) {
+    // Pages outside the list go to the player's browser as they arrive.
+    standin::WebBrowser web;
+    ASSERT_TRUE(web.Ready());
     SetTrustedHosts("127.0.0.1:8765 *.example.com");
     TestScriptHost page(external);
     ASSERT_TRUE(page.Ready());
@@ -195,22 +216,6 @@ TEST_F(Trust, CommandsRunOnlyWhileTheTopLevelPageIsTrusted) {
 // player's browser as other text. Run under code page 1252 and, as *DoubleByte*, under 936.
 class TrustAcrossCodePages : public Trust {
   protected:
-    // A top-level BeforeNavigate2 as the control fires it; true when it was cancelled.
-    bool Before(const wchar_t* address) {
-        VARIANT url = Text(address);
-        VARIANT flags = Number(0), frame = Text(L""), post, headers = Text(L"");
-        VariantInit(&post);
-        VARIANT_BOOL cancel = VARIANT_FALSE;
-        VARIANT cancelRef;
-        V_VT(&cancelRef) = VT_BYREF | VT_BOOL;
-        V_BOOLREF(&cancelRef) = &cancel;
-        Fire(browser.GetEventSink(), DISPID_BEFORENAVIGATE2,
-             {Dispatch(topLevel), ByRef(&url), ByRef(&flags), ByRef(&frame), ByRef(&post),
-              ByRef(&headers), cancelRef});
-        for (VARIANT* v : {&url, &frame, &headers}) VariantClear(v);
-        return cancel == VARIANT_TRUE;
-    }
-
     void ExpectNoLookAlikeTrusted(UINT codePage) {
         ASSERT_EQ(codePage, ::GetACP());
         standin::WebBrowser web;
@@ -465,6 +470,47 @@ TEST_F(Trust, OnlyTrustedAddressesCountForTheHandOff) {
     EXPECT_EQ(1u, browser.launches.size());
 }
 
+// A listed address that answers with a redirect to another host: the document that arrives
+// is not the launcher's to show. It is stopped, the player's browser gets it, the launcher's
+// own page says so, and nothing it does (commands, its own navigation to a listed address
+// with a fragment) counts while it is there.
+TEST_F(Trust, ADocumentLeftByARedirectDoesNotStay) {
+    standin::WebBrowser web;
+    ASSERT_TRUE(web.Ready());
+    SetTrustedHosts(kTrustedPort);
+    TestScriptHost page(external);
+    ASSERT_TRUE(page.Ready());
+    RegisterPageCommands(&browser);
+    NavigateSpy spy(browser.GetBrowser());
+    g_bMainPageSeen = true;
+
+    // What the control reports after "http://127.0.0.1:8765/pay.html" answered 302.
+    PageShown(browser, L"http://evil.test/landing.html?from=pay");
+    ASSERT_TRUE(PumpUntil([&] { return !web.Addresses().empty(); }, 5000));
+    EXPECT_EQ("http://evil.test/landing.html?from=pay", web.Addresses()[0]);
+    EXPECT_EQ(L"error 80070005", page.EvalText(L"external.home()"));
+    // Its own navigation to a listed address, before the launcher's page takes its place.
+    Before(L"http://127.0.0.1:8765/g/start.html#chosen-by-evil");
+    EXPECT_TRUE(browser.launches.empty());
+
+    Settle(100);
+    ASSERT_FALSE(NavigateSpy::Calls().empty());
+    const std::wstring shown = NavigateSpy::Calls().back().url;
+    EXPECT_EQ(0u, shown.find(errorpage::BuiltInPage()))
+        << winlib::ToNarrow(shown.data(), shown.size(), CP_ACP);
+    EXPECT_NE(std::wstring::npos, shown.find(L"status=0xA0000001"));
+    EXPECT_NE(std::wstring::npos, shown.find(L"url=http://evil.test/landing.html"))
+        << "its retry opens the page in the player's browser again";
+
+    // A listed document is shown as before, and counts.
+    PageShown(browser, L"http://127.0.0.1:8765/game.html");
+    EXPECT_EQ(L"undefined", page.EvalText(L"external.home()"));
+    Before(L"http://127.0.0.1:8765/g/start.html#abc");
+    ASSERT_EQ(1u, browser.launches.size());
+    EXPECT_EQ("abc|http://127.0.0.1:8765/g/", browser.launches[0]);
+    EXPECT_EQ(1u, web.Addresses().size());
+}
+
 // ---- show_game ------------------------------------------------------------------------------
 
 TEST(TrustLogin, ShowGameOpensOnlyATrustedAddress) {
@@ -717,7 +763,10 @@ TEST_F(Popup, APageOutsideTheListOpensNoLauncherWindow) {
     standin::WebBrowser web;
     ASSERT_TRUE(web.Ready());
     SetTrustedHosts(kTrustedPort);
+    // The page itself is one no navigation led to (a redirect): it goes to the player's
+    // browser too.
     PageShown(browser, L"http://evil.test/ad.html");
+    ASSERT_TRUE(PumpUntil([&] { return web.Addresses().size() == 1; }, 5000));
     for (const wchar_t* address : {L"about:blank", L"javascript:document.write('x')", L""}) {
         SCOPED_TRACE(TrustAddress(address));
         NewWindow asked;
@@ -733,8 +782,8 @@ TEST_F(Popup, APageOutsideTheListOpensNoLauncherWindow) {
     listed.Fire3(Sink(), L"http://127.0.0.1:8765/pay.html");
     EXPECT_EQ(VARIANT_TRUE, listed.cancel);
     EXPECT_TRUE(Popups().empty());
-    ASSERT_TRUE(PumpUntil([&] { return web.Addresses().size() == 1; }, 5000));
-    EXPECT_EQ("http://127.0.0.1:8765/pay.html", web.Addresses()[0]);
+    ASSERT_TRUE(PumpUntil([&] { return web.Addresses().size() == 2; }, 5000));
+    EXPECT_EQ("http://127.0.0.1:8765/pay.html", web.Addresses()[1]);
 
     // The same from a listed page opens the launcher's own window.
     PageShown(browser, L"http://127.0.0.1:8765/login.html");

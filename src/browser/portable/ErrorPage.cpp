@@ -25,6 +25,7 @@ const char kRedirect[] = "页面跳转失败，请稍后再试。";
 const char kSecurity[] = "安全连接失败，请检查系统时间或稍后再试。";
 const char kCannotShow[] = "无法显示该页面的内容。";
 const char kGeneral[] = "页面无法打开，请稍后再试。";
+const char kOpenedElsewhere[] = "该页面不在受信任的网站之列，已在您的浏览器中打开。";
 
 struct CodeReason {
     uint32_t code;
@@ -156,6 +157,7 @@ Kind KindOf(std::string_view address) {
 }  // namespace
 
 const char* ReasonText(uint32_t status) {
+    if (status == kOpenedInPlayersBrowser) return kOpenedElsewhere;
     if (const char* reason = HttpReason(status)) return reason;
     if (const char* reason = Find(kInternetCodes, status)) return reason;
     if (const char* reason = Find(kNetworkErrors, status)) return reason;

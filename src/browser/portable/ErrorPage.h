@@ -78,6 +78,11 @@ std::string AddressWithFailure(std::string_view pageAddress, Carrier carrier,
 // address the control may report in another form.
 bool SameKind(std::string_view a, std::string_view b);
 
+// The launcher's own status for a page that it does not show but opened in the player's
+// browser (a document the operator does not trust, reached by a redirect): customer-defined
+// (bit 29), so no system status is ever mistaken for it.
+constexpr uint32_t kOpenedInPlayersBrowser = 0xA0000001;
+
 // Whether two error page addresses are the same address in two of the forms the control
 // reports: of the same kind, and the same page (its parameters left aside, which the
 // control drops for a file page) once escapes are decoded, a file address is read as its
