@@ -17,6 +17,20 @@ if(LAUNCHER_TESTS)
   # GoogleTest's and the standard library's headers, parsed once for all test files.
   target_precompile_headers(unit_tests PRIVATE <gtest/gtest.h> <algorithm> <cstdint> <cstring>
     <functional> <map> <memory> <string> <vector>)
+  # The web platform's URL test data, as Debian's copy of the url crate ships it
+  # (librust-url-dev): the address reader is checked against the standard's answers.
+  find_package(nlohmann_json REQUIRED)
+  file(GLOB url_test_data_files /usr/share/cargo/registry/url-*/tests/urltestdata.json)
+  set(URL_TEST_DATA "")
+  if(url_test_data_files)
+    list(SORT url_test_data_files)
+    list(POP_BACK url_test_data_files URL_TEST_DATA)
+  endif()
+  if(NOT URL_TEST_DATA)
+    message(FATAL_ERROR "no urltestdata.json: scripts/install-deps.sh installs librust-url-dev")
+  endif()
+  target_link_libraries(unit_tests PRIVATE nlohmann_json::nlohmann_json)
+  target_compile_definitions(unit_tests PRIVATE URL_TEST_DATA="${URL_TEST_DATA}")
   gtest_discover_tests(unit_tests DISCOVERY_MODE PRE_TEST PROPERTIES LABELS unit)
 endif()
 

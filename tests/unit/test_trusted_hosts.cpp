@@ -169,7 +169,16 @@ TEST(TrustedHostsMatch, AddressesAgainstTheList) {
         {"[::1]", "http://[::1]:8765/", true},
         {"[::1]:8765", "http://[::1]:8765/x", true},
         {"[::1]:8765", "http://[::1]/x", false},
-        {"[::1]", "http://[0:0::1]/", false},
+        // IPv6 is compared as the browser reads it: one address in all its written forms.
+        {"[::1]", "http://[0:0::1]/", true},
+        {"[::1]", "http://[0:0:0:0:0:0:0:1]/", true},
+        {"[0:0::1]", "http://[::1]/", true},
+        {"[::7f00:1]", "http://[::127.0.0.1]/", true},
+        {"[::1]", "http://[0::0::1]/", false},
+        {"[::1]", "http://[::1.2.3.]/", false},
+        // A host that ends in a number is an IPv4 address: only the dotted form is read.
+        {"foo.0x4", "http://foo.0x4/", false},
+        {"255.255.255.255", "http://0xffffffff/", false},
         {"[fe80::1]", "http://[FE80::1]/", true},
         {"[::1]", "http://[::1/", false},
         {"[::1]", "http://[::1]x/", false},
@@ -304,6 +313,13 @@ TEST(TrustedHostsAsciiAddress, NoCharacterTurnsIntoAnother) {
         {u"http://example.com\uFF0F@evil.test/", ""},
         {u"http://evil.test\uFF0F.example.com/", ""},
         {u"http://ex\u0101mple.com:8\u0668/", ""},
+        // A name already in its ASCII form is kept when its punycode decodes to a name that
+        // converts back to it, and refused when it does not (or cannot be checked).
+        {u"http://login.xn--exmple-4za.com/", "http://login.xn--exmple-4za.com/"},
+        {u"http://LOGIN.XN--EXMPLE-4ZA.COM:81/", "http://LOGIN.XN--EXMPLE-4ZA.COM:81/"},
+        {u"http://a.b.c.xn--pokxncvks/", ""},
+        {u"http://xn--/", ""},
+        {u"http://xn--a-ecp.ru/", ""},
         // Broken UTF-16 is read nowhere.
         {u"http://example.com/\xD800", ""},
         {u"http://example.com/\xDC00x", ""},

@@ -1,5 +1,6 @@
 #include "browser/portable/TrustedHosts.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "winlib/portable/Ascii.h"
@@ -60,17 +61,135 @@ bool IsDottedQuad(std::string_view host) {
     return parts == 4;
 }
 
-bool IsIpv6Literal(std::string_view host) {
-    if (host.size() < 4 || host.front() != '[' || host.back() != ']') return false;
-    bool colon = false;
-    for (char c : host.substr(1, host.size() - 2)) {
-        if (c == ':') {
-            colon = true;
+int HexValue(char c) {
+    if (IsDigit(c)) return c - '0';
+    c = ascii::Lower(c);
+    return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+}
+
+// The inside of "[...]" read as the URL standard reads an IPv6 address (eight pieces, one
+// "::", a dotted IPv4 tail of four strict decimal parts); false where the standard fails.
+bool ParseIpv6(std::string_view text, uint16_t (&pieces)[8]) {
+    for (uint16_t& piece : pieces) piece = 0;
+    int index = 0, compress = -1;
+    size_t at = 0;
+    const auto c = [&](size_t i) { return i < text.size() ? text[i] : '\0'; };
+    if (c(at) == ':') {
+        if (c(at + 1) != ':') return false;
+        at += 2;
+        compress = ++index;
+    }
+    while (at < text.size()) {
+        if (index == 8) return false;
+        if (c(at) == ':') {
+            if (compress != -1) return false;
+            ++at;
+            compress = ++index;
             continue;
         }
-        if (!IsDigit(c) && !(c >= 'a' && c <= 'f') && c != '.') return false;
+        unsigned value = 0;
+        int length = 0;
+        while (length < 4 && HexValue(c(at)) >= 0) {
+            value = value * 16 + static_cast<unsigned>(HexValue(c(at)));
+            ++at;
+            ++length;
+        }
+        if (c(at) == '.') {
+            if (length == 0 || index > 6) return false;
+            at -= static_cast<size_t>(length);
+            int numbers = 0;
+            while (at < text.size()) {
+                if (numbers > 0) {
+                    if (c(at) != '.' || numbers >= 4) return false;
+                    ++at;
+                }
+                if (!IsDigit(c(at))) return false;
+                int part = -1;
+                while (IsDigit(c(at))) {
+                    const int digit = c(at) - '0';
+                    if (part == 0) return false;  // no leading zero
+                    part = part < 0 ? digit : part * 10 + digit;
+                    if (part > 255) return false;
+                    ++at;
+                }
+                pieces[index] = static_cast<uint16_t>(pieces[index] * 0x100 + part);
+                ++numbers;
+                if (numbers == 2 || numbers == 4) ++index;
+            }
+            if (numbers != 4) return false;
+            break;
+        }
+        if (c(at) == ':') {
+            ++at;
+            if (at >= text.size()) return false;
+        } else if (at < text.size()) {
+            return false;
+        }
+        pieces[index++] = static_cast<uint16_t>(value);
     }
-    return colon;
+    if (compress != -1) {
+        int swaps = index - compress;
+        index = 7;
+        while (index != 0 && swaps > 0) {
+            const uint16_t kept = pieces[index];
+            pieces[index] = pieces[compress + swaps - 1];
+            pieces[compress + swaps - 1] = kept;
+            --index;
+            --swaps;
+        }
+    } else if (index != 8) {
+        return false;
+    }
+    return true;
+}
+
+// The standard's serialisation: lower-case hexadecimal without leading zeros, the first
+// longest run of two or more zero pieces written "::".
+std::string Ipv6Text(const uint16_t (&pieces)[8]) {
+    int bestStart = -1, bestLength = 1;
+    for (int i = 0; i < 8;) {
+        int j = i;
+        while (j < 8 && pieces[j] == 0) ++j;
+        if (j - i > bestLength) bestStart = i, bestLength = j - i;
+        i = j == i ? i + 1 : j;
+    }
+    std::string out = "[";
+    for (int i = 0; i < 8; ++i) {
+        if (i == bestStart) {
+            out += i == 0 ? "::" : ":";
+            i += bestLength - 1;
+            continue;
+        }
+        static const char digits[] = "0123456789abcdef";
+        std::string piece;
+        for (uint16_t v = pieces[i]; v || piece.empty(); v = static_cast<uint16_t>(v >> 4))
+            piece.insert(piece.begin(), digits[v & 15]);
+        out += piece;
+        if (i < 7) out += ':';
+    }
+    return out + "]";
+}
+
+// "[...]" as the standard writes it, or empty when it is no IPv6 address.
+std::string CanonicalIpv6(std::string_view host) {
+    if (host.size() < 3 || host.front() != '[' || host.back() != ']') return std::string();
+    uint16_t pieces[8];
+    if (!ParseIpv6(host.substr(1, host.size() - 2), pieces)) return std::string();
+    return Ipv6Text(pieces);
+}
+
+bool IsIpv6Literal(std::string_view host) {
+    return !CanonicalIpv6(host).empty();
+}
+
+// The standard reads a host whose last label is a number (decimal, or "0x" and hexadecimal
+// digits) as an IPv4 address.
+bool EndsInANumber(std::string_view label) {
+    if (AllDigits(label)) return true;
+    if (label.size() < 2 || label[0] != '0' || ascii::Lower(label[1]) != 'x') return false;
+    for (char c : label.substr(2))
+        if (HexValue(c) < 0) return false;
+    return true;
 }
 
 enum class HostForm { Invalid, Name, Ipv4, Ipv6 };
@@ -93,13 +212,18 @@ HostForm ClassifyHost(std::string_view host) {
         if (dot == std::string_view::npos) break;
         start = dot + 1;
     }
-    // A name ending in a number is read as an IPv4 address by some programs.
-    if (AllDigits(last)) return IsDottedQuad(host) ? HostForm::Ipv4 : HostForm::Invalid;
+    // A name ending in a number is read as an IPv4 address (the other number forms too, which
+    // name the same machines in some programs and other ones in others).
+    if (EndsInANumber(last)) return IsDottedQuad(host) ? HostForm::Ipv4 : HostForm::Invalid;
     return HostForm::Name;
 }
 
 // Lower case, one trailing dot dropped: "Example.COM." and "example.com" are one host.
 std::string NormalHost(std::string_view host) {
+    if (!host.empty() && host.front() == '[') {
+        const std::string canonical = CanonicalIpv6(host);
+        if (!canonical.empty()) return canonical;
+    }
     std::string out = Lower(host);
     if (!out.empty() && out.back() == '.' && out.front() != '[') out.pop_back();
     return out;
@@ -337,6 +461,93 @@ bool StartsWithNoCase16(std::u16string_view text, std::string_view prefix) {
     return true;
 }
 
+// Decodes one punycode label (what follows "xn--"), RFC 3492; false when it is not valid.
+bool DecodePunycode(std::string_view label, std::u16string& out) {
+    constexpr uint32_t kBase = 36, kTMin = 1, kTMax = 26, kSkew = 38, kDamp = 700;
+    std::u32string code;
+    const size_t delimiter = label.rfind('-');
+    size_t at = 0;
+    if (delimiter != std::string_view::npos) {
+        for (size_t i = 0; i < delimiter; ++i) {
+            if (static_cast<unsigned char>(label[i]) >= 0x80) return false;
+            code += static_cast<char32_t>(label[i]);
+        }
+        at = delimiter + 1;
+    }
+    uint32_t n = 128, i = 0, bias = 72;
+    while (at < label.size()) {
+        const uint32_t oldI = i;
+        uint32_t w = 1;
+        for (uint32_t k = kBase;; k += kBase) {
+            if (at >= label.size()) return false;
+            const char c = ascii::Lower(label[at++]);
+            const uint32_t digit = IsDigit(c)             ? static_cast<uint32_t>(c - '0' + 26)
+                                   : c >= 'a' && c <= 'z' ? static_cast<uint32_t>(c - 'a')
+                                                          : kBase;
+            if (digit >= kBase || digit > (0xFFFFFFFFu - i) / w) return false;
+            i += digit * w;
+            const uint32_t t = k <= bias ? kTMin : k >= bias + kTMax ? kTMax : k - bias;
+            if (digit < t) break;
+            if (w > 0xFFFFFFFFu / (kBase - t)) return false;
+            w *= kBase - t;
+        }
+        const uint32_t points = static_cast<uint32_t>(code.size()) + 1;
+        uint32_t delta = oldI == 0 ? (i - oldI) / kDamp : (i - oldI) / 2;
+        delta += delta / points;
+        uint32_t k = 0;
+        while (delta > ((kBase - kTMin) * kTMax) / 2) {
+            delta /= kBase - kTMin;
+            k += kBase;
+        }
+        bias = k + (kBase - kTMin + 1) * delta / (delta + kSkew);
+        if (i / points > 0x10FFFF - n) return false;
+        n += i / points;
+        i %= points;
+        if (n > 0x10FFFF || (n >= 0xD800 && n <= 0xDFFF)) return false;
+        code.insert(code.begin() + i, static_cast<char32_t>(n));
+        ++i;
+    }
+    for (char32_t c : code) {
+        if (c >= 0x10000) {
+            out += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+            out += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+        } else {
+            out += static_cast<char16_t>(c);
+        }
+    }
+    return true;
+}
+
+// Whether an ASCII host's "xn--" labels are names the converter writes so itself: each
+// decodes, and the decoded name converts back to the very same host. Punycode that decodes
+// to what is no name ("xn--pokxncvks", circled numbers that map to digits) is refused, as
+// the browser refuses it.
+bool IdnLabelsValid(std::string_view host, const IdnaConverter& toAscii) {
+    std::string lower = Lower(host);
+    if (lower.find("xn--") == std::string::npos) return true;
+    if (!toAscii) return false;
+    if (!lower.empty() && lower.back() == '.') lower.pop_back();
+    std::u16string name;
+    size_t start = 0;
+    while (start <= lower.size()) {
+        size_t dot = lower.find('.', start);
+        if (dot == std::string::npos) dot = lower.size();
+        const std::string_view label = std::string_view(lower).substr(start, dot - start);
+        if (label.substr(0, 4) == "xn--") {
+            std::u16string decoded;
+            if (!DecodePunycode(label.substr(4), decoded) || decoded.empty()) return false;
+            name += decoded;
+        } else {
+            for (char c : label) name += static_cast<char16_t>(c);
+        }
+        if (dot == lower.size()) break;
+        name += u'.';
+        start = dot + 1;
+    }
+    std::string again;
+    return toAscii(name, again) && Lower(again) == lower;
+}
+
 }  // namespace
 
 std::string AsciiAddress(std::u16string_view url, const IdnaConverter& toAscii) {
@@ -349,6 +560,14 @@ std::string AsciiAddress(std::u16string_view url, const IdnaConverter& toAscii) 
         const std::u16string_view rest = url.substr(authorityStart);
         const size_t end = rest.find_first_of(u"/\\?#");
         const std::u16string_view authority = rest.substr(0, end);
+        if (IsAscii(authority) && authority.find(u'@') == std::u16string_view::npos &&
+            authority.find(u'[') == std::u16string_view::npos) {
+            const std::string host(
+                authority.begin(),
+                authority.begin() +
+                    static_cast<std::ptrdiff_t>(std::min(authority.find(u':'), authority.size())));
+            if (!IdnLabelsValid(host, toAscii)) return std::string();
+        }
         if (!IsAscii(authority)) {
             // A name of other characters stands alone: anything beside it (user information,
             // a port of other digits) makes the address unreadable.
@@ -363,6 +582,7 @@ std::string AsciiAddress(std::u16string_view url, const IdnaConverter& toAscii) 
                 return std::string();
             for (char c : asciiHost)
                 if (static_cast<unsigned char>(c) >= 0x80) return std::string();
+            if (!IdnLabelsValid(asciiHost, toAscii)) return std::string();
             if (!AppendEncoded(url.substr(0, authorityStart), out)) return std::string();
             out += asciiHost;
             if (!AppendEncoded(port, out)) return std::string();
