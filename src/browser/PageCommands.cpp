@@ -88,6 +88,10 @@ bool CallerTrusted(void* owner) {
     }
     const trust::HostList hosts = ConfiguredTrustedHosts();
     if (!hosts.set) return true;
+    if (host && host->HoldsUntrustedFrame()) {
+        diag::Info("trust", "page command refused: the page holds a frame outside trusted_hosts");
+        return false;
+    }
     if (host && trust::Matches(hosts, host->GetDocumentTrustAddress())) return true;
     diag::Info("trust", "page command refused: the page %s is not in trusted_hosts",
                host ? diag::Address(host->GetDocumentUrl().str()).c_str() : "(none)");

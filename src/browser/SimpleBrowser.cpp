@@ -348,7 +348,10 @@ void SimpleBrowser::DispatchControlEvent(UINT controlId, DISPID id, const winlib
 
 // (pDisp, URL, Flags, TargetFrameName, PostData, Headers, Cancel)
 void SimpleBrowser::BeforeNavigate2(const winlib::EventArgs& args) {
-    if (!IsTopLevel(args.Dispatch(0))) return;
+    if (!IsTopLevel(args.Dispatch(0))) {
+        NoteFrame(WideText(args.VariantPtr(1)));
+        return;
+    }
     if (HWND top = ::GetAncestor(m_hWnd, GA_ROOT)) {
         if (!::GetPropA(top, kNavigationBegunProperty))
             ::SetPropA(top, kNavigationBegunProperty, reinterpret_cast<HANDLE>(1));
@@ -425,8 +428,12 @@ void SimpleBrowser::DownloadComplete(const winlib::EventArgs&) {
 
 // (pDisp, URL)
 void SimpleBrowser::NavigateComplete2(const winlib::EventArgs& args) {
-    if (!IsTopLevel(args.Dispatch(0))) return;
+    if (!IsTopLevel(args.Dispatch(0))) {
+        NoteFrame(WideText(args.VariantPtr(1)));
+        return;
+    }
     const std::wstring wide = WideText(args.VariantPtr(1));
+    m_bUntrustedFrame = false;  // a new document, with frames of its own
     m_errors.OnNavigationCommitted(Utf8(wide));
     m_strDocumentUrl = args.Text(1);
     m_strDocumentTrust = TrustAddress(wide);
@@ -461,6 +468,23 @@ void SimpleBrowser::NavigateComplete2(const winlib::EventArgs& args) {
     if (m_role == Role::Window) RegisterPageCommands(this);
     if (m_nZoom != 100) ApplyZoom();  // the new page starts at the control's own zoom
     OnNavigateComplete2(m_strDocumentUrl);
+}
+
+// A frame of the document shown goes to `url`. Frames are the page's business, but one of a
+// host outside the list shares the page's window.external as far as the launcher can tell.
+void SimpleBrowser::NoteFrame(const std::wstring& url) {
+    const trust::HostList hosts = ConfiguredTrustedHosts();
+    if (!hosts.set || m_bUntrustedFrame) return;
+    const std::string checked = TrustAddress(url);
+    const trust::Scheme scheme = trust::ReadAddress(checked).scheme;
+    if (scheme == trust::Scheme::Blank || scheme == trust::Scheme::Script ||
+        trust::Matches(hosts, checked))
+        return;
+    m_bUntrustedFrame = true;
+    diag::Info("trust",
+               "a frame of the page goes to %s, which is not in trusted_hosts: the page's "
+               "commands and hand-off are refused while it is shown",
+               diag::Address(checked.empty() ? Utf8(url) : checked).c_str());
 }
 
 void SimpleBrowser::SetZoom(int percent) {
@@ -654,8 +678,10 @@ bool SimpleBrowser::OnBeforeNavigate2(CString url, CString, const BYTE*, int, CS
     // Nor does a navigation that a document outside the list starts (one shown by a
     // redirect, until the launcher's own page replaces it): it could choose the client's
     // parameters or mark the main page as seen.
-    if (hosts.set && m_bDocumentShown && !trust::Matches(hosts, m_strDocumentTrust)) {
-        diag::Info("handoff", "not counted: the page shown, %s, is not in trusted_hosts",
+    if (hosts.set &&
+        (m_bUntrustedFrame || (m_bDocumentShown && !trust::Matches(hosts, m_strDocumentTrust)))) {
+        diag::Info("handoff",
+                   "not counted: the page shown, %s, or a frame of it is not in trusted_hosts",
                    diag::Address(m_strDocumentTrust).c_str());
         return false;
     }

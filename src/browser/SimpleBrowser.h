@@ -86,6 +86,9 @@ class SimpleBrowser : public CWnd {
     const CString& GetDocumentUrl() const { return m_strDocumentUrl; }
     // The document's address in the form trust is read from (TrustAddress), never narrowed.
     const std::string& GetDocumentTrustAddress() const { return m_strDocumentTrust; }
+    // A frame of the document shown has gone to an address outside trusted_hosts: the
+    // engine does not say which frame calls the page commands, so none then runs.
+    bool HoldsUntrustedFrame() const { return m_bUntrustedFrame; }
     // The document shown now is the launcher's error page: it is never trusted.
     bool ShowsErrorPage() const { return m_errors.OnErrorPage(); }
     // What the browser knows about the last failure and the error page (tests read it).
@@ -159,6 +162,7 @@ class SimpleBrowser : public CWnd {
     void ProgressChange(const winlib::EventArgs& args);
     void DownloadComplete(const winlib::EventArgs& args);
     void NavigateComplete2(const winlib::EventArgs& args);
+    void NoteFrame(const std::wstring& url);
     void StatusTextChange(const winlib::EventArgs& args);
     void TitleChange(const winlib::EventArgs& args);
     void PrintTemplateInstantiation(const winlib::EventArgs& args);
@@ -195,6 +199,7 @@ class SimpleBrowser : public CWnd {
     std::string m_strDocumentTrust;
     // A top-level document has arrived since the browser was made (about:blank aside).
     bool m_bDocumentShown = false;
+    bool m_bUntrustedFrame = false;
     // The pop-up made for the last new window asked for, while its browser has not begun a
     // navigation: the engine may ask twice for one window (NewWindow2, then NewWindow3).
     HWND m_hwndWaitingPopup;

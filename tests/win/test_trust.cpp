@@ -201,6 +201,30 @@ TEST_F(Trust, CommandsRunOnlyWhileTheTopLevelPageIsTrusted) {
     VariantClear(&frameUrl);
     EXPECT_EQ("http://127.0.0.1:8765/again.html", browser.GetDocumentUrl().str());
 
+    // A frame of another host in the trusted page: the engine does not say which frame
+    // calls, so no command runs and no hand-off counts until the next page.
+    VARIANT adUrl = Text(L"http://ads.evil.test/banner.html");
+    VARIANT flags = Number(0), target = Text(L""), post, headers = Text(L"");
+    VariantInit(&post);
+    VARIANT_BOOL cancel = VARIANT_FALSE;
+    VARIANT cancelRef;
+    V_VT(&cancelRef) = VT_BYREF | VT_BOOL;
+    V_BOOLREF(&cancelRef) = &cancel;
+    Fire(browser.GetEventSink(), DISPID_BEFORENAVIGATE2,
+         {Dispatch(&frameDocument), ByRef(&adUrl), ByRef(&flags), ByRef(&target), ByRef(&post),
+          ByRef(&headers), cancelRef});
+    for (VARIANT* v : {&adUrl, &target, &headers}) VariantClear(v);
+    EXPECT_EQ(VARIANT_FALSE, cancel) << "frames are the page's business";
+    EXPECT_TRUE(browser.HoldsUntrustedFrame());
+    EXPECT_EQ(L"error 80070005", page.EvalText(L"external.home()"));
+    g_bMainPageSeen = true;
+    Before(L"http://127.0.0.1:8765/g/start.html#steered-by-a-frame");
+    EXPECT_TRUE(browser.launches.empty());
+    g_bMainPageSeen = false;
+    PageShown(browser, L"http://127.0.0.1:8765/again.html");
+    EXPECT_FALSE(browser.HoldsUntrustedFrame());
+    EXPECT_EQ(L"undefined", page.EvalText(L"external.home()"));
+
     // All eight refuse alike from an untrusted page, whatever their arguments.
     PageShown(browser, L"http://evil.test/");
     for (const wchar_t* name :
