@@ -774,7 +774,8 @@ TEST_F(ScaledGame, ThePagesFollowTheScale) {
     sample.Set("scale", "200");
     CEnterGameDlg& dlg = Open();
     ZoomSpy spy(dlg.m_browser.GetBrowser());
-    testevents::PageShown(dlg.m_browser, L"http://h/game.html");
+    // A page of the sample skin's trusted host: any other would be sent to the browser.
+    testevents::PageShown(dlg.m_browser, L"http://127.0.0.1:8765/game.html");
     EXPECT_EQ(ZoomSpy::Zooms(), std::vector<LONG>{200});
 }
 
