@@ -430,6 +430,7 @@ spoilt = {
     "truncated-image": "game_bg cut to 100 bytes", "opaque-bg": "login background without alpha",
     "alpha-no-hole": "login background with alpha but no clear pixel", "bad-url": "a shortcut address without http",
     "emoji": "a title character outside code page 936", "western": "the Chinese texts checked for code page 1252",
+    "broad-trust": "trusted_hosts with *.com", "public-suffix": "trusted_hosts with *.co.uk",
     "gbk": "config.xml in GBK", "utf16": "config.xml in UTF-16", "twice": "game_title given twice",
 }
 skins = os.path.join(work, "skins.txt")

@@ -6,6 +6,7 @@
 
 #include "app/ConfigStore.h"
 #include "app/SkinScale.h"
+#include "browser/portable/TrustedHosts.h"
 #include "winlib/StartupProfile.h"
 #include "diag/Log.h"
 #include "diag/StartReport.h"
@@ -29,6 +30,14 @@ void LogConfiguration(const CConfigStore& store) {
     diag::ReportConfiguration(std::move(facts));
     const auto level = store.Table().find("log_level");
     diag::SetLevel(level == store.Table().end() ? std::string() : level->second);
+    // Entries of trusted_hosts that trust nothing (a "*." over a public suffix among them)
+    // are said once, here, rather than at each navigation they do not allow.
+    std::vector<trust::BadEntry> ignored;
+    const auto hosts = store.Table().find("trusted_hosts");
+    if (hosts != store.Table().end()) trust::ParseHostList(hosts->second, &ignored);
+    for (const trust::BadEntry& entry : ignored)
+        diag::Error("trust", "trusted_hosts entry \"%s\" trusts nothing: %s", entry.entry.c_str(),
+                    entry.why.c_str());
 }
 }  // namespace
 

@@ -132,6 +132,13 @@ expect alpha-no-hole 1 login_bg:no-transparency
 d=$(fresh bad-url); set_value "$d" game_forumbtn_url "www.example.com/forum"
 expect bad-url 1 game_forumbtn_url:url
 
+# "*." before a public suffix: both tools refuse a single label; the Linux one knows the
+# longer suffixes too, from Debian's public suffix list (libpsl), which the Windows one lacks.
+d=$(fresh broad-trust); set_value "$d" trusted_hosts "127.0.0.1:8765 *.com"
+expect broad-trust 1 trusted_hosts:trust-entry
+d=$(fresh public-suffix); set_value "$d" trusted_hosts "127.0.0.1:8765 *.co.uk"
+NATIVE_ONLY=1 expect public-suffix 1 trusted_hosts:trust-entry
+
 d=$(fresh emoji); set_value "$d" game_title "星域传说 😀"
 expect emoji 1 game_title:codepage
 

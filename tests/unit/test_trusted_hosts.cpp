@@ -55,6 +55,7 @@ TEST(TrustedHostsList, ReadsEntriesAndLeavesOutWhatIsNotWellFormed) {
         {"*.", "set", "[*.]"},
         {"*", "set", "[*]"},
         {"*.*.example.com", "set", "[*.*.example.com]"},
+        {"*.com *.CN. *.example.com", "set *.example.com", "[*.com][*.CN.]"},
         {"http://example.com", "set", "[http://example.com]"},
         {"example.com/game", "set", "[example.com/game]"},
         {"example.com\\game", "set", "[example.com\\game]"},
@@ -145,7 +146,9 @@ TEST(TrustedHostsMatch, AddressesAgainstTheList) {
         {"*.example.com", "http://.example.com/", false},
         {"*.example.com example.com", "http://example.com/", true},
         {"*.", "http://example.com/", false},
-        {"*.com", "http://example.com/", true},
+        // "*." before a public suffix trusts nobody's sites: its entry trusts nothing.
+        {"*.com", "http://example.com/", false},
+        {"*.cn example.com", "http://example.com/", true},
         // Ports.
         {"127.0.0.1:8765", "http://127.0.0.1:8765/login.html", true},
         {"127.0.0.1:8765", "http://127.0.0.1:8766/login.html", false},
@@ -348,4 +351,20 @@ TEST(TrustedHostsAsciiAddress, TheLookAlikesAreNotTrusted) {
                   trust::DecideNavigation(list, trust::AsciiAddress(url, &FakeIdna)));
     }
     EXPECT_TRUE(trust::Matches(list, trust::AsciiAddress(u"http://T/\u4E2D", &FakeIdna)));
+}
+
+// Longer public suffixes come from the caller's list (the skin checker's libpsl).
+TEST(TrustedHostsList, AWildcardOverAPublicSuffixTrustsNothing) {
+    const auto listed = [](std::string_view name) {
+        return name == "co.uk" || name == "github.io" || name == "com";
+    };
+    std::vector<trust::BadEntry> bad;
+    const trust::HostList list =
+        trust::ParseHostList("*.co.uk *.github.io *.example.co.uk *.game.github.io", &bad, listed);
+    EXPECT_EQ("set *.example.co.uk *.game.github.io", Describe(list));
+    EXPECT_EQ("[*.co.uk][*.github.io]", Bad(bad));
+    EXPECT_FALSE(trust::Matches(list, "http://evil.co.uk/"));
+    EXPECT_TRUE(trust::Matches(list, "http://www.example.co.uk/"));
+    // Without the list only the default rule holds: one label is a public suffix.
+    EXPECT_EQ("set *.co.uk", Describe(trust::ParseHostList("*.co.uk *.uk")));
 }

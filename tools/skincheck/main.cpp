@@ -2,6 +2,7 @@
 // what will not work. Exit status 0 when the skin is clean, 1 with findings, 2 when
 // config.xml cannot be read or the command line is wrong.
 #include <dirent.h>
+#include <libpsl.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <zlib.h>
@@ -229,6 +230,11 @@ int main(int argc, char** argv) {
     env.representable = [&players](const std::string& utf8) { return players.Represents(utf8); };
     env.probeImage = Probe(folder + "/data");
     env.probePage = PageReader(folder + "/data");
+    // The public suffix list that Debian packages, read through libpsl.
+    static const psl_ctx_t* const suffixes = psl_latest(nullptr);
+    env.isPublicSuffix = [](std::string_view name) {
+        return suffixes && psl_is_public_suffix(suffixes, std::string(name).c_str()) != 0;
+    };
 
     skin::LoginPagePlace page;
     const std::vector<skin::Finding> findings =

@@ -255,7 +255,8 @@ bool SplitHostPort(std::string_view text, std::string_view& host, std::string_vi
     return true;
 }
 
-bool ParseEntry(std::string_view entry, HostList& list, std::string& why) {
+bool ParseEntry(std::string_view entry, HostList& list, std::string& why,
+                const PublicSuffixTest& isPublicSuffix) {
     if (Lower(entry) == "file:") {
         list.files = true;
         return true;
@@ -299,6 +300,13 @@ bool ParseEntry(std::string_view entry, HostList& list, std::string& why) {
     }
     if (pattern.subdomains && form != HostForm::Name) {
         why = "\"*.\" goes before a domain name, not before an IP address";
+        return false;
+    }
+    if (pattern.subdomains && (pattern.host.find('.') == std::string::npos ||
+                               (isPublicSuffix && isPublicSuffix(pattern.host)))) {
+        why = "\"" + pattern.host +
+              "\" is a public suffix: \"*.\" before it would trust the sites of anyone who "
+              "registers a name under it";
         return false;
     }
     list.hosts.push_back(pattern);
@@ -357,7 +365,8 @@ bool HostMatches(const HostPattern& pattern, const Address& address) {
 
 }  // namespace
 
-HostList ParseHostList(std::string_view text, std::vector<BadEntry>* bad) {
+HostList ParseHostList(std::string_view text, std::vector<BadEntry>* bad,
+                       const PublicSuffixTest& isPublicSuffix) {
     HostList list;
     size_t pos = 0;
     while (pos < text.size()) {
@@ -368,7 +377,8 @@ HostList ParseHostList(std::string_view text, std::vector<BadEntry>* bad) {
         const std::string_view entry = text.substr(pos, end - pos);
         list.set = true;
         std::string why;
-        if (!ParseEntry(entry, list, why) && bad) bad->push_back({std::string(entry), why});
+        if (!ParseEntry(entry, list, why, isPublicSuffix) && bad)
+            bad->push_back({std::string(entry), why});
         pos = end;
     }
     return list;

@@ -37,8 +37,16 @@ struct BadEntry {
     std::string why;
 };
 
-// Entries are separated by commas, semicolons or white space; empty ones do not count.
-HostList ParseHostList(std::string_view text, std::vector<BadEntry>* bad = nullptr);
+// Whether a name is a public suffix, under which anyone may register a site ("com",
+// "co.uk", "github.io"): the public suffix list's answer where the caller has it.
+using PublicSuffixTest = std::function<bool(std::string_view name)>;
+
+// Entries are separated by commas, semicolons or white space; empty ones do not count. A
+// "*." entry over a public suffix would trust sites of anyone: it trusts nothing. A name of
+// one label is a public suffix by the list's own default rule; longer ones are known only
+// to `isPublicSuffix`.
+HostList ParseHostList(std::string_view text, std::vector<BadEntry>* bad = nullptr,
+                       const PublicSuffixTest& isPublicSuffix = nullptr);
 
 enum class Scheme {
     Http,

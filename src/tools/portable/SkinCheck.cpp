@@ -212,7 +212,7 @@ class Checker {
     // must be on it.
     void Trust(const std::string& key, const std::string& text) {
         std::vector<trust::BadEntry> bad;
-        const trust::HostList list = trust::ParseHostList(text, &bad);
+        const trust::HostList list = trust::ParseHostList(text, &bad, m_env.isPublicSuffix);
         if (!list.set) {
             Add(key, "no-trust",
                 "not set: any page the launcher shows, from whatever address, can run the page "

@@ -44,6 +44,8 @@ struct CheckEnvironment {
     std::function<ImageProbe(const std::string& name)> probeImage;
     // Looks at data/<name> for a page.
     std::function<PageProbe(const std::string& name)> probePage;
+    // The public suffix list, where the checker has one (trust::PublicSuffixTest).
+    std::function<bool(std::string_view name)> isPublicSuffix;
 };
 
 struct Entry {
