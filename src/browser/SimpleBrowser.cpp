@@ -408,6 +408,13 @@ void SimpleBrowser::BeforeNavigate2(const winlib::EventArgs& args) {
 // (pDisp, URL)
 void SimpleBrowser::DocumentComplete(const winlib::EventArgs& args) {
     if (!IsTopLevel(args.Dispatch(0))) return;
+    // Where the document's address differs from the one it arrived with, it is read again.
+    const std::wstring wide = WideText(args.VariantPtr(1));
+    const std::string checked = TrustAddress(wide);
+    if (!wide.empty() && checked != m_strDocumentTrust) {
+        m_strDocumentTrust = checked;
+        if (LeaveUntrustedDocument(wide)) return;
+    }
     // The document takes its zoom for certain once complete.
     if (m_nZoom != 100) ApplyZoom();
     OnDocumentComplete(args.Text(1));
@@ -437,26 +444,9 @@ void SimpleBrowser::NavigateComplete2(const winlib::EventArgs& args) {
     m_errors.OnNavigationCommitted(Utf8(wide));
     m_strDocumentUrl = args.Text(1);
     m_strDocumentTrust = TrustAddress(wide);
-    const trust::Scheme scheme = trust::ReadAddress(m_strDocumentTrust).scheme;
-    if (scheme != trust::Scheme::Blank) m_bDocumentShown = true;
-    // Every navigation to it was checked, so an untrusted document came by a redirect: it
-    // does not stay in the launcher's window, the player's browser shows it, and the
-    // launcher's own page says so.
-    const trust::HostList hosts = ConfiguredTrustedHosts();
-    if (hosts.set && !m_errors.OnErrorPage() && scheme != trust::Scheme::Blank &&
-        !trust::Matches(hosts, m_strDocumentTrust)) {
-        diag::Info("trust", "the page %s is not in trusted_hosts (a redirect): %s",
-                   diag::Address(m_strDocumentTrust).c_str(),
-                   trust::IsWebAddress(m_strDocumentTrust) ? "opened in the player's browser"
-                                                           : "not shown");
-        if (m_pBrowser) m_pBrowser->Stop();
-        if (trust::IsWebAddress(m_strDocumentTrust))
-            OpenInPlayersBrowser(m_strDocumentTrust.c_str());
-        if (m_errors.OnError(Utf8(wide), errorpage::kOpenedInPlayersBrowser,
-                             !errorpage::OperatorPage().empty()) != errorpage::Page::None)
-            PostMessage(kShowErrorPage);
-        return;
-    }
+    if (trust::ReadAddress(m_strDocumentTrust).scheme != trust::Scheme::Blank)
+        m_bDocumentShown = true;
+    if (LeaveUntrustedDocument(wide)) return;
     m_bReloadedThisNavigation = false;
     m_bPostedNavigation = m_bPostPending;
     m_bPostPending = false;
@@ -468,6 +458,27 @@ void SimpleBrowser::NavigateComplete2(const winlib::EventArgs& args) {
     if (m_role == Role::Window) RegisterPageCommands(this);
     if (m_nZoom != 100) ApplyZoom();  // the new page starts at the control's own zoom
     OnNavigateComplete2(m_strDocumentUrl);
+}
+
+// Every navigation to it was checked, so a top-level document outside the list came by a
+// redirect: it does not stay in the launcher's window, the player's browser shows it, and
+// the launcher's own page says so. True when that is what happened.
+bool SimpleBrowser::LeaveUntrustedDocument(const std::wstring& url) {
+    const trust::HostList hosts = ConfiguredTrustedHosts();
+    if (!hosts.set || m_errors.OnErrorPage() ||
+        trust::ReadAddress(m_strDocumentTrust).scheme == trust::Scheme::Blank ||
+        trust::Matches(hosts, m_strDocumentTrust))
+        return false;
+    const bool web = trust::IsWebAddress(m_strDocumentTrust);
+    diag::Info("trust", "the page %s is not in trusted_hosts (a redirect): %s",
+               diag::Address(m_strDocumentTrust.empty() ? Utf8(url) : m_strDocumentTrust).c_str(),
+               web ? "opened in the player's browser" : "not shown");
+    if (m_pBrowser) m_pBrowser->Stop();
+    if (web) OpenInPlayersBrowser(m_strDocumentTrust.c_str());
+    if (m_errors.OnError(Utf8(url), errorpage::kOpenedInPlayersBrowser,
+                         !errorpage::OperatorPage().empty()) != errorpage::Page::None)
+        PostMessage(kShowErrorPage);
+    return true;
 }
 
 // A frame of the document shown goes to `url`. Frames are the page's business, but one of a

@@ -163,6 +163,7 @@ class SimpleBrowser : public CWnd {
     void DownloadComplete(const winlib::EventArgs& args);
     void NavigateComplete2(const winlib::EventArgs& args);
     void NoteFrame(const std::wstring& url);
+    bool LeaveUntrustedDocument(const std::wstring& url);
     void StatusTextChange(const winlib::EventArgs& args);
     void TitleChange(const winlib::EventArgs& args);
     void PrintTemplateInstantiation(const winlib::EventArgs& args);

@@ -5,6 +5,7 @@
 // pop-ups in windows of the launcher's own, and a hand-off whose client does not start.
 #include <windows.h>
 #include <exdispid.h>
+#include <urlmon.h>
 
 #include <gtest/gtest.h>
 
@@ -533,6 +534,62 @@ TEST_F(Trust, ADocumentLeftByARedirectDoesNotStay) {
     ASSERT_EQ(1u, browser.launches.size());
     EXPECT_EQ("abc|http://127.0.0.1:8765/g/", browser.launches[0]);
     EXPECT_EQ(1u, web.Addresses().size());
+
+    // A document that completes at another address than it arrived with is read again.
+    VARIANT completed = Text(L"http://evil.test/after.html");
+    Fire(browser.GetEventSink(), DISPID_DOCUMENTCOMPLETE, {Dispatch(topLevel), ByRef(&completed)});
+    VariantClear(&completed);
+    ASSERT_TRUE(PumpUntil([&] { return web.Addresses().size() == 2; }, 5000));
+    EXPECT_EQ("http://evil.test/after.html", web.Addresses()[1]);
+    EXPECT_EQ(L"error 80070005", page.EvalText(L"external.home()"));
+}
+
+// The launcher's reader against the system's own (the URI reader the browser uses): on a
+// table of addresses, whatever the launcher reads, the system reads the same host and port.
+TEST(TrustReader, ReadsWhatTheSystemsUriReaderReads) {
+    const wchar_t* addresses[] = {
+        L"http://example.com/",
+        L"HTTPS://WWW.Example.COM:8443/a?b#c",
+        L"http://127.0.0.1:8765/x",
+        L"http://[::1]:81/",
+        L"http://[0:0::1]/",
+        L"http://login.ex\x0101mple.com/",
+        L"http://login.xn--exmple-4za.com/",
+        L"http://example.com./",
+        L"https://a.b.example.com/",
+        L"http://example.com:80/",
+        L"https://example.com:443/",
+        L"http://0x7f.0.0.1/",
+        L"http://example.com@evil.test/",
+        L"http://T\x0E01@A/x.html",
+        L"http://ex ample.com/",
+    };
+    int compared = 0;
+    for (const wchar_t* address : addresses) {
+        const std::string ascii = TrustAddress(address);
+        SCOPED_TRACE(ascii);
+        const trust::Address ours = trust::ReadAddress(ascii);
+        if (!ours.readable) continue;  // refusing is always allowed
+        IUri* uri = nullptr;
+        ASSERT_EQ(S_OK, ::CreateUri(winlib::ToWide(ascii, CP_UTF8).c_str(), Uri_CREATE_CANONICALIZE,
+                                    0, &uri));
+        BSTR host = nullptr;
+        DWORD port = 0;
+        uri->GetHost(&host);
+        uri->GetPort(&port);
+        std::wstring theirs(host ? host : L"", host ? ::SysStringLen(host) : 0);
+        ::SysFreeString(host);
+        uri->Release();
+        // The system gives IPv6 hosts without their brackets.
+        if (!ours.host.empty() && ours.host.front() == '[') theirs = L"[" + theirs + L"]";
+        std::string narrowed = winlib::ToNarrow(theirs.data(), theirs.size(), CP_UTF8);
+        for (char& c : narrowed) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (!narrowed.empty() && narrowed.back() == '.') narrowed.pop_back();
+        EXPECT_EQ(ours.host, narrowed);
+        EXPECT_EQ(static_cast<DWORD>(ours.port), port);
+        ++compared;
+    }
+    EXPECT_GE(compared, 8);
 }
 
 // ---- show_game ------------------------------------------------------------------------------
