@@ -112,8 +112,9 @@ class Trust : public ::testing::Test {
         PumpUntil([&] { return browser.befores.size() + browser.refused.size() > seen; }, 3000);
     }
 
-    // A top-level BeforeNavigate2 as the control fires it; true when it was cancelled.
-    bool Before(const wchar_t* address) {
+    // A BeforeNavigate2 as the control fires it, of the top level unless a frame's document
+    // is given; true when it was cancelled.
+    bool Before(const wchar_t* address, IDispatch* source = nullptr) {
         VARIANT url = Text(address);
         VARIANT flags = Number(0), frame = Text(L""), post, headers = Text(L"");
         VariantInit(&post);
@@ -122,8 +123,8 @@ class Trust : public ::testing::Test {
         V_VT(&cancelRef) = VT_BYREF | VT_BOOL;
         V_BOOLREF(&cancelRef) = &cancel;
         Fire(browser.GetEventSink(), DISPID_BEFORENAVIGATE2,
-             {Dispatch(topLevel), ByRef(&url), ByRef(&flags), ByRef(&frame), ByRef(&post),
-              ByRef(&headers), cancelRef});
+             {Dispatch(source ? source : topLevel), ByRef(&url), ByRef(&flags), ByRef(&frame),
+              ByRef(&post), ByRef(&headers), cancelRef});
         for (VARIANT* v : {&url, &frame, &headers}) VariantClear(v);
         return cancel == VARIANT_TRUE;
     }
@@ -204,18 +205,8 @@ TEST_F(Trust, CommandsRunOnlyWhileTheTopLevelPageIsTrusted) {
 
     // A frame of another host in the trusted page: the engine does not say which frame
     // calls, so no command runs and no hand-off counts until the next page.
-    VARIANT adUrl = Text(L"http://ads.evil.test/banner.html");
-    VARIANT flags = Number(0), target = Text(L""), post, headers = Text(L"");
-    VariantInit(&post);
-    VARIANT_BOOL cancel = VARIANT_FALSE;
-    VARIANT cancelRef;
-    V_VT(&cancelRef) = VT_BYREF | VT_BOOL;
-    V_BOOLREF(&cancelRef) = &cancel;
-    Fire(browser.GetEventSink(), DISPID_BEFORENAVIGATE2,
-         {Dispatch(&frameDocument), ByRef(&adUrl), ByRef(&flags), ByRef(&target), ByRef(&post),
-          ByRef(&headers), cancelRef});
-    for (VARIANT* v : {&adUrl, &target, &headers}) VariantClear(v);
-    EXPECT_EQ(VARIANT_FALSE, cancel) << "frames are the page's business";
+    EXPECT_FALSE(Before(L"http://ads.evil.test/banner.html", &frameDocument))
+        << "frames are the page's business";
     EXPECT_TRUE(browser.HoldsUntrustedFrame());
     EXPECT_EQ(L"error 80070005", page.EvalText(L"external.home()"));
     g_bMainPageSeen = true;
@@ -442,18 +433,7 @@ TEST_F(Trust, TheShellGetsOneArgument) {
     ASSERT_TRUE(web.Ready());
     SetTrustedHosts(kTrustedPort);
     // Fired as the control reports a page's navigation, with what it may leave unencoded.
-    VARIANT url = Text(L"http://evil.test/a b\"--flag=1\" c");
-    VARIANT flags = Number(0), frame = Text(L""), post, headers = Text(L"");
-    VariantInit(&post);
-    VARIANT_BOOL cancel = VARIANT_FALSE;
-    VARIANT cancelRef;
-    V_VT(&cancelRef) = VT_BYREF | VT_BOOL;
-    V_BOOLREF(&cancelRef) = &cancel;
-    Fire(browser.GetEventSink(), DISPID_BEFORENAVIGATE2,
-         {Dispatch(topLevel), ByRef(&url), ByRef(&flags), ByRef(&frame), ByRef(&post),
-          ByRef(&headers), cancelRef});
-    for (VARIANT* v : {&url, &frame, &headers}) VariantClear(v);
-    EXPECT_EQ(VARIANT_TRUE, cancel);
+    EXPECT_TRUE(Before(L"http://evil.test/a b\"--flag=1\" c"));
     ASSERT_TRUE(PumpUntil([&] { return !web.Addresses().empty(); }, 5000));
     EXPECT_EQ("http://evil.test/a%20b%22--flag=1%22%20c", web.Addresses()[0]);
 }
