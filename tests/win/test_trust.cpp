@@ -274,6 +274,37 @@ class TrustAcrossCodePages : public Trust {
     }
 };
 
+// The same through the real control, with two local servers for a listed host and an
+// attacker's: the control would fetch from the attacker's (the host after the '@'), and the
+// attacker's server is asked for nothing.
+TEST_F(Trust, TheControlFetchesNothingForALookAlike) {
+    standin::WebBrowser web;
+    ASSERT_TRUE(web.Ready());
+    LocalHttpServer listed, attacker;
+    ASSERT_TRUE(listed.Running() && attacker.Running());
+    const std::wstring attackerHost = winlib::ToWide(attacker.BaseUrl().substr(7), CP_ACP);
+    const auto go = [&](const std::wstring& address) {
+        const size_t seen = browser.befores.size() + browser.refused.size();
+        BSTR url = ::SysAllocString(address.c_str());
+        VARIANT none;
+        VariantInit(&none);
+        browser.GetBrowser()->Navigate(url, &none, &none, &none, &none);
+        ::SysFreeString(url);
+        PumpUntil([&] { return browser.befores.size() + browser.refused.size() > seen; }, 3000);
+        Settle(1500);
+    };
+    // Unlisted, the attacker's page is fetched: the server's log shows what a page loads.
+    go(L"http://" + attackerHost + L"/plain.html");
+    ASSERT_FALSE(attacker.RequestLines().empty()) << "the control fetches through its moniker";
+    const size_t before = attacker.RequestLines().size();
+
+    SetTrustedHosts(listed.BaseUrl().substr(7));
+    go(winlib::ToWide(listed.BaseUrl(), CP_ACP) + L"\x0E01@" + attackerHost + L"/x.html");
+    EXPECT_EQ(before, attacker.RequestLines().size()) << attacker.RequestLines().back();
+    EXPECT_TRUE(listed.RequestLines().empty());
+    EXPECT_FALSE(browser.refused.empty());
+}
+
 TEST_F(TrustAcrossCodePages, NoLookAlikeIsTrustedUnderAWesternCodePage) {
     ExpectNoLookAlikeTrusted(1252);
 }
