@@ -1,5 +1,9 @@
 # Native (Linux) build of the portable logic: unit tests, fuzz targets, benchmarks.
 
+# The public suffix list's own library, as Debian packages it with the list (libpsl).
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(PSL REQUIRED IMPORTED_TARGET libpsl)
+
 # The skin checker's reading of config.xml on Linux: libxml2 under the launcher's rules.
 find_package(LibXml2 REQUIRED)
 add_library(skincheck_reader STATIC ${PROJECT_SOURCE_DIR}/tools/skincheck/ConfigReader.cpp)
@@ -29,8 +33,10 @@ if(LAUNCHER_TESTS)
   if(NOT URL_TEST_DATA)
     message(FATAL_ERROR "no urltestdata.json: scripts/install-deps.sh installs librust-url-dev")
   endif()
-  target_link_libraries(unit_tests PRIVATE nlohmann_json::nlohmann_json)
-  target_compile_definitions(unit_tests PRIVATE URL_TEST_DATA="${URL_TEST_DATA}")
+  target_link_libraries(unit_tests PRIVATE nlohmann_json::nlohmann_json PkgConfig::PSL)
+  target_compile_definitions(unit_tests PRIVATE URL_TEST_DATA="${URL_TEST_DATA}"
+                             PUBLIC_SUFFIXES="${PUBLIC_SUFFIXES}")
+  add_dependencies(unit_tests public_suffixes)
   gtest_discover_tests(unit_tests DISCOVERY_MODE PRE_TEST PROPERTIES LABELS unit)
 endif()
 
@@ -66,8 +72,5 @@ endif()
 if(NOT LAUNCHER_FUZZ)
   find_package(ZLIB REQUIRED)
   add_executable(skincheck ${PROJECT_SOURCE_DIR}/tools/skincheck/main.cpp)
-  # The public suffix list, as Debian packages it (libpsl and its data).
-  find_package(PkgConfig REQUIRED)
-  pkg_check_modules(PSL REQUIRED IMPORTED_TARGET libpsl)
   target_link_libraries(skincheck PRIVATE skincheck_reader ZLIB::ZLIB PkgConfig::PSL)
 endif()

@@ -42,7 +42,8 @@ add_executable(launcher WIN32 ${ENTRY_SOURCE} ${PROJECT_SOURCE_DIR}/src/res/laun
 target_link_libraries(launcher PRIVATE launcher_win)
 target_link_options(launcher PRIVATE ${STATIC_LINK} ${SIZE_FLAGS})
 set_source_files_properties(${PROJECT_SOURCE_DIR}/src/res/launcher.rc PROPERTIES
-  OBJECT_DEPENDS "${PROJECT_SOURCE_DIR}/src/res/launcher.manifest;${PROJECT_SOURCE_DIR}/kit/error-page.html;${PROJECT_SOURCE_DIR}/src/res/resource.h;${LAUNCHER_GENERATED_DIR}/Version.h;${LAUNCHER_GENERATED_DIR}/launcher.ico")
+  OBJECT_DEPENDS "${PROJECT_SOURCE_DIR}/src/res/launcher.manifest;${PROJECT_SOURCE_DIR}/kit/error-page.html;${PROJECT_SOURCE_DIR}/src/res/resource.h;${LAUNCHER_GENERATED_DIR}/Version.h;${LAUNCHER_GENERATED_DIR}/launcher.ico;${PUBLIC_SUFFIXES}")
+add_dependencies(launcher public_suffixes)
 
 # The skin checker for operators on Windows: the portable checks, with the system's XML parser,
 # code page and image library.
@@ -69,10 +70,15 @@ if(LAUNCHER_TESTS)
   # One header set, parsed once, for the support library and every test program.
   target_precompile_headers(win_test_support PRIVATE <winsock2.h> ${WIN_SYSTEM_HEADERS}
     <gtest/gtest.h> <fstream>)
+  get_source_file_property(LAUNCHER_RC_DEPENDS ${PROJECT_SOURCE_DIR}/src/res/launcher.rc
+                           OBJECT_DEPENDS)
+  set_source_files_properties(${PROJECT_SOURCE_DIR}/tests/win/support/testres.rc PROPERTIES
+    OBJECT_DEPENDS "${LAUNCHER_RC_DEPENDS};${PROJECT_SOURCE_DIR}/src/res/launcher.rc")
   foreach(test_source ${WIN_TESTS})
     get_filename_component(name ${test_source} NAME_WE)
     # Resources are compiled into each test program: a static library would drop them.
     add_executable(${name} ${test_source} ${PROJECT_SOURCE_DIR}/tests/win/support/testres.rc)
+    add_dependencies(${name} public_suffixes)
     target_link_libraries(${name} PRIVATE win_test_support gtest_main)
     target_precompile_headers(${name} REUSE_FROM win_test_support)
     target_link_options(${name} PRIVATE ${STATIC_LINK} -mwindows -mconsole)

@@ -6,7 +6,7 @@
 
 #include "app/ConfigStore.h"
 #include "app/SkinScale.h"
-#include "browser/portable/TrustedHosts.h"
+#include "browser/Trust.h"
 #include "winlib/StartupProfile.h"
 #include "diag/Log.h"
 #include "diag/StartReport.h"
@@ -34,7 +34,8 @@ void LogConfiguration(const CConfigStore& store) {
     // are said once, here, rather than at each navigation they do not allow.
     std::vector<trust::BadEntry> ignored;
     const auto hosts = store.Table().find("trusted_hosts");
-    if (hosts != store.Table().end()) trust::ParseHostList(hosts->second, &ignored);
+    if (hosts != store.Table().end())
+        trust::ParseHostList(hosts->second, &ignored, SystemPublicSuffixes());
     for (const trust::BadEntry& entry : ignored)
         diag::Error("trust", "trusted_hosts entry \"%s\" trusts nothing: %s", entry.entry.c_str(),
                     entry.why.c_str());

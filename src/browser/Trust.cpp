@@ -6,10 +6,22 @@
 #include <string>
 
 #include "app/ConfigStore.h"
+#include "browser/portable/PublicSuffixes.h"
 #include "winlib/Text.h"
 
+trust::PublicSuffixTest SystemPublicSuffixes() {
+    HMODULE module = ::GetModuleHandleA(nullptr);
+    HRSRC found = ::FindResourceA(module, "PUBLIC_SUFFIXES", MAKEINTRESOURCEA(10));  // RCDATA
+    HGLOBAL loaded = found ? ::LoadResource(module, found) : nullptr;
+    const char* data = loaded ? static_cast<const char*>(::LockResource(loaded)) : nullptr;
+    const std::string_view table(data ? data : "", data ? ::SizeofResource(module, found) : 0);
+    // A module's resources stay mapped while it is loaded: the view outlives every caller.
+    return [table](std::string_view name) { return trust::PublicSuffixes(table).Contains(name); };
+}
+
 trust::HostList ConfiguredTrustedHosts() {
-    return trust::ParseHostList(CConfigStore::Instance().Value("trusted_hosts"));
+    return trust::ParseHostList(CConfigStore::Instance().Value("trusted_hosts"), nullptr,
+                                SystemPublicSuffixes());
 }
 
 namespace {

@@ -5,8 +5,13 @@
 
 #include "browser/portable/TrustedHosts.h"
 
-// The list the key "trusted_hosts" gives; not set when the key is absent or empty.
+// The list the key "trusted_hosts" gives; not set when the key is absent or empty. Entries
+// over a public suffix trust nothing (SystemPublicSuffixes).
 trust::HostList ConfiguredTrustedHosts();
+
+// The public suffix list this program carries (a resource the build makes from the list
+// that Debian packages); the default rule alone if the resource is missing.
+trust::PublicSuffixTest SystemPublicSuffixes();
 
 // The address as the browser control reports it (UTF-16), in the form trust is read from
 // (trust::AsciiAddress, hosts in their IDNA form by the system's converter); empty when it

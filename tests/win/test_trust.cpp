@@ -987,3 +987,22 @@ TEST(ClientNotice, NamesTheClientAndTheSystemsReason) {
 }
 
 }  // namespace
+
+namespace {
+
+// The launcher carries the public suffix list: "*." over any public suffix trusts nothing,
+// the longer ones ("co.uk", "github.io") as well as single labels.
+TEST(TrustList, AWildcardOverAPublicSuffixTrustsNothing) {
+    CConfigStore::Instance().Reset(
+        {{"trusted_hosts", "*.co.uk *.github.io *.com *.example.co.uk *.game.github.io"}});
+    const trust::HostList hosts = ConfiguredTrustedHosts();
+    ASSERT_EQ(2u, hosts.hosts.size());
+    EXPECT_EQ("example.co.uk", hosts.hosts[0].host);
+    EXPECT_EQ("game.github.io", hosts.hosts[1].host);
+    EXPECT_FALSE(trust::Matches(hosts, "http://evil.co.uk/"));
+    EXPECT_FALSE(trust::Matches(hosts, "https://attacker.github.io/"));
+    EXPECT_TRUE(trust::Matches(hosts, "https://www.example.co.uk/"));
+    CConfigStore::Instance().Reset({});
+}
+
+}  // namespace

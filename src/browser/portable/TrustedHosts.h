@@ -38,7 +38,8 @@ struct BadEntry {
 };
 
 // Whether a name is a public suffix, under which anyone may register a site ("com",
-// "co.uk", "github.io"): the public suffix list's answer where the caller has it.
+// "co.uk", "github.io"): the public suffix list's answer (the launcher's PublicSuffixes, the
+// Linux skin checker's libpsl).
 using PublicSuffixTest = std::function<bool(std::string_view name)>;
 
 // Entries are separated by commas, semicolons or white space; empty ones do not count. A
