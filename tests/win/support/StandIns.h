@@ -25,8 +25,13 @@ class Program {
         m_folder = std::string(temp) + folder;
         m_path = m_folder + "\\" + name;
         ::CreateDirectoryA(m_folder.c_str(), nullptr);
-        m_ready =
-            ::CopyFileA((build + "\\stand_in_client.exe").c_str(), m_path.c_str(), FALSE) != FALSE;
+        // A start of the copy a test before made may still be ending, and a running program
+        // cannot be overwritten: it is given a few seconds.
+        for (int attempt = 0; attempt < 50 && !m_ready; ++attempt) {
+            m_ready = ::CopyFileA((build + "\\stand_in_client.exe").c_str(), m_path.c_str(),
+                                  FALSE) != FALSE;
+            if (!m_ready) ::Sleep(100);
+        }
     }
     ~Program() {
         ::DeleteFileA(m_path.c_str());
