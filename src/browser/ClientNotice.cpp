@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "diag/portable/SystemText.h"
 #include "winlib/Text.h"
 
 namespace {
@@ -13,8 +14,9 @@ const wchar_t kProgram[] = L"程序：";
 const wchar_t kReason[] = L"原因：";
 const wchar_t kErrorCode[] = L"错误代码 ";
 
-// The system's own words for an error, without the line break it ends with.
-std::wstring SystemReason(DWORD error) {
+// The system's own words for an error, without the line break it ends with, their
+// placeholder filled with `subject` ("%1 is not a valid Win32 application").
+std::wstring SystemReason(DWORD error, const std::wstring& subject) {
     wchar_t* text = nullptr;
     const DWORD length = ::FormatMessageW(
         FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
@@ -22,6 +24,7 @@ std::wstring SystemReason(DWORD error) {
     std::wstring reason;
     if (length && text) reason.assign(text, length);
     if (text) ::LocalFree(text);
+    reason = diag::FillPlaceholders(std::wstring_view(reason), std::wstring_view(subject));
     while (!reason.empty() && (reason.back() == L'\n' || reason.back() == L'\r' ||
                                reason.back() == L' ' || reason.back() == L'.'))
         reason.pop_back();
@@ -31,13 +34,12 @@ std::wstring SystemReason(DWORD error) {
 }  // namespace
 
 std::wstring ClientStartFailureText(const char* clientPath, DWORD error) {
-    std::wstring reason = SystemReason(error);
+    // The path comes from the system's ANSI functions.
+    const std::wstring program = winlib::ToWide(std::string(clientPath ? clientPath : ""), CP_ACP);
+    std::wstring reason = SystemReason(error, program);
     const std::wstring code = kErrorCode + std::to_wstring(error);
     reason = reason.empty() ? code : reason + L" (" + code + L")";
-    // The path comes from the system's ANSI functions.
-    return std::wstring(kCannotStart) + L"\n\n" + kProgram +
-           winlib::ToWide(std::string(clientPath ? clientPath : ""), CP_ACP) + L"\n" + kReason +
-           reason;
+    return std::wstring(kCannotStart) + L"\n\n" + kProgram + program + L"\n" + kReason + reason;
 }
 
 void ShowClientStartFailure(HWND owner, const char* clientPath, DWORD error) {

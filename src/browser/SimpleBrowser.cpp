@@ -723,7 +723,7 @@ bool SimpleBrowser::OnBeforeNavigate2(CString url, CString, const BYTE*, int, CS
     // launcher stays: the page goes on, and the start can be tried again.
     m_strLaunchParams = CString();
     diag::Error("handoff", "the game client %s could not be started: %s", client.str().c_str(),
-                diag::SystemError(error).c_str());
+                diag::SystemError(error, client.str()).c_str());
     ShowClientStartFailure(::GetAncestor(m_hWnd, GA_ROOT), client, error);
     return false;
 }

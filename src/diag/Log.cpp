@@ -13,6 +13,7 @@
 
 #include "diag/Internal.h"
 #include "diag/portable/Address.h"
+#include "diag/portable/SystemText.h"
 #include "winlib/Handles.h"
 #include "winlib/Text.h"
 
@@ -407,13 +408,14 @@ std::string Address(const std::string& url) {
     return ReduceAddress(url, winlib::IsAnsiLeadByte);
 }
 
-std::string SystemError(unsigned long code) {
+std::string SystemError(unsigned long code, const std::string& argument) {
     char* text = nullptr;
     const DWORD length = ::FormatMessageA(
         FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
         nullptr, code, 0, reinterpret_cast<char*>(&text), 0, nullptr);
     std::string words = length > 0 && text ? std::string(text, length) : std::string();
     if (text) ::LocalFree(text);
+    words = FillPlaceholders(std::string_view(words), std::string_view(argument));
     while (!words.empty() && (words.back() == '\r' || words.back() == '\n' || words.back() == ' '))
         words.pop_back();
     std::string out = std::to_string(code);

@@ -33,8 +33,9 @@ bool Enabled(Level level);
 // The address as the log may show it: scheme, host and path only (see ReduceAddress).
 std::string Address(const std::string& url);
 
-// "5 (Access is denied.)": a system error code with the system's words for it.
-std::string SystemError(unsigned long code);
+// "5 (Access is denied.)": a system error code with the system's words for it, their
+// placeholder ("%1") filled with `argument` (a program's path, say) or dropped without one.
+std::string SystemError(unsigned long code, const std::string& argument = std::string());
 
 // "0x80040154 (Class not registered)": a COM result with the system's words for it.
 std::string ResultCode(long result);

@@ -397,6 +397,12 @@ TEST_F(LogTest, SystemErrorsCarryTheSystemsWords) {
     EXPECT_EQ(0u, text.find("2 (")) << text;
     EXPECT_EQ(')', text.back()) << text;
     EXPECT_EQ("4294967295", diag::SystemError(0xFFFFFFFF).substr(0, 10));
+    // The system's words for 193 hold a placeholder for the program: filled, or dropped.
+    const std::string bad = diag::SystemError(ERROR_BAD_EXE_FORMAT, "C:\\g\\client.exe");
+    EXPECT_EQ(std::string::npos, bad.find("%1")) << bad;
+    EXPECT_NE(std::string::npos, bad.find("C:\\g\\client.exe")) << bad;
+    const std::string unnamed = diag::SystemError(ERROR_BAD_EXE_FORMAT);
+    EXPECT_EQ(std::string::npos, unnamed.find("%1")) << unnamed;
 }
 
 // The store tells the log how the parser took the file.

@@ -984,6 +984,14 @@ TEST(ClientNotice, NamesTheClientAndTheSystemsReason) {
     // An error the system has no words for is named by its number.
     const std::wstring unknown = ClientStartFailureText("x.exe", 0x2FFFFFFF);
     EXPECT_NE(std::wstring::npos, unknown.find(L"\x9519\x8BEF\x4EE3\x7801 805306367"));
+    // A reason whose words name the program ("%1 is not a valid Win32 application") names it.
+    const std::wstring badFormat =
+        ClientStartFailureText("C:\\Games\\tarnwebgame.exe", ERROR_BAD_EXE_FORMAT);
+    EXPECT_EQ(std::wstring::npos, badFormat.find(L"%1"));
+    const size_t first = badFormat.find(L"C:\\Games\\tarnwebgame.exe");
+    ASSERT_NE(std::wstring::npos, first);
+    EXPECT_NE(std::wstring::npos, badFormat.find(L"C:\\Games\\tarnwebgame.exe", first + 1))
+        << "in the reason too";
 }
 
 }  // namespace
