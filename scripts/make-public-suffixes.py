@@ -2,8 +2,11 @@
 """Writes the public suffix list that Debian packages (publicsuffix) in the launcher's form:
 the rules that the list's default rule does not already give, each as a kind letter
 ('n' a name, 'w' the parent of a "*." rule, 'e' an exception) and the name's labels in
-reverse order, in ASCII (IDNA), sorted and front-coded: a byte with the length shared with
-the entry before, the rest of the entry, a newline. Read by src/browser/portable/PublicSuffixes.
+reverse order, in ASCII (IDNA), sorted and front-coded in groups of 32: a byte with the
+length shared with the entry before (0 for a group's first), the rest of the entry, a
+newline. Before the entries: the number of groups and each group's offset from the first
+entry, as 32-bit little-endian numbers, so that a lookup reads one group, not the list.
+Read by src/browser/portable/PublicSuffixes.
 Usage: scripts/make-public-suffixes.py LIST OUT"""
 import sys
 
@@ -24,13 +27,19 @@ with open(source, encoding="utf-8") as file:
         if kind == "n" and len(labels) == 1:
             continue  # every single label is a public suffix by the default rule
         keys.add(kind + ".".join(reversed(labels)))
-out = bytearray()
+GROUP = 32
+entries = bytearray()
+offsets = []
 previous = b""
-for key in sorted(k.encode("ascii") for k in keys):
+for index, key in enumerate(sorted(k.encode("ascii") for k in keys)):
     shared = 0
-    while shared < min(len(key), len(previous), 255) and key[shared] == previous[shared]:
-        shared += 1
-    out += bytes([shared]) + key[shared:] + b"\n"
+    if index % GROUP == 0:
+        offsets.append(len(entries))
+    else:
+        while shared < min(len(key), len(previous), 255) and key[shared] == previous[shared]:
+            shared += 1
+    entries += bytes([shared]) + key[shared:] + b"\n"
     previous = key
+header = len(offsets).to_bytes(4, "little") + b"".join(o.to_bytes(4, "little") for o in offsets)
 with open(target, "wb") as file:
-    file.write(out)
+    file.write(header + entries)

@@ -53,8 +53,7 @@ inline bool ToNarrowExact(const wchar_t* text, size_t length, UINT codePage, std
     const int size = ::WideCharToMultiByte(codePage, flags, text, count, nullptr, 0, nullptr, used);
     if (size <= 0 || usedDefault) return false;
     std::string converted(static_cast<size_t>(size), '\0');
-    ::WideCharToMultiByte(codePage, flags, text, count, &converted[0], size, nullptr, used);
-    if (usedDefault) return false;
+    ::WideCharToMultiByte(codePage, flags, text, count, &converted[0], size, nullptr, nullptr);
     out = std::move(converted);
     return true;
 }

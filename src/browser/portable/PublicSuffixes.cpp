@@ -1,5 +1,6 @@
 #include "browser/portable/PublicSuffixes.h"
 
+#include <cstdint>
 #include <string>
 
 namespace trust {
@@ -21,30 +22,65 @@ std::string Reversed(std::string_view name) {
     return out;
 }
 
+uint32_t Number(std::string_view bytes, size_t at) {
+    uint32_t value = 0;
+    for (size_t i = 0; i < 4; ++i)
+        value |= static_cast<uint32_t>(static_cast<unsigned char>(bytes[at + i])) << (8 * i);
+    return value;
+}
+
 }  // namespace
+
+bool PublicSuffixes::Holds(std::string_view key) const {
+    if (m_table.size() < 4) return false;
+    const uint32_t groups = Number(m_table, 0);
+    if (groups == 0 || (m_table.size() - 4) / 4 < groups) return false;
+    const std::string_view entries = m_table.substr(4 + 4 * static_cast<size_t>(groups));
+    // A group's first entry is whole: its text, up to the newline, after a zero byte.
+    const auto first = [&](uint32_t group, std::string_view& text) {
+        const size_t at = Number(m_table, 4 + 4 * static_cast<size_t>(group));
+        if (at >= entries.size() || entries[at] != '\0') return false;
+        const size_t end = entries.find('\n', at + 1);
+        if (end == std::string_view::npos) return false;
+        text = entries.substr(at + 1, end - at - 1);
+        return true;
+    };
+    // The last group whose first entry is not after the key.
+    uint32_t low = 0, high = groups;
+    while (high - low > 1) {
+        const uint32_t middle = low + (high - low) / 2;
+        std::string_view text;
+        if (!first(middle, text)) return false;  // damaged
+        if (text <= key)
+            low = middle;
+        else
+            high = middle;
+    }
+    const size_t end =
+        high < groups ? Number(m_table, 4 + 4 * static_cast<size_t>(high)) : entries.size();
+    std::string entry;
+    for (size_t at = Number(m_table, 4 + 4 * static_cast<size_t>(low)); at < end;) {
+        const size_t shared = static_cast<unsigned char>(entries[at++]);
+        const size_t stop = entries.find('\n', at);
+        if (stop == std::string_view::npos || stop > end || shared > entry.size()) return false;
+        entry.resize(shared);
+        entry.append(entries.substr(at, stop - at));
+        at = stop + 1;
+        if (entry == key) return true;
+        if (entry > key) return false;
+    }
+    return false;
+}
 
 bool PublicSuffixes::Contains(std::string_view name) const {
     if (name.empty()) return false;
     const size_t dot = name.find('.');
     if (dot == std::string_view::npos) return true;  // the default rule
-    const std::string exact = "n" + Reversed(name);
-    const std::string exception = "e" + Reversed(name);
-    const std::string wildcard = "w" + Reversed(name.substr(dot + 1));
+    const std::string reversed = Reversed(name);
+    if (Holds("e" + reversed)) return false;
     // The parent of a "*." rule is a suffix too, as the list's own library reads it.
-    const std::string wildcardParent = "w" + Reversed(name);
-    bool listed = false;
-    std::string entry;
-    for (size_t at = 0; at < m_table.size();) {
-        const size_t shared = static_cast<unsigned char>(m_table[at++]);
-        const size_t end = m_table.find('\n', at);
-        if (end == std::string_view::npos || shared > entry.size()) return false;  // damaged
-        entry.resize(shared);
-        entry.append(m_table.substr(at, end - at));
-        at = end + 1;
-        if (entry == exception) return false;
-        if (entry == exact || entry == wildcard || entry == wildcardParent) listed = true;
-    }
-    return listed;
+    return Holds("n" + reversed) || Holds("w" + reversed) ||
+           Holds("w" + Reversed(name.substr(dot + 1)));
 }
 
 }  // namespace trust

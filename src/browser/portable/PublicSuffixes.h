@@ -11,13 +11,17 @@ namespace trust {
 
 class PublicSuffixes {
   public:
-    // `table`: the front-coded entries; it must outlive this object.
+    // `table`: the groups' offsets and the front-coded entries
+    // (scripts/make-public-suffixes.py); it must outlive this object.
     explicit PublicSuffixes(std::string_view table) : m_table(table) {}
 
     // `name`: lower-case ASCII, without a trailing dot.
     bool Contains(std::string_view name) const;
 
   private:
+    // Whether the table holds the entry `key`: one group read, found by its first entry.
+    bool Holds(std::string_view key) const;
+
     std::string_view m_table;
 };
 
