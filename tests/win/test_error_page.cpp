@@ -128,6 +128,47 @@ TEST(OperatorErrorPage, IsAFileOfTheDataFolderWithTheFailureInItsQuery) {
 
 // ---- the browser host ------------------------------------------------------------------------
 
+// The launcher's log while the object lives, in a folder of its own at `level`; the lines of
+// the browser, without their time ("ERROR [browser] ...").
+class BrowserLog {
+  public:
+    explicit BrowserLog(const char* level) : m_folder("error page log") {
+        const std::string appData = m_folder.Path("appdata");
+        ::CreateDirectoryA(appData.c_str(), nullptr);
+        char previous[32768] = "";
+        m_had = ::GetEnvironmentVariableA("LOCALAPPDATA", previous, sizeof(previous)) > 0;
+        m_previous = previous;
+        ::SetEnvironmentVariableA("LOCALAPPDATA", appData.c_str());
+        diag::Start();
+        diag::SetLevel(level);
+    }
+    ~BrowserLog() {
+        diag::Close();
+        ::SetEnvironmentVariableA("LOCALAPPDATA", m_had ? m_previous.c_str() : nullptr);
+    }
+    BrowserLog(const BrowserLog&) = delete;
+    BrowserLog& operator=(const BrowserLog&) = delete;
+
+    std::vector<std::string> Lines() const {
+        diag::Flush();
+        const std::wstring path = diag::LogFilePath();
+        std::ifstream in(winlib::ToNarrow(path.data(), path.size(), CP_ACP));
+        std::vector<std::string> lines;
+        const size_t time = std::string("2027-01-02 17:03:59.162 ").size();
+        for (std::string line; std::getline(in, line);) {
+            if (line.find("[browser]") == std::string::npos) continue;
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            lines.push_back(line.size() > time ? line.substr(time) : line);
+        }
+        return lines;
+    }
+
+  private:
+    testfs::WorkingFolder m_folder;
+    bool m_had = false;
+    std::string m_previous;
+};
+
 using gamerun::PumpUntil;
 using gamerun::Settle;
 using testevents::ByRef;
@@ -478,14 +519,7 @@ TEST_F(ErrorPageHost, TheErrorPageIsNeverTrusted) {
 // One line per failure, with the scheme, host and path of the address and the status; the
 // query and the fragment never reach the log.
 TEST_F(ErrorPageHost, EachFailureIsOneLineOfTheLog) {
-    testfs::WorkingFolder folder("error page log");
-    const std::string appData = folder.Path("appdata");
-    ::CreateDirectoryA(appData.c_str(), nullptr);
-    char previous[32768] = "";
-    const bool had = ::GetEnvironmentVariableA("LOCALAPPDATA", previous, sizeof(previous)) > 0;
-    ::SetEnvironmentVariableA("LOCALAPPDATA", appData.c_str());
-    diag::Start();
-    diag::SetLevel("info");
+    BrowserLog log("info");
     NavigateSpy spy(browser.GetBrowser());
 
     Before(L"http://127.0.0.1:9/login.html?user=x#top");
@@ -497,19 +531,13 @@ TEST_F(ErrorPageHost, EachFailureIsOneLineOfTheLog) {
     Before(L"http://127.0.0.1:9/game.html");
     Error(L"http://127.0.0.1:9/game.html", 500);
     Navigated();
-    diag::Flush();
-    const std::wstring log = diag::LogFilePath();
-    std::ifstream in(winlib::ToNarrow(log.data(), log.size(), CP_ACP));
     // The failures' lines; every browser line, the navigations' included, for the secrets.
     std::vector<std::string> lines;
     std::string every;
-    for (std::string line; std::getline(in, line);) {
-        if (line.find("[browser]") == std::string::npos) continue;
+    for (const std::string& line : log.Lines()) {
         every += line + "\n";
         if (line.find(": navigate ") == std::string::npos) lines.push_back(line);
     }
-    diag::Close();
-    ::SetEnvironmentVariableA("LOCALAPPDATA", had ? previous : nullptr);
 
     std::string all;
     for (const std::string& line : lines) all += line + "\n";
