@@ -1,7 +1,8 @@
 // Fuzzes the error page's address over arbitrary failed addresses and status codes, and the
 // tracker over arbitrary sequences of browser events, and checks what they promise: the
 // failed address can never break out of its parameter, comes back intact, and no sequence of
-// events makes the tracker issue more than two error pages between two other navigations.
+// events makes the tracker issue more than two error pages between two other navigations or
+// count a navigation's failure twice.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -87,18 +88,29 @@ void CheckPaths(std::string_view path) {
     }
 }
 
-// Events from bytes: error, take-and-issue, start of our page, start of another, commit. At
-// most two pages are issued between two other navigations or documents.
+// Events from bytes: failure (of the page or of the error page issued last), take-and-issue,
+// start of our page, start of another, commit. At most two pages are issued between two other
+// navigations or documents, and a navigation's failure counts once.
 void CheckTracker(const uint8_t* data, size_t size) {
     errorpage::Tracker t;
     int issuedSinceOther = 0;
+    int countedSinceStart = 0;
     std::string lastIssued;
     for (size_t i = 0; i < size; ++i) {
         const bool operatorPage = data[i] & 0x80;
         switch (data[i] % 5) {
-            case 0:
-                t.OnError("http://h/a", data[i] & 1 ? 0x80004004u : 404u, operatorPage);
+            case 0: {
+                const std::string url =
+                    data[i] & 0x40 && !lastIssued.empty() ? lastIssued : "http://h/a";
+                const errorpage::Outcome outcome =
+                    t.OnError(url, data[i] & 1 ? 0x80004004u : 404u, operatorPage);
+                if (outcome.failure == errorpage::Failure::Navigation ||
+                    outcome.failure == errorpage::Failure::ErrorPage)
+                    Check(++countedSinceStart <= 1);
+                else
+                    Check(outcome.next == errorpage::Page::None);
                 break;
+            }
             case 1: {
                 const errorpage::Page page = t.TakePending();
                 if (page == errorpage::Page::None) break;
@@ -109,17 +121,21 @@ void CheckTracker(const uint8_t* data, size_t size) {
                 break;
             }
             case 2:
-                if (!lastIssued.empty() && !t.OnNavigationStarted(lastIssued)) issuedSinceOther = 0;
+                if (lastIssued.empty()) break;
+                if (!t.OnNavigationStarted(lastIssued)) issuedSinceOther = 0;
+                countedSinceStart = 0;
                 break;
             case 3:
                 Check(!t.OnNavigationStarted("http://h/b"));
                 issuedSinceOther = 0;
+                countedSinceStart = 0;
                 break;
             case 4:
                 t.OnNavigationCommitted(data[i] & 0x40 || lastIssued.empty() ? "http://h/c"
                                                                              : lastIssued);
                 Check(!t.OnErrorPage() || t.Showing());
                 if (!t.OnErrorPage()) issuedSinceOther = 0;  // another page's document
+                countedSinceStart = 0;
                 break;
         }
     }

@@ -475,9 +475,9 @@ bool SimpleBrowser::LeaveUntrustedDocument(const std::wstring& url) {
                web ? "opened in the player's browser" : "not shown");
     if (m_pBrowser) m_pBrowser->Stop();
     if (web) OpenInPlayersBrowser(m_strDocumentTrust.c_str());
-    if (m_errors.OnError(Utf8(url), errorpage::kOpenedInPlayersBrowser,
-                         !errorpage::OperatorPage().empty()) != errorpage::Page::None)
-        PostMessage(kShowErrorPage);
+    const errorpage::Outcome outcome = m_errors.OnError(
+        Utf8(url), errorpage::kOpenedInPlayersBrowser, !errorpage::OperatorPage().empty());
+    if (outcome.next != errorpage::Page::None) PostMessage(kShowErrorPage);
     return true;
 }
 
@@ -609,20 +609,34 @@ void SimpleBrowser::NavigateError(const winlib::EventArgs& args) {
     if (VARIANT_BOOL* cancel = args.BoolPtr(4)) *cancel = VARIANT_TRUE;
     const std::string url = Utf8(WideText(args.VariantPtr(1)));
     const uint32_t status = static_cast<uint32_t>(args.Long(3));
-    const bool errorPageFailed = m_errors.ErrorPageIssued();
-    const errorpage::Page page = m_errors.OnError(url, status, !errorpage::OperatorPage().empty());
+    const errorpage::Outcome outcome =
+        m_errors.OnError(url, status, !errorpage::OperatorPage().empty());
     const std::string where = diag::Address(args.Text(1).str());
     const std::string code = errorpage::StatusText(status);
-    if (errorpage::IsDeliberateStop(status)) {
-        diag::Debug("browser", "navigation to %s stopped (status %s)", where.c_str(), code.c_str());
-    } else if (errorPageFailed) {
-        diag::Error("browser", "the error page %s could not be shown: status %s%s", where.c_str(),
-                    code.c_str(), page == errorpage::Page::None ? "; nothing further" : "");
-    } else {
-        diag::Error("browser", "navigation to %s failed: status %s", where.c_str(), code.c_str());
+    switch (outcome.failure) {
+        case errorpage::Failure::Stopped:
+            diag::Debug("browser", "navigation to %s stopped (status %s)", where.c_str(),
+                        code.c_str());
+            break;
+        case errorpage::Failure::Late:
+            // The player sees nothing of it: the failure shown is the newer navigation's.
+            diag::Debug("browser",
+                        "late failure of %s (status %s): reported again, or a newer navigation "
+                        "began; nothing shown",
+                        where.c_str(), code.c_str());
+            break;
+        case errorpage::Failure::ErrorPage:
+            diag::Error("browser", "the error page %s could not be shown: status %s%s",
+                        where.c_str(), code.c_str(),
+                        outcome.next == errorpage::Page::None ? "; nothing further" : "");
+            break;
+        case errorpage::Failure::Navigation:
+            diag::Error("browser", "navigation to %s failed: status %s", where.c_str(),
+                        code.c_str());
+            break;
     }
     // Not from inside the control's event call: the engine is still busy with the failure.
-    if (page != errorpage::Page::None) PostMessage(kShowErrorPage);
+    if (outcome.next != errorpage::Page::None) PostMessage(kShowErrorPage);
 }
 
 LRESULT SimpleBrowser::OnShowErrorPage(WPARAM, LPARAM) {

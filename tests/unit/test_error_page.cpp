@@ -1,15 +1,26 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "browser/portable/ErrorPage.h"
 #include "browser/portable/ErrorPageTracker.h"
 
+namespace errorpage {
+
+void PrintTo(Failure failure, std::ostream* out) {
+    const char* names[] = {"Stopped", "Navigation", "ErrorPage", "Late"};
+    *out << names[static_cast<int>(failure)];
+}
+
+}  // namespace errorpage
+
 namespace {
 
 using errorpage::Carrier;
+using errorpage::Failure;
 using errorpage::Page;
 
 // The parameters of an address after its carrier ('?' or '#'), decoded.
@@ -247,7 +258,7 @@ const char kFile[] = "file:///C:/g/data/error.html?url=...";
 TEST(ErrorPageTracker, AFailureShowsTheBuiltInPageAndItsFailureNothingFurther) {
     errorpage::Tracker t;
     EXPECT_FALSE(t.OnNavigationStarted("http://h/login.html"));
-    EXPECT_EQ(Page::BuiltIn, t.OnError("http://h/login.html", 0x800C0005, false));
+    EXPECT_EQ(Page::BuiltIn, t.OnError("http://h/login.html", 0x800C0005, false).next);
     EXPECT_TRUE(t.Showing());
     EXPECT_EQ("http://h/login.html", t.FailedUrl());
     EXPECT_EQ(0x800C0005u, t.FailedStatus());
@@ -257,7 +268,7 @@ TEST(ErrorPageTracker, AFailureShowsTheBuiltInPageAndItsFailureNothingFurther) {
     t.OnErrorPageIssued(Page::BuiltIn, kRes);
     EXPECT_TRUE(t.OnNavigationStarted("res://C:\\g\\launcher.exe/ERROR.HTML#url=..."));
     // The error page itself fails (no engine): nothing further, the failure stays.
-    EXPECT_EQ(Page::None, t.OnError(kRes, 0x800401E4, false));
+    EXPECT_EQ(Page::None, t.OnError(kRes, 0x800401E4, false).next);
     EXPECT_EQ(Page::None, t.TakePending());
     EXPECT_TRUE(t.Showing());
     EXPECT_EQ("http://h/login.html", t.FailedUrl());
@@ -267,15 +278,15 @@ TEST(ErrorPageTracker, AFailureShowsTheBuiltInPageAndItsFailureNothingFurther) {
 TEST(ErrorPageTracker, TheOperatorsPageFallsBackToTheBuiltInOneOnce) {
     errorpage::Tracker t;
     t.OnNavigationStarted("http://h/a");
-    EXPECT_EQ(Page::Operator, t.OnError("http://h/a", 404, true));
+    EXPECT_EQ(Page::Operator, t.OnError("http://h/a", 404, true).next);
     EXPECT_EQ(Page::Operator, t.TakePending());
     t.OnErrorPageIssued(Page::Operator, kFile);
     EXPECT_TRUE(t.OnNavigationStarted("C:\\g\\data\\error.html?url=..."));  // as Wine reports it
-    EXPECT_EQ(Page::BuiltIn, t.OnError("C:\\g\\data\\error.html?url=...", 0x800C0006, true));
+    EXPECT_EQ(Page::BuiltIn, t.OnError("C:\\g\\data\\error.html?url=...", 0x800C0006, true).next);
     EXPECT_EQ(Page::BuiltIn, t.TakePending());
     t.OnErrorPageIssued(Page::BuiltIn, kRes);
     EXPECT_TRUE(t.OnNavigationStarted(kRes));
-    EXPECT_EQ(Page::None, t.OnError(kRes, 0x800401E4, true));
+    EXPECT_EQ(Page::None, t.OnError(kRes, 0x800401E4, true).next);
     // The original failure is the one to retry.
     EXPECT_EQ("http://h/a", t.FailedUrl());
     EXPECT_EQ(404u, t.FailedStatus());
@@ -295,7 +306,7 @@ TEST(ErrorPageTracker, ARetryThatFailsShowsThePageAgainUpdated) {
     // The retry (not an error page of ours) goes ahead and fails differently.
     EXPECT_FALSE(t.OnNavigationStarted("http://h/a"));
     EXPECT_TRUE(t.OnErrorPage());  // its document is still the error page
-    EXPECT_EQ(Page::BuiltIn, t.OnError("http://h/a", 503, false));
+    EXPECT_EQ(Page::BuiltIn, t.OnError("http://h/a", 503, false).next);
     EXPECT_EQ(503u, t.FailedStatus());
 
     // Then the retry succeeds: the error page is gone.
@@ -329,7 +340,7 @@ TEST(ErrorPageTracker, OnlyADocumentOfTheErrorPagesKindIsTheErrorPage) {
 TEST(ErrorPageTracker, AnotherNavigationOvertakesThePendingPage) {
     errorpage::Tracker t;
     t.OnNavigationStarted("http://h/a");
-    EXPECT_EQ(Page::BuiltIn, t.OnError("http://h/a", 404, false));
+    EXPECT_EQ(Page::BuiltIn, t.OnError("http://h/a", 404, false).next);
     // The page moves on before the error page is navigated to.
     EXPECT_FALSE(t.OnNavigationStarted("http://h/b"));
     EXPECT_EQ(Page::None, t.TakePending());
@@ -345,22 +356,26 @@ TEST(ErrorPageTracker, AnotherPagesDocumentEndsTheChain) {
     t.OnError("http://h/a", 404, true);
     t.TakePending();
     t.OnErrorPageIssued(Page::Operator, kFile);
-    EXPECT_EQ(Page::BuiltIn, t.OnError("http://h/a", 404, true));
+    EXPECT_TRUE(t.OnNavigationStarted(kFile));
+    EXPECT_EQ(Page::BuiltIn, t.OnError(kFile, 0x800C0006, true).next);
     t.OnNavigationCommitted("http://h/x");  // something else's document arrived
     EXPECT_FALSE(t.Showing());
     EXPECT_EQ(Page::None, t.TakePending());
     EXPECT_FALSE(t.OnNavigationStarted(kFile));  // the issued page no longer counts as ours
-    EXPECT_EQ(Page::Operator, t.OnError("http://h/c", 500, true));
+    EXPECT_EQ(Page::Operator, t.OnError("http://h/c", 500, true).next);
     EXPECT_TRUE(t.Showing());
     EXPECT_EQ("http://h/c", t.FailedUrl());
 }
 
+// The page moved on before the first navigation's failure arrived: that failure is late, and
+// the newer navigation's is the one shown.
 TEST(ErrorPageTracker, TwoFailuresBeforeThePageIsShownKeepTheLast) {
     errorpage::Tracker t;
     t.OnNavigationStarted("http://h/one");
     t.OnNavigationStarted("http://h/two");
-    EXPECT_EQ(Page::BuiltIn, t.OnError("http://h/one", 0x800C0008, false));
-    EXPECT_EQ(Page::BuiltIn, t.OnError("http://h/two", 0x800C0005, false));
+    EXPECT_EQ(Failure::Late, t.OnError("http://h/one", 0x800C0008, false).failure);
+    EXPECT_FALSE(t.Showing());
+    EXPECT_EQ(Page::BuiltIn, t.OnError("http://h/two", 0x800C0005, false).next);
     EXPECT_EQ("http://h/two", t.FailedUrl());
     EXPECT_EQ(Page::BuiltIn, t.TakePending());
     EXPECT_EQ(Page::None, t.TakePending());
@@ -369,7 +384,7 @@ TEST(ErrorPageTracker, TwoFailuresBeforeThePageIsShownKeepTheLast) {
 TEST(ErrorPageTracker, ADeliberateStopShowsNothing) {
     errorpage::Tracker t;
     t.OnNavigationStarted("http://h/a");
-    EXPECT_EQ(Page::None, t.OnError("http://h/a", 0x80004004, false));
+    EXPECT_EQ(Page::None, t.OnError("http://h/a", 0x80004004, false).next);
     EXPECT_FALSE(t.Showing());
     EXPECT_EQ(Page::None, t.TakePending());
 }
@@ -397,7 +412,7 @@ TEST(ErrorPageTracker, NoLoopWhateverTheErrorPagesDo) {
         int issued = 0;
         std::string url = "http://h/a";
         for (int round = 0; round < 50; ++round) {
-            if (t.OnError(url, 0x800C0005, operatorPage) == Page::None) break;
+            if (t.OnError(url, 0x800C0005, operatorPage).next == Page::None) break;
             const Page page = t.TakePending();
             ASSERT_NE(Page::None, page);
             url = page == Page::Operator ? kFile : kRes;
@@ -442,6 +457,180 @@ TEST(ErrorPageTracker, OnlyTheIssuedAddressIsTheErrorPage) {
         t.OnError("http://h/login.html", 0x800C0005, false);
         t.OnErrorPageIssued(t.TakePending(), c.issued);
         EXPECT_EQ(c.same, t.IsIssued(c.reported));
+    }
+}
+
+// ---- quick retries: whose failure a NavigateError is, and that it counts once ----
+
+enum class Op { Start, StartOwn, Fail, Show, Commit };
+
+struct Step {
+    Op op;
+    const char* url;
+    Failure failure;  // Fail: what it is
+    Page page;        // Fail: the page it asks for; Show: the page taken and issued
+    uint32_t status;
+};
+
+const uint32_t kLost = 0x800C0008;      // what Wine reports for a server that does not answer
+const uint32_t kNoEngine = 0x800401E4;  // and for an error page, without an engine
+
+// A top-level navigation to an ordinary address, to the error page issued last, a failure of
+// `url`, the page taken from the tracker and issued (at kFile or kRes), a document arriving.
+Step Start(const char* url) {
+    return {Op::Start, url, Failure::Stopped, Page::None, 0};
+}
+Step Own(const char* url) {
+    return {Op::StartOwn, url, Failure::Stopped, Page::None, 0};
+}
+Step Fail(const char* url, Failure failure, Page next, uint32_t status = kLost) {
+    return {Op::Fail, url, failure, next, status};
+}
+Step Show(Page page) {
+    return {Op::Show, "", Failure::Stopped, page, 0};
+}
+Step Commit(const char* url) {
+    return {Op::Commit, url, Failure::Stopped, Page::None, 0};
+}
+
+struct RetryCase {
+    const char* name;
+    bool operatorPage;
+    std::vector<Step> steps;
+    const char* failedUrl;  // at the end; empty: nothing shows
+    uint32_t failedStatus;
+};
+
+const char kLogin[] = "http://h/login.html";
+const char kNews[] = "http://h/news.html";
+const char kFileAsPath[] = "C:\\g\\data\\error.html?url=...";  // how Wine reports kFile
+
+TEST(ErrorPageTracker, QuickRetriesCountEachNavigationsFailureOnce) {
+    const Failure kNav = Failure::Navigation, kOwn = Failure::ErrorPage, kLate = Failure::Late;
+    const Page kBuiltIn = Page::BuiltIn, kOperator = Page::Operator, kNone = Page::None;
+    const RetryCase cases[] = {
+        // F5 six times on the error page, as Wine sends it: each failure arrives once the next
+        // press has begun, and the sixth press begins between the error page's issue and its
+        // start, so the last two failures come after the error page's own.
+        // clang-format off
+        {"six quick F5 presses",
+         false,
+         {Start(kLogin), Fail(kLogin, kNav, kBuiltIn), Show(kBuiltIn), Own(kRes),
+          Fail(kRes, kOwn, kNone, kNoEngine),
+          Start(kLogin),                                    // 1
+          Start(kLogin), Fail(kLogin, kNav, kBuiltIn),      // 2
+          Start(kLogin), Fail(kLogin, kNav, kBuiltIn),      // 3
+          Start(kLogin), Fail(kLogin, kNav, kBuiltIn),      // 4
+          Start(kLogin), Fail(kLogin, kNav, kBuiltIn),      // 5
+          Show(kBuiltIn), Start(kLogin),                    // 6
+          Own(kRes), Fail(kRes, kOwn, kNone, kNoEngine),
+          Fail(kLogin, kLate, kNone), Fail(kLogin, kLate, kNone)},
+         kLogin,
+         kLost},
+        // clang-format on
+        // The retry began before the error page's failure arrived: that failure is of a page
+        // no longer wanted, and the retry's own is the one shown.
+        {"the error page fails after the retry began",
+         false,
+         {Start(kLogin), Fail(kLogin, kNav, kBuiltIn), Show(kBuiltIn), Own(kRes), Start(kLogin),
+          Fail(kRes, kLate, kNone, kNoEngine), Fail(kLogin, kNav, kBuiltIn, 503), Show(kBuiltIn),
+          Own(kRes), Fail(kRes, kOwn, kNone, kNoEngine)},
+         kLogin,
+         503},
+        {"the page left for another fails late",
+         false,
+         {Start(kNews), Start(kLogin), Fail(kLogin, kNav, kBuiltIn),
+          Fail(kNews, kLate, kNone, 503)},
+         kLogin,
+         kLost},
+        {"a failure reported twice",
+         false,
+         {Start(kLogin), Fail(kLogin, kNav, kBuiltIn), Fail(kLogin, kLate, kNone), Show(kBuiltIn),
+          Show(kNone), Own(kRes), Fail(kRes, kOwn, kNone, kNoEngine),
+          Fail(kRes, kLate, kNone, kNoEngine)},
+         kLogin,
+         kLost},
+        // A failure of the page reported again while its error page loads is not the error
+        // page's.
+        {"a failure reported again while the error page loads",
+         false,
+         {Start(kLogin), Fail(kLogin, kNav, kBuiltIn), Show(kBuiltIn), Own(kRes),
+          Fail(kLogin, kLate, kNone), Fail(kRes, kOwn, kNone, kNoEngine)},
+         kLogin,
+         kLost},
+        {"the operator's page reported failing twice falls back once",
+         true,
+         {Start(kLogin), Fail(kLogin, kNav, kOperator), Show(kOperator), Own(kFileAsPath),
+          Fail(kFileAsPath, kOwn, kBuiltIn, 0x800C0006),
+          Fail(kFileAsPath, kLate, kNone, 0x800C0006), Show(kBuiltIn), Show(kNone), Own(kRes),
+          Fail(kRes, kOwn, kNone, kNoEngine), Fail(kFileAsPath, kLate, kNone, 0x800C0006)},
+         kLogin,
+         kLost},
+        // An address of no navigation is where the current one was redirected.
+        {"a redirected navigation fails",
+         false,
+         {Start(kLogin), Fail("http://h/moved.html", kNav, kBuiltIn), Fail(kLogin, kLate, kNone)},
+         "http://h/moved.html",
+         kLost},
+        {"the fragment is not reported",
+         false,
+         {Start("http://h/login.html#top"), Fail(kLogin, kNav, kBuiltIn),
+          Fail("http://h/login.html#top", kLate, kNone)},
+         kLogin,
+         kLost},
+        {"a late failure after another page's document",
+         false,
+         {Start(kNews), Start(kLogin), Commit(kLogin), Fail(kNews, kLate, kNone)},
+         "",
+         0},
+        {"a failure of the address a document was redirected from",
+         false,
+         {Start(kLogin), Commit("http://h/welcome.html"), Fail(kLogin, kLate, kNone)},
+         "",
+         0},
+        // A document the launcher does not keep (not trusted) is its navigation's failure,
+        // whatever came before it.
+        {"a document refused once it arrived",
+         false,
+         {Start(kLogin), Fail(kLogin, kNav, kBuiltIn), Start(kLogin),
+          Commit("http://evil.example/"),
+          Fail("http://evil.example/", kNav, kBuiltIn, errorpage::kOpenedInPlayersBrowser)},
+         "http://evil.example/",
+         errorpage::kOpenedInPlayersBrowser},
+    };
+    for (const RetryCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        errorpage::Tracker t;
+        for (size_t i = 0; i < c.steps.size(); ++i) {
+            const Step& step = c.steps[i];
+            SCOPED_TRACE("step " + std::to_string(i));
+            switch (step.op) {
+                case Op::Start:
+                    EXPECT_FALSE(t.OnNavigationStarted(step.url));
+                    break;
+                case Op::StartOwn:
+                    EXPECT_TRUE(t.OnNavigationStarted(step.url));
+                    break;
+                case Op::Fail: {
+                    const errorpage::Outcome outcome =
+                        t.OnError(step.url, step.status, c.operatorPage);
+                    EXPECT_EQ(step.failure, outcome.failure);
+                    EXPECT_EQ(step.page, outcome.next);
+                    break;
+                }
+                case Op::Show:
+                    EXPECT_EQ(step.page, t.TakePending());
+                    if (step.page != Page::None)
+                        t.OnErrorPageIssued(step.page, step.page == Page::Operator ? kFile : kRes);
+                    break;
+                case Op::Commit:
+                    t.OnNavigationCommitted(step.url);
+                    break;
+            }
+        }
+        EXPECT_EQ(c.failedUrl, t.FailedUrl());
+        EXPECT_EQ(c.failedStatus, t.FailedStatus());
+        EXPECT_EQ(*c.failedUrl != 0, t.Showing());
     }
 }
 

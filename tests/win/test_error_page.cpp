@@ -128,6 +128,47 @@ TEST(OperatorErrorPage, IsAFileOfTheDataFolderWithTheFailureInItsQuery) {
 
 // ---- the browser host ------------------------------------------------------------------------
 
+// The launcher's log while the object lives, in a folder of its own at `level`; the lines of
+// the browser, without their time ("ERROR [browser] ...").
+class BrowserLog {
+  public:
+    explicit BrowserLog(const char* level) : m_folder("error page log") {
+        const std::string appData = m_folder.Path("appdata");
+        ::CreateDirectoryA(appData.c_str(), nullptr);
+        char previous[32768] = "";
+        m_had = ::GetEnvironmentVariableA("LOCALAPPDATA", previous, sizeof(previous)) > 0;
+        m_previous = previous;
+        ::SetEnvironmentVariableA("LOCALAPPDATA", appData.c_str());
+        diag::Start();
+        diag::SetLevel(level);
+    }
+    ~BrowserLog() {
+        diag::Close();
+        ::SetEnvironmentVariableA("LOCALAPPDATA", m_had ? m_previous.c_str() : nullptr);
+    }
+    BrowserLog(const BrowserLog&) = delete;
+    BrowserLog& operator=(const BrowserLog&) = delete;
+
+    std::vector<std::string> Lines() const {
+        diag::Flush();
+        const std::wstring path = diag::LogFilePath();
+        std::ifstream in(winlib::ToNarrow(path.data(), path.size(), CP_ACP));
+        std::vector<std::string> lines;
+        const size_t time = std::string("2027-01-02 17:03:59.162 ").size();
+        for (std::string line; std::getline(in, line);) {
+            if (line.find("[browser]") == std::string::npos) continue;
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            lines.push_back(line.size() > time ? line.substr(time) : line);
+        }
+        return lines;
+    }
+
+  private:
+    testfs::WorkingFolder m_folder;
+    bool m_had = false;
+    std::string m_previous;
+};
+
 using gamerun::PumpUntil;
 using gamerun::Settle;
 using testevents::ByRef;
@@ -478,14 +519,7 @@ TEST_F(ErrorPageHost, TheErrorPageIsNeverTrusted) {
 // One line per failure, with the scheme, host and path of the address and the status; the
 // query and the fragment never reach the log.
 TEST_F(ErrorPageHost, EachFailureIsOneLineOfTheLog) {
-    testfs::WorkingFolder folder("error page log");
-    const std::string appData = folder.Path("appdata");
-    ::CreateDirectoryA(appData.c_str(), nullptr);
-    char previous[32768] = "";
-    const bool had = ::GetEnvironmentVariableA("LOCALAPPDATA", previous, sizeof(previous)) > 0;
-    ::SetEnvironmentVariableA("LOCALAPPDATA", appData.c_str());
-    diag::Start();
-    diag::SetLevel("info");
+    BrowserLog log("info");
     NavigateSpy spy(browser.GetBrowser());
 
     Before(L"http://127.0.0.1:9/login.html?user=x#top");
@@ -497,19 +531,13 @@ TEST_F(ErrorPageHost, EachFailureIsOneLineOfTheLog) {
     Before(L"http://127.0.0.1:9/game.html");
     Error(L"http://127.0.0.1:9/game.html", 500);
     Navigated();
-    diag::Flush();
-    const std::wstring log = diag::LogFilePath();
-    std::ifstream in(winlib::ToNarrow(log.data(), log.size(), CP_ACP));
     // The failures' lines; every browser line, the navigations' included, for the secrets.
     std::vector<std::string> lines;
     std::string every;
-    for (std::string line; std::getline(in, line);) {
-        if (line.find("[browser]") == std::string::npos) continue;
+    for (const std::string& line : log.Lines()) {
         every += line + "\n";
         if (line.find(": navigate ") == std::string::npos) lines.push_back(line);
     }
-    diag::Close();
-    ::SetEnvironmentVariableA("LOCALAPPDATA", had ? previous : nullptr);
 
     std::string all;
     for (const std::string& line : lines) all += line + "\n";
@@ -529,4 +557,88 @@ TEST_F(ErrorPageHost, EachFailureIsOneLineOfTheLog) {
     for (const char* secret : {"user", "top", "url=", "status="})
         EXPECT_EQ(std::string::npos, every.find(secret)) << secret;
 }
+// F5 pressed six times on the error page, then twice more, with the events in the order Wine
+// sends them: a navigation's failure arrives once the next press has begun, the error page is
+// issued between two presses and fails after the retry began, and failures come twice. Each
+// failure of the page is one line, the error page's own are named as such, and the rest are
+// late (at debug level only: the player sees nothing of them).
+TEST_F(ErrorPageHost, QuickRetriesLogEachFailureOnceAsWhatItIs) {
+    BrowserLog log("debug");
+    NavigateSpy spy(browser.GetBrowser());
+    MSG f5 = {
+        ::GetDlgItem(browser.m_hWnd, SimpleBrowser::kControlId), WM_KEYDOWN, VK_F5, 0, 0, {0, 0}};
+    // A press: the host's retry, whose BeforeNavigate2 the control sends at once.
+    auto press = [&] {
+        EXPECT_TRUE(browser.PreTranslateMessage(&f5));
+        Before(kFailed);
+    };
+    // The error page the host asked for once its posted work ran.
+    auto errorPage = [&] {
+        std::vector<NavigateSpy::Call> calls = Navigated();
+        return calls.empty() ? std::wstring() : calls.back().url;
+    };
+    const long lost = static_cast<long>(0x800C0008), noEngine = static_cast<long>(0x800401E4);
+
+    Before(kFailed);
+    Error(kFailed, lost);
+    std::wstring page = errorPage();
+    ASSERT_EQ(errorpage::BuiltInPage() + L"#", page.substr(0, errorpage::BuiltInPage().size() + 1));
+    Before(page);
+    Error(kFailed, lost);  // reported again while the error page loads
+    Error(page, noEngine);
+
+    press();  // 1
+    for (int i = 2; i <= 5; ++i) {
+        press();
+        Error(kFailed, lost);  // the press before's
+    }
+    page = errorPage();
+    press();  // 6
+    Before(page);
+    Error(page, noEngine);
+    Error(kFailed, lost);
+    Error(kFailed, lost);
+
+    press();  // 7
+    Error(kFailed, lost);
+    page = errorPage();
+    Before(page);
+    press();  // 8, before the error page's failure arrives
+    Error(page, noEngine);
+    Error(kFailed, 503);
+    Error(kFailed, 503);  // reported twice
+    Navigated();
+    EXPECT_EQ("http://127.0.0.1:9/login.html?user=x", browser.ErrorPages().FailedUrl());
+    EXPECT_EQ(503u, browser.ErrorPages().FailedStatus());
+
+    const std::wstring builtIn = errorpage::BuiltInPage();
+    const std::string shown =
+        diag::Address(winlib::ToNarrow(builtIn.data(), builtIn.size(), CP_ACP));
+    const std::string failed =
+        "ERROR [browser] navigation to http://127.0.0.1:9/login.html failed: status ";
+    const std::string ownFailure = "ERROR [browser] the error page " + shown +
+                                   " could not be shown: status 0x800401E4; nothing further";
+    const std::string late =
+        "DEBUG [browser] late failure of http://127.0.0.1:9/login.html (status ";
+    const std::string again = "): reported again, or a newer navigation began; nothing shown";
+    const std::string lostLine = failed + "0x800C0008", lateLine = late + "0x800C0008" + again;
+    // clang-format off
+    const std::vector<std::string> expected = {
+        lostLine, lateLine, ownFailure,          // the first failure, again, the error page's
+        lostLine, lostLine, lostLine, lostLine,  // presses 2 to 5
+        ownFailure, lateLine, lateLine,          // press 6
+        lostLine,                                // press 7
+        "DEBUG [browser] late failure of " + shown + " (status 0x800401E4" + again,  // press 8
+        failed + "503", late + "503" + again};
+    // clang-format on
+
+    std::vector<std::string> failures;
+    for (const std::string& line : log.Lines())
+        if (line.find(": navigate ") == std::string::npos &&
+            line.find("] retrying ") == std::string::npos &&
+            line.find("] showing the ") == std::string::npos)
+            failures.push_back(line);
+    EXPECT_EQ(expected, failures);
+}
+
 }  // namespace
