@@ -19,7 +19,16 @@ ULONG_PTR g_gdiplusToken = 0;
 // What became of config.xml goes to the log, whose level the file sets.
 void LogConfiguration(const CConfigStore& store) {
     const CConfigStore::LoadResult& load = store.LastLoad();
+    using File = CConfigStore::FileState;
+    using Access = diag::ConfigFacts::Access;
     diag::ConfigFacts facts;
+    facts.found = load.file != File::Missing;
+    facts.access = load.file == File::Locked       ? Access::Locked
+                   : load.file == File::Unreadable ? Access::Unreadable
+                   : load.file == File::TooLarge   ? Access::TooLarge
+                                                   : Access::Read;
+    if (load.systemError != 0) facts.systemError = diag::SystemError(load.systemError);
+    facts.size = load.size;
     facts.parserAvailable = load.parserAvailable;
     facts.loaded = load.loaded;
     facts.errorCode = load.errorCode;
@@ -27,7 +36,7 @@ void LogConfiguration(const CConfigStore& store) {
     facts.line = load.line;
     facts.column = load.column;
     for (const auto& entry : store.Table()) facts.names.push_back(entry.first);
-    diag::ReportConfiguration(std::move(facts));
+    diag::ReportConfiguration(std::move(facts), load.refusedBytes);
     const auto level = store.Table().find("log_level");
     diag::SetLevel(level == store.Table().end() ? std::string() : level->second);
     // Entries of trusted_hosts that trust nothing (a "*." over a public suffix among them)

@@ -67,6 +67,45 @@ TEST(DiagConfigReport, MissingFileOrParserIsAnError) {
         << lines[0].text;
 }
 
+// A file that could not be had is named for what kept it, never as an XML error, and every
+// configuration that cannot be used ends the launcher.
+TEST(DiagConfigReport, AFileThatCannotBeHadIsNamedForWhatKeptIt) {
+    using Access = ConfigFacts::Access;
+    const struct {
+        const char* name;
+        bool found;
+        Access access;
+        std::string line;
+    } cases[] = {
+        {"missing", false, Access::Read,
+         "config.xml not found in the current directory; the player is told and the launcher "
+         "ends"},
+        {"locked", true, Access::Locked,
+         "config.xml is locked by another program: 32 (In use.), still after 2 s; the player is "
+         "told and the launcher ends"},
+        {"unreadable", true, Access::Unreadable,
+         "config.xml cannot be read: 32 (In use.); the player is told and the launcher ends"},
+        {"too large", true, Access::TooLarge,
+         "config.xml is too large: 5242880 bytes, over the 4194304 bytes (4 MiB) the launcher "
+         "reads; not read; the player is told and the launcher ends"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ConfigFacts facts;
+        facts.found = c.found;
+        facts.access = c.access;
+        facts.systemError = "32 (In use.)";
+        facts.size = 5u * 1024 * 1024;
+        // What a parser says about bytes it never got must not show.
+        facts.reason = "no root element";
+        facts.errorCode = static_cast<long>(0x80004005);
+        const auto lines = diag::DescribeConfig(facts);
+        ASSERT_EQ(1u, lines.size()) << Joined(lines);
+        EXPECT_EQ(Level::Error, lines[0].level);
+        EXPECT_EQ(c.line, lines[0].text);
+    }
+}
+
 TEST(DiagConfigReport, RefusalNamesTheParsersReasonAndPosition) {
     ConfigFacts facts;
     facts.found = true;
@@ -79,7 +118,7 @@ TEST(DiagConfigReport, RefusalNamesTheParsersReasonAndPosition) {
     EXPECT_EQ(Level::Error, lines[0].level);
     EXPECT_EQ(
         "config.xml refused by the XML parser: End tag 'a' does not match the start tag 'b' "
-        "(line 3, column 17) [0xC00CE502]; the launcher starts unconfigured",
+        "(line 3, column 17) [0xC00CE502]; the player is told and the launcher ends",
         lines[0].text);
 }
 

@@ -1,7 +1,9 @@
 #pragma once
-// What the log says about config.xml after the launcher has read it: found or not, read or
-// refused and why, how many keys, which of them the launcher does not know. Kept free of
+// What the log says about config.xml after the launcher has read it: found or not, locked,
+// unreadable or too large, read or refused and why, how many keys, which of them the launcher
+// does not know. Kept free of
 // windows.h so that the wording is tested natively.
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -11,7 +13,12 @@ namespace diag {
 
 // What the system's XML parser and the store made of the file.
 struct ConfigFacts {
-    bool found = false;           // a file named config.xml is in the current directory
+    bool found = false;  // a file named config.xml is in the current directory
+    // When found: whether its bytes could be had.
+    enum class Access { Read, Locked, Unreadable, TooLarge };
+    Access access = Access::Read;
+    std::string systemError;      // Locked, Unreadable: the system's error as the log writes it
+    uint64_t size = 0;            // TooLarge: the file's size in bytes
     bool parserAvailable = true;  // the DOM document could be created
     bool loaded = false;          // the parser read it
     long errorCode = 0;           // the parser's error code when it refused the file
