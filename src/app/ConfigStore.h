@@ -4,6 +4,7 @@
 #include <map>
 #include <string>
 
+#include "app/portable/ConfigFile.h"
 #include "winlib/String.h"
 
 class CConfigStore {
@@ -28,8 +29,7 @@ class CConfigStore {
     // folder name with characters outside the ANSI code page keeps them.
     std::wstring LoginBackgroundPathW();
 
-    // What became of the file before the parser saw it.
-    enum class FileState { Read, Missing, Locked, Unreadable, TooLarge };
+    using FileState = configfile::FileState;
 
     // How the last Load went, for the log and the player: the file's fate, and the XML
     // parser's own account when it refused the file (reason in the ANSI code page; line and

@@ -19,14 +19,8 @@ ULONG_PTR g_gdiplusToken = 0;
 // What became of config.xml goes to the log, whose level the file sets.
 void LogConfiguration(const CConfigStore& store) {
     const CConfigStore::LoadResult& load = store.LastLoad();
-    using File = CConfigStore::FileState;
-    using Access = diag::ConfigFacts::Access;
     diag::ConfigFacts facts;
-    facts.found = load.file != File::Missing;
-    facts.access = load.file == File::Locked       ? Access::Locked
-                   : load.file == File::Unreadable ? Access::Unreadable
-                   : load.file == File::TooLarge   ? Access::TooLarge
-                                                   : Access::Read;
+    facts.file = load.file;
     if (load.systemError != 0) facts.systemError = diag::SystemError(load.systemError);
     facts.size = load.size;
     facts.parserAvailable = load.parserAvailable;

@@ -103,8 +103,8 @@ void Start() {
 }
 
 void ReportConfiguration(ConfigFacts facts, const std::string& refusedBytes) {
-    if (facts.found && facts.access == ConfigFacts::Access::Read && facts.parserAvailable &&
-        !facts.loaded && facts.line <= 0)
+    if (facts.file == configfile::FileState::Read && facts.parserAvailable && !facts.loaded &&
+        facts.line <= 0)
         ReadWithSkinReader(refusedBytes, facts);
     for (const ReportLine& line : DescribeConfig(facts)) {
         // The parser's reason and the key names are ANSI text like every message.

@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "app/portable/ConfigFile.h"
 #include "tools/portable/SkinKeys.h"
 #include "tools/portable/SkinXml.h"
 
@@ -46,17 +45,18 @@ std::string Tidy(const std::string& reason) {
 std::vector<ReportLine> DescribeConfig(const ConfigFacts& facts) {
     if (!facts.parserAvailable)
         return Unusable("the XML parser is not available: config.xml not read");
-    if (!facts.found) return Unusable("config.xml not found in the current directory");
-    switch (facts.access) {
-        case ConfigFacts::Access::Read:
+    switch (facts.file) {
+        case configfile::FileState::Read:
             break;
-        case ConfigFacts::Access::Locked:
+        case configfile::FileState::Missing:
+            return Unusable("config.xml not found in the current directory");
+        case configfile::FileState::Locked:
             return Unusable("config.xml is locked by another program: " + facts.systemError +
                             ", still after " + std::to_string(configfile::kLockWaitMs / 1000) +
                             " s");
-        case ConfigFacts::Access::Unreadable:
+        case configfile::FileState::Unreadable:
             return Unusable("config.xml cannot be read: " + facts.systemError);
-        case ConfigFacts::Access::TooLarge:
+        case configfile::FileState::TooLarge:
             return Unusable("config.xml is too large: " + std::to_string(facts.size) +
                             " bytes, over the " + std::to_string(configfile::kMaxBytes) +
                             " bytes (" + std::to_string(configfile::kMaxMiB) +

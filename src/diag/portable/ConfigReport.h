@@ -7,16 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "app/portable/ConfigFile.h"
 #include "diag/portable/LogLine.h"
 
 namespace diag {
 
 // What the system's XML parser and the store made of the file.
 struct ConfigFacts {
-    bool found = false;  // a file named config.xml is in the current directory
-    // When found: whether its bytes could be had.
-    enum class Access { Read, Locked, Unreadable, TooLarge };
-    Access access = Access::Read;
+    // Whether the file is in the current directory and its bytes could be had.
+    configfile::FileState file = configfile::FileState::Missing;
     std::string systemError;      // Locked, Unreadable: the system's error as the log writes it
     uint64_t size = 0;            // TooLarge: the file's size in bytes
     bool parserAvailable = true;  // the DOM document could be created
