@@ -4,6 +4,7 @@
 #include <commctrl.h>
 #include <gdiplus.h>
 
+#include "app/ConfigNotice.h"
 #include "app/ConfigStore.h"
 #include "app/SkinScale.h"
 #include "browser/Trust.h"
@@ -64,6 +65,13 @@ BOOL CMainApp::InitInstance() {
     STARTUP_MARK("configuration loaded");
     LogConfiguration(store);
     STARTUP_MARK("configuration logged");
+    // Without its configuration the launcher would show an empty, invisible window and run on.
+    if (!store.LastLoad().Usable()) {
+        ShowConfigNotice(store.LastLoad());
+        m_endReason = kConfigUnusable;
+        RememberQuit(kConfigUnusableStatus);
+        return FALSE;
+    }
     // With the "auto" scale the windows made from here on follow each monitor's DPI.
     skinscale::FollowMonitorDpi();
 
@@ -87,7 +95,7 @@ BOOL CMainApp::InitInstance() {
 }
 
 int CMainApp::ExitInstance() {
-    Gdiplus::GdiplusShutdown(g_gdiplusToken);
+    if (g_gdiplusToken) Gdiplus::GdiplusShutdown(g_gdiplusToken);
     g_gdiplusToken = 0;
     return CWinApp::ExitInstance();
 }

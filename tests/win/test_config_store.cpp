@@ -9,7 +9,6 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include "ChildProcess.h"
 #include "WorkingFolder.h"
@@ -135,35 +134,13 @@ TEST_F(ConfigStoreTest, LargeValuesAndManyKeys) {
     EXPECT_EQ(Store().IntValue("k9999"), 9999);
 }
 
-// A file opened without sharing, as an editor saving it or a virus scanner may hold it: from
-// the start, and until `releaseAfterMs` have passed (or for the object's life).
-class HeldFile {
-  public:
-    explicit HeldFile(const char* name, DWORD releaseAfterMs = INFINITE)
-        : m_file(::CreateFileA(name, GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr)) {
-        if (releaseAfterMs != INFINITE)
-            m_releaser = std::thread([this, releaseAfterMs] {
-                ::Sleep(releaseAfterMs);
-                m_file.Reset();
-            });
-    }
-    ~HeldFile() {
-        if (m_releaser.joinable()) m_releaser.join();
-    }
-    HeldFile(const HeldFile&) = delete;
-    HeldFile& operator=(const HeldFile&) = delete;
-    bool Held() const { return static_cast<bool>(m_file); }
-
-  private:
-    winlib::KernelHandle m_file;
-    std::thread m_releaser;
-};
-
 using FileState = CConfigStore::FileState;
+using testfs::HeldFile;
+using testfs::MakeFileOfSize;
 
 TEST_F(ConfigStoreTest, AFileHeldByAnotherProgramForAMomentIsWaitedFor) {
     Write("<c><login_url>http://a/</login_url></c>");
-    HeldFile held("config.xml", 500);
+    HeldFile held(L"config.xml", 500);
     ASSERT_TRUE(held.Held());
     Store().Load();
     EXPECT_EQ(FileState::Read, Store().LastLoad().file);
@@ -173,7 +150,7 @@ TEST_F(ConfigStoreTest, AFileHeldByAnotherProgramForAMomentIsWaitedFor) {
 
 TEST_F(ConfigStoreTest, AFileStillHeldIsNamedLockedNeverAnXmlError) {
     Write("<c><login_url>http://a/</login_url></c>");
-    HeldFile held("config.xml");
+    HeldFile held(L"config.xml");
     ASSERT_TRUE(held.Held());
     Store().Load();
     const CConfigStore::LoadResult& load = Store().LastLoad();
@@ -183,16 +160,6 @@ TEST_F(ConfigStoreTest, AFileStillHeldIsNamedLockedNeverAnXmlError) {
     EXPECT_EQ(0, load.errorCode) << "the parser never saw it";
     EXPECT_EQ("", load.reason);
     EXPECT_TRUE(Store().Table().empty());
-}
-
-// A file of `size` bytes whose content is never written (sparse where the file system can).
-bool MakeFileOfSize(const char* name, uint64_t size) {
-    winlib::KernelHandle file(::CreateFileA(name, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                            FILE_ATTRIBUTE_NORMAL, nullptr));
-    LARGE_INTEGER end;
-    end.QuadPart = static_cast<LONGLONG>(size);
-    return file && ::SetFilePointerEx(file.Get(), end, nullptr, FILE_BEGIN) &&
-           ::SetEndOfFile(file.Get());
 }
 
 // What kept each file from use, and where it was looked for. A file over the limit is never
@@ -210,13 +177,13 @@ TEST_F(ConfigStoreTest, EachUnusableFileIsNamedForWhatKeptIt) {
         {"missing", [] { return true; }, FileState::Missing, ERROR_FILE_NOT_FOUND, 0},
         {"a folder", [] { return ::CreateDirectoryA("config.xml", nullptr) != FALSE; },
          FileState::Unreadable, ERROR_ACCESS_DENIED, 0},
-        {"a byte over the limit", [=] { return MakeFileOfSize("config.xml", limit + 1); },
+        {"a byte over the limit", [=] { return MakeFileOfSize(L"config.xml", limit + 1); },
          FileState::TooLarge, 0, limit + 1},
-        {"5 MiB", [] { return MakeFileOfSize("config.xml", 5u << 20); }, FileState::TooLarge, 0,
+        {"5 MiB", [] { return MakeFileOfSize(L"config.xml", 5u << 20); }, FileState::TooLarge, 0,
          5u << 20},
-        {"4 GiB and a byte", [] { return MakeFileOfSize("config.xml", (uint64_t{1} << 32) + 1); },
+        {"4 GiB and a byte", [] { return MakeFileOfSize(L"config.xml", (uint64_t{1} << 32) + 1); },
          FileState::TooLarge, 0, (uint64_t{1} << 32) + 1},
-        {"not XML", [] { return MakeFileOfSize("config.xml", 100); }, FileState::Read, 0, 100},
+        {"not XML", [] { return MakeFileOfSize(L"config.xml", 100); }, FileState::Read, 0, 100},
     };
     const std::wstring expectedPath = winlib::ToWide(m_folder->Path("config.xml"), CP_ACP);
     for (const auto& c : cases) {
