@@ -234,7 +234,7 @@ int main(int argc, char** argv) {
     if (!document.ok)
         return Fail(json, file,
                     "not well-formed XML (line " + std::to_string(document.errorLine) + ": " +
-                        document.error + "); the launcher would start with no configuration");
+                        document.error + "); the launcher would tell the player so and end");
 
     skin::CheckEnvironment env;
     env.representable = [&players](const std::string& utf8) { return players.Represents(utf8); };

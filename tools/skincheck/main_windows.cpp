@@ -83,7 +83,7 @@ bool ReadEntries(const std::wstring& file, std::vector<skin::Entry>& entries, st
             why +=
                 line > 0 ? " (line " + std::to_string(line) + ": " + text + ")" : " (" + text + ")";
         }
-        why += "; the launcher would start with no configuration";
+        why += "; the launcher would tell the player so and end";
         return false;
     }
     ComPtr<IXMLDOMElement> root;
