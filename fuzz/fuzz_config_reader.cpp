@@ -13,6 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const skin::XmlDocument doc = skin::ParseSkinXml(text);
     if (!doc.ok && doc.errorLine < 0) __builtin_trap();
     diag::ConfigFacts facts;
+    facts.file = configfile::FileState::Read;  // read, and refused by the parser
     diag::ReadWithSkinReader(text, facts);
     diag::DescribeConfig(facts);
     return 0;

@@ -3,6 +3,9 @@
 #include <windows.h>
 #include <msxml.h>
 
+#include <cstring>
+
+#include "app/portable/ConfigFile.h"
 #include "app/portable/Values.h"
 #include "winlib/Handles.h"
 #include "winlib/Text.h"
@@ -19,6 +22,116 @@ std::string ToAnsi(const winlib::Bstr& text) {
     return winlib::ToNarrow(text.Get(), text.Length(), CP_ACP);
 }
 
+using FileState = CConfigStore::FileState;
+
+struct FileBytes {
+    FileState state = FileState::Missing;
+    DWORD error = 0;
+    uint64_t size = 0;
+    std::string bytes;
+};
+
+FileState StateOfError(DWORD error) {
+    switch (error) {
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND:
+            return FileState::Missing;
+        case ERROR_SHARING_VIOLATION:  // opened by another program without sharing
+        case ERROR_LOCK_VIOLATION:     // a range of it locked by another program
+            return FileState::Locked;
+        default:
+            return FileState::Unreadable;
+    }
+}
+
+// One attempt at the whole file. Its size is asked first: a file beyond the limit is never
+// read, so that a huge one cannot hold up the start.
+FileBytes ReadOnce(const wchar_t* name) {
+    FileBytes out;
+    winlib::KernelHandle file(::CreateFileW(name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                                            nullptr));
+    LARGE_INTEGER size{};
+    if (!file || !::GetFileSizeEx(file.Get(), &size)) {
+        out.error = ::GetLastError();
+        out.state = StateOfError(out.error);
+        return out;
+    }
+    out.size = static_cast<uint64_t>(size.QuadPart);
+    if (out.size > configfile::kMaxBytes) {
+        out.state = FileState::TooLarge;
+        return out;
+    }
+    char chunk[65536];
+    DWORD read = 0;
+    for (;;) {
+        if (!::ReadFile(file.Get(), chunk, sizeof(chunk), &read, nullptr)) {
+            out.error = ::GetLastError();
+            out.state = StateOfError(out.error);
+            out.bytes.clear();
+            return out;
+        }
+        if (read == 0) break;
+        out.bytes.append(chunk, read);
+        // Grown past the limit since its size was asked.
+        if (out.bytes.size() > configfile::kMaxBytes) {
+            out.size = out.bytes.size();
+            out.bytes.clear();
+            out.state = FileState::TooLarge;
+            return out;
+        }
+    }
+    out.size = out.bytes.size();
+    out.state = FileState::Read;
+    return out;
+}
+
+FileBytes ReadConfigFile(const wchar_t* name) {
+    FileBytes out = ReadOnce(name);
+    for (unsigned waited = 0; out.state == FileState::Locked && waited < configfile::kLockWaitMs;
+         waited += configfile::kLockStepMs) {
+        ::Sleep(configfile::kLockStepMs);
+        out = ReadOnce(name);
+    }
+    return out;
+}
+
+std::wstring FullPath(const wchar_t* name) {
+    const DWORD size = ::GetFullPathNameW(name, 0, nullptr, nullptr);
+    if (size == 0) return name;
+    std::wstring path(size, L'\0');
+    const DWORD length = ::GetFullPathNameW(name, size, &path[0], nullptr);
+    if (length == 0 || length >= size) return name;
+    path.resize(length);
+    return path;
+}
+
+// The bytes as the parser takes them: it honours their byte-order mark and encoding
+// declaration as it does a file's.
+class ByteArray {
+  public:
+    explicit ByteArray(const std::string& bytes) {
+        ::VariantInit(&m_variant);
+        SAFEARRAY* array = ::SafeArrayCreateVector(VT_UI1, 0, static_cast<ULONG>(bytes.size()));
+        if (!array) return;
+        void* data = nullptr;
+        if (::SafeArrayAccessData(array, &data) == S_OK) {
+            if (!bytes.empty()) std::memcpy(data, bytes.data(), bytes.size());
+            ::SafeArrayUnaccessData(array);
+        }
+        m_variant.vt = VT_ARRAY | VT_UI1;
+        m_variant.parray = array;
+    }
+    ~ByteArray() { ::VariantClear(&m_variant); }
+    ByteArray(const ByteArray&) = delete;
+    ByteArray& operator=(const ByteArray&) = delete;
+    bool Ok() const { return m_variant.vt != VT_EMPTY; }
+    const VARIANT& Get() const { return m_variant; }
+
+  private:
+    VARIANT m_variant;
+};
+
 }  // namespace
 
 CConfigStore& CConfigStore::Instance() {
@@ -34,20 +147,27 @@ CConfigStore& CConfigStore::Instance() {
 void CConfigStore::Load() {
     using winlib::ComPtr;
     m_lastLoad = LoadResult();
+    const wchar_t kName[] = L"config.xml";
+    m_lastLoad.path = FullPath(kName);
     ComPtr<IXMLDOMDocument> document;
     if (::CoCreateInstance(kDomDocumentClass, nullptr, CLSCTX_INPROC_SERVER, kDomDocumentInterface,
                            reinterpret_cast<void**>(document.Put())) != S_OK)
         return;
     m_lastLoad.parserAvailable = true;
 
-    VARIANT name;
-    ::VariantInit(&name);
-    name.vt = VT_BSTR;
-    name.bstrVal = ::SysAllocString(L"config.xml");
+    // The file is read here rather than by the parser, so that a file held by another
+    // program is waited for and named as such, and one too large is never read.
+    FileBytes file = ReadConfigFile(kName);
+    m_lastLoad.file = file.state;
+    m_lastLoad.systemError = file.error;
+    m_lastLoad.size = file.size;
+    if (file.state != FileState::Read) return;
+
+    const ByteArray source(file.bytes);
     VARIANT_BOOL loaded = VARIANT_FALSE;
-    HRESULT hr = document->load(name, &loaded);
-    ::VariantClear(&name);
+    const HRESULT hr = source.Ok() ? document->load(source.Get(), &loaded) : E_OUTOFMEMORY;
     if (FAILED(hr) || loaded != VARIANT_TRUE) {
+        m_lastLoad.refusedBytes = std::move(file.bytes);
         ComPtr<IXMLDOMParseError> error;
         if (document->get_parseError(error.Put()) == S_OK && error) {
             winlib::Bstr reason;

@@ -1,8 +1,10 @@
 #pragma once
 // The process-wide table of configuration keys and values, read once from "config.xml".
+#include <cstdint>
 #include <map>
 #include <string>
 
+#include "app/portable/ConfigFile.h"
 #include "winlib/String.h"
 
 class CConfigStore {
@@ -11,7 +13,8 @@ class CConfigStore {
     static CConfigStore& Instance();
 
     // Fills the table from "config.xml" in the current directory. Any failure leaves the
-    // table as it is (empty at start-up): a launcher without configuration still starts.
+    // table as it is (empty at start-up) and is told by LastLoad: the launcher does not start
+    // without its configuration. A file another program holds is waited for a moment.
     void Load();
 
     // The value of a key; an undefined key reads as (and is recorded as) empty text.
@@ -26,15 +29,26 @@ class CConfigStore {
     // folder name with characters outside the ANSI code page keeps them.
     std::wstring LoginBackgroundPathW();
 
-    // How the last Load went, for the log: the XML parser's own account when it refused the
-    // file (reason in the ANSI code page; line and column 0 when the parser gives none).
+    using FileState = configfile::FileState;
+
+    // How the last Load went, for the log and the player: the file's fate, and the XML
+    // parser's own account when it refused the file (reason in the ANSI code page; line and
+    // column 0 when the parser gives none).
     struct LoadResult {
         bool parserAvailable = false;
+        std::wstring path;  // the full path of the file looked for
+        FileState file = FileState::Missing;
+        unsigned long systemError = 0;  // why the file could not be opened or read
+        uint64_t size = 0;              // the file's size, when it could be opened
         bool loaded = false;
         long errorCode = 0;
         std::string reason;
         long line = 0;
         long column = 0;
+        // The bytes the parser refused, for a second reading that names a line.
+        std::string refusedBytes;
+
+        bool Usable() const { return parserAvailable && file == FileState::Read && loaded; }
     };
     const LoadResult& LastLoad() const { return m_lastLoad; }
 

@@ -15,6 +15,6 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     diag::Start();
     STARTUP_MARK("log started");
     const int status = winlib::AppMain(instance);
-    diag::ProcessEnding(status, "the last window closed");
+    diag::ProcessEnding(status, theApp.EndReason());
     return status;
 }

@@ -4,6 +4,7 @@
 #include <commctrl.h>
 #include <gdiplus.h>
 
+#include "app/ConfigNotice.h"
 #include "app/ConfigStore.h"
 #include "app/SkinScale.h"
 #include "browser/Trust.h"
@@ -20,6 +21,9 @@ ULONG_PTR g_gdiplusToken = 0;
 void LogConfiguration(const CConfigStore& store) {
     const CConfigStore::LoadResult& load = store.LastLoad();
     diag::ConfigFacts facts;
+    facts.file = load.file;
+    if (load.systemError != 0) facts.systemError = diag::SystemError(load.systemError);
+    facts.size = load.size;
     facts.parserAvailable = load.parserAvailable;
     facts.loaded = load.loaded;
     facts.errorCode = load.errorCode;
@@ -27,7 +31,7 @@ void LogConfiguration(const CConfigStore& store) {
     facts.line = load.line;
     facts.column = load.column;
     for (const auto& entry : store.Table()) facts.names.push_back(entry.first);
-    diag::ReportConfiguration(std::move(facts));
+    diag::ReportConfiguration(std::move(facts), load.refusedBytes);
     const auto level = store.Table().find("log_level");
     diag::SetLevel(level == store.Table().end() ? std::string() : level->second);
     // Entries of trusted_hosts that trust nothing (a "*." over a public suffix among them)
@@ -61,6 +65,13 @@ BOOL CMainApp::InitInstance() {
     STARTUP_MARK("configuration loaded");
     LogConfiguration(store);
     STARTUP_MARK("configuration logged");
+    // Without its configuration the launcher would show an empty, invisible window and run on.
+    if (!store.LastLoad().Usable()) {
+        ShowConfigNotice(store.LastLoad());
+        m_endReason = kConfigUnusable;
+        RememberQuit(kConfigUnusableStatus);
+        return FALSE;
+    }
     // With the "auto" scale the windows made from here on follow each monitor's DPI.
     skinscale::FollowMonitorDpi();
 
@@ -84,7 +95,7 @@ BOOL CMainApp::InitInstance() {
 }
 
 int CMainApp::ExitInstance() {
-    Gdiplus::GdiplusShutdown(g_gdiplusToken);
+    if (g_gdiplusToken) Gdiplus::GdiplusShutdown(g_gdiplusToken);
     g_gdiplusToken = 0;
     return CWinApp::ExitInstance();
 }

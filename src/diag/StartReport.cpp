@@ -86,22 +86,6 @@ std::wstring ProgramFolder() {
     return folder;
 }
 
-// The file's bytes; empty when it cannot be read. A configuration larger than this is not
-// one the reader needs to see whole to find a fault near its start.
-std::string ReadConfigBytes() {
-    HANDLE file = ::CreateFileW(L"config.xml", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return std::string();
-    std::string bytes;
-    char chunk[8192];
-    DWORD read = 0;
-    while (bytes.size() < 16 * 1024 * 1024 &&
-           ::ReadFile(file, chunk, sizeof(chunk), &read, nullptr) && read > 0)
-        bytes.append(chunk, read);
-    ::CloseHandle(file);
-    return bytes;
-}
-
 }  // namespace
 
 void Start() {
@@ -118,11 +102,10 @@ void Start() {
     ReportPreviousCrash();
 }
 
-void ReportConfiguration(ConfigFacts facts) {
-    const DWORD attributes = ::GetFileAttributesW(L"config.xml");
-    facts.found = attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
-    if (facts.found && facts.parserAvailable && !facts.loaded && facts.line <= 0)
-        ReadWithSkinReader(ReadConfigBytes(), facts);
+void ReportConfiguration(ConfigFacts facts, const std::string& refusedBytes) {
+    if (facts.file == configfile::FileState::Read && facts.parserAvailable && !facts.loaded &&
+        facts.line <= 0)
+        ReadWithSkinReader(refusedBytes, facts);
     for (const ReportLine& line : DescribeConfig(facts)) {
         // The parser's reason and the key names are ANSI text like every message.
         detail::LogUtf8(line.level, "config",

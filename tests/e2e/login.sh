@@ -2,8 +2,9 @@
 # The login window of the real launcher with the sample skin, as a player sees and uses it:
 # button faces read back from the screen (normal, hover, pressed, dragged off), the close
 # question (Cancel keeps running, OK ends with status 1), Enter, Escape; and a start with an
-# empty config.xml and one without the data folder. Keeps screenshots of the login screen
-# with the question and with a tip in the build folder (e2e-login-*.png).
+# empty config.xml (a notice, then status 2) and one without the data folder. Keeps
+# screenshots of the login screen with the question and with a tip in the build folder
+# (e2e-login-*.png).
 # Minimising is checked by the Windows test: with no window manager on this display, Wine
 # leaves a minimised window on the screen.
 # Keys and activation follow the foreground window, which every program of one Wine prefix
@@ -194,15 +195,15 @@ wait_exit 10
 [ "$EXIT_STATUS" = 1 ] || die "OK should end the launcher with status 1, got $EXIT_STATUS"
 ok "OK ends the launcher with status 1"
 
-# --- Run 3: an empty config.xml: nothing shows but the taskbar button; Escape ends it ------
+# --- Run 3: an empty config.xml: the player is told; closing the notice ends the launcher ---
 dir="$E2E_TMP/empty-config"
 make_install "$dir"
 : >"$dir/config.xml"
 start_launcher "$dir"
-win=$(wait_window 30) || die "empty config.xml: no window appeared"
-keys_until_exit "$win" Escape
-[ "$EXIT_STATUS" = 0 ] || die "empty config.xml: Escape should end the launcher with status 0, got $EXIT_STATUS"
-ok "empty config.xml: starts and ends cleanly"
+win=$(wait_title "$question_title" 30) || die "empty config.xml: no notice appeared"
+keys_until_exit "$win" Return
+[ "$EXIT_STATUS" = 2 ] || die "empty config.xml: closing the notice should end the launcher with status 2, got $EXIT_STATUS"
+ok "empty config.xml: the player is told and the launcher ends (status 2)"
 
 # --- Run 4: no data folder: the page area and two plain buttons over nothing --------------
 dir="$E2E_TMP/no-data"

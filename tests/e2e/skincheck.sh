@@ -68,6 +68,18 @@ out=$("$tool" --json --bogus "$d" 2>/dev/null); status=$?
 d=$(fresh no-config); rm "$d/config.xml"
 expect no-config 2
 
+# Over the launcher's 4 MiB, however sound: one finding for the file, which is not read.
+d=$(fresh too-large)
+python3 - "$d/config.xml" <<'PY'
+import sys
+path = sys.argv[1]
+text = open(path, encoding="utf-8").read()
+open(path, "w", encoding="utf-8").write(text.replace("</config>", "<!--" + "x" * (5 << 20) + "--></config>"))
+PY
+expect too-large 1 :too-large
+grep -q "(file) \[too-large\] the file is [0-9]* bytes; the launcher reads no config.xml over 4194304 bytes" \
+  <<<"$("$tool" "$d")" && ok "too-large: names the size and the limit" || bad "too-large: $("$tool" "$d")"
+
 d=$(fresh malformed); sed -i 's|</login_url>|</login_ur>|' "$d/config.xml"
 expect malformed 2
 grep -q "not well-formed" <<<"$("$tool" "$d" 2>&1)" && ok "malformed: says why" || bad "malformed: no reason"

@@ -8,6 +8,7 @@
 
 namespace {
 
+using configfile::FileState;
 using diag::ConfigFacts;
 using diag::Level;
 
@@ -20,7 +21,7 @@ std::string Joined(const std::vector<diag::ReportLine>& lines) {
 
 TEST(DiagConfigReport, ReadFileGivesKeyCountAndUnknownKeys) {
     ConfigFacts facts;
-    facts.found = true;
+    facts.file = FileState::Read;
     facts.loaded = true;
     facts.names = {"#comment", "game_bg", "login_url", "log_level", "LOGIN_BG", "colour"};
     const auto lines = diag::DescribeConfig(facts);
@@ -33,7 +34,8 @@ TEST(DiagConfigReport, ReadFileGivesKeyCountAndUnknownKeys) {
 
 TEST(DiagConfigReport, AllKnownKeysGiveOneLine) {
     ConfigFacts facts;
-    facts.found = facts.loaded = true;
+    facts.file = FileState::Read;
+    facts.loaded = true;
     facts.names = {"login_url"};
     const auto lines = diag::DescribeConfig(facts);
     ASSERT_EQ(1u, lines.size()) << Joined(lines);
@@ -42,7 +44,8 @@ TEST(DiagConfigReport, AllKnownKeysGiveOneLine) {
 
 TEST(DiagConfigReport, ManyUnknownKeysAreCounted) {
     ConfigFacts facts;
-    facts.found = facts.loaded = true;
+    facts.file = FileState::Read;
+    facts.loaded = true;
     for (int i = 0; i < 25; ++i) facts.names.push_back("k" + std::to_string(100 + i));
     const auto lines = diag::DescribeConfig(facts);
     ASSERT_EQ(2u, lines.size());
@@ -58,7 +61,7 @@ TEST(DiagConfigReport, MissingFileOrParserIsAnError) {
     EXPECT_NE(std::string::npos, lines[0].text.find("config.xml not found")) << lines[0].text;
 
     ConfigFacts noParser;
-    noParser.found = true;
+    noParser.file = FileState::Read;
     noParser.parserAvailable = false;
     lines = diag::DescribeConfig(noParser);
     ASSERT_EQ(1u, lines.size());
@@ -67,9 +70,45 @@ TEST(DiagConfigReport, MissingFileOrParserIsAnError) {
         << lines[0].text;
 }
 
+// A file that could not be had is named for what kept it, never as an XML error, and every
+// configuration that cannot be used ends the launcher.
+TEST(DiagConfigReport, AFileThatCannotBeHadIsNamedForWhatKeptIt) {
+    const struct {
+        const char* name;
+        FileState file;
+        std::string line;
+    } cases[] = {
+        {"missing", FileState::Missing,
+         "config.xml not found in the current directory; the player is told and the launcher "
+         "ends"},
+        {"locked", FileState::Locked,
+         "config.xml is locked by another program: 32 (In use.), still after 2 s; the player is "
+         "told and the launcher ends"},
+        {"unreadable", FileState::Unreadable,
+         "config.xml cannot be read: 32 (In use.); the player is told and the launcher ends"},
+        {"too large", FileState::TooLarge,
+         "config.xml is too large: 5242880 bytes, over the 4194304 bytes (4 MiB) the launcher "
+         "reads; not read; the player is told and the launcher ends"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ConfigFacts facts;
+        facts.file = c.file;
+        facts.systemError = "32 (In use.)";
+        facts.size = 5u * 1024 * 1024;
+        // What a parser says about bytes it never got must not show.
+        facts.reason = "no root element";
+        facts.errorCode = static_cast<long>(0x80004005);
+        const auto lines = diag::DescribeConfig(facts);
+        ASSERT_EQ(1u, lines.size()) << Joined(lines);
+        EXPECT_EQ(Level::Error, lines[0].level);
+        EXPECT_EQ(c.line, lines[0].text);
+    }
+}
+
 TEST(DiagConfigReport, RefusalNamesTheParsersReasonAndPosition) {
     ConfigFacts facts;
-    facts.found = true;
+    facts.file = FileState::Read;
     facts.errorCode = static_cast<long>(0xC00CE502);
     facts.reason = "End tag 'a' does not match the start tag 'b'.\r\n";
     facts.line = 3;
@@ -79,13 +118,13 @@ TEST(DiagConfigReport, RefusalNamesTheParsersReasonAndPosition) {
     EXPECT_EQ(Level::Error, lines[0].level);
     EXPECT_EQ(
         "config.xml refused by the XML parser: End tag 'a' does not match the start tag 'b' "
-        "(line 3, column 17) [0xC00CE502]; the launcher starts unconfigured",
+        "(line 3, column 17) [0xC00CE502]; the player is told and the launcher ends",
         lines[0].text);
 }
 
 TEST(DiagConfigReport, WithoutAPositionTheSkinReaderGivesOne) {
     ConfigFacts facts;
-    facts.found = true;
+    facts.file = FileState::Read;
     facts.errorCode = 1;
     diag::ReadWithSkinReader(
         "<config>\n  <login_url>x</login_url>\n  <game_bg>y</game_b>\n</config>\n", facts);
@@ -104,7 +143,7 @@ TEST(DiagConfigReport, WithoutAPositionTheSkinReaderGivesOne) {
 
 TEST(DiagConfigReport, TheSkinReaderMayFindNoFault) {
     ConfigFacts facts;
-    facts.found = true;
+    facts.file = FileState::Read;
     diag::ReadWithSkinReader("<config><a>1</a></config>", facts);
     EXPECT_TRUE(facts.readerOk);
     const auto lines = diag::DescribeConfig(facts);
@@ -120,7 +159,8 @@ TEST(DiagConfigReport, LogLevelIsAnOptionalKnownKey) {
     for (const auto& key : skin::KnownKeys())
         EXPECT_NE("log_level", key.name) << "a skin without it is complete";
     ConfigFacts facts;
-    facts.found = facts.loaded = true;
+    facts.file = FileState::Read;
+    facts.loaded = true;
     facts.names = {"log_level"};
     EXPECT_EQ(1u, diag::DescribeConfig(facts).size());
 }

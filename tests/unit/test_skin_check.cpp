@@ -453,6 +453,27 @@ TEST(SkinCheck, TheReportSaysWhereTheLoginPageShows) {
               "\"findings\": []}\n");
 }
 
+// The launcher refuses a config.xml over its limit before reading it: the checker says so,
+// as the one finding about the file, and nothing for a file at the limit.
+TEST(SkinCheck, AConfigurationOverTheLaunchersLimitIsTheOneFinding) {
+    const uint64_t limit = 4u * 1024 * 1024;
+    EXPECT_TRUE(skin::CheckConfigSize(0).empty());
+    EXPECT_TRUE(skin::CheckConfigSize(limit).empty());
+    for (const uint64_t size : {limit + 1, uint64_t{5} * 1024 * 1024, (uint64_t{1} << 32) + 1}) {
+        SCOPED_TRACE(size);
+        const std::vector<Finding> findings = skin::CheckConfigSize(size);
+        ASSERT_EQ(1u, findings.size());
+        EXPECT_EQ("", findings[0].key);
+        EXPECT_EQ("too-large", findings[0].kind);
+        EXPECT_NE(std::string::npos, findings[0].message.find(std::to_string(size) + " bytes"))
+            << findings[0].message;
+        EXPECT_NE(std::string::npos, findings[0].message.find("4194304 bytes (4 MiB)"))
+            << findings[0].message;
+        EXPECT_NE(std::string::npos,
+                  skin::FormatText("c.xml", findings).find("(file) [too-large]"));
+    }
+}
+
 TEST(SkinReport, JsonEscapesAndListsEveryFinding) {
     const std::vector<Finding> findings = {{"a\"b", "unknown", "line\nbreak \\ tab\t\x01", "ab"},
                                            {"k", "missing", "m", ""}};

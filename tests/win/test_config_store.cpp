@@ -6,12 +6,16 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "ChildProcess.h"
 #include "WorkingFolder.h"
 #include "app/ConfigStore.h"
+#include "app/portable/ConfigFile.h"
+#include "winlib/Handles.h"
+#include "winlib/Text.h"
 
 namespace {
 
@@ -128,6 +132,120 @@ TEST_F(ConfigStoreTest, LargeValuesAndManyKeys) {
     EXPECT_EQ(Store().Value("big").size(), big.size());
     EXPECT_EQ(Store().Table().size(), 10001u);
     EXPECT_EQ(Store().IntValue("k9999"), 9999);
+}
+
+using FileState = CConfigStore::FileState;
+using testfs::HeldFile;
+using testfs::MakeFileOfSize;
+
+TEST_F(ConfigStoreTest, AFileHeldByAnotherProgramForAMomentIsWaitedFor) {
+    Write("<c><login_url>http://a/</login_url></c>");
+    HeldFile held(L"config.xml", 500);
+    ASSERT_TRUE(held.Held());
+    Store().Load();
+    EXPECT_EQ(FileState::Read, Store().LastLoad().file);
+    EXPECT_TRUE(Store().LastLoad().Usable());
+    EXPECT_EQ("http://a/", Store().Value("login_url"));
+}
+
+TEST_F(ConfigStoreTest, AFileStillHeldIsNamedLockedNeverAnXmlError) {
+    Write("<c><login_url>http://a/</login_url></c>");
+    HeldFile held(L"config.xml");
+    ASSERT_TRUE(held.Held());
+    Store().Load();
+    const CConfigStore::LoadResult& load = Store().LastLoad();
+    EXPECT_EQ(FileState::Locked, load.file);
+    EXPECT_EQ(static_cast<unsigned long>(ERROR_SHARING_VIOLATION), load.systemError);
+    EXPECT_FALSE(load.Usable());
+    EXPECT_EQ(0, load.errorCode) << "the parser never saw it";
+    EXPECT_EQ("", load.reason);
+    EXPECT_TRUE(Store().Table().empty());
+}
+
+// What kept each file from use, and where it was looked for. A file over the limit is never
+// read: one of 4 GiB and a byte would be read in a 32-bit size as one byte, and whole it
+// would not fit in the process.
+TEST_F(ConfigStoreTest, EachUnusableFileIsNamedForWhatKeptIt) {
+    const uint64_t limit = configfile::kMaxBytes;
+    const struct {
+        const char* name;
+        std::function<bool()> make;
+        FileState file;
+        unsigned long systemError;
+        uint64_t size;
+    } cases[] = {
+        {"missing", [] { return true; }, FileState::Missing, ERROR_FILE_NOT_FOUND, 0},
+        {"a folder", [] { return ::CreateDirectoryA("config.xml", nullptr) != FALSE; },
+         FileState::Unreadable, ERROR_ACCESS_DENIED, 0},
+        {"a byte over the limit", [=] { return MakeFileOfSize(L"config.xml", limit + 1); },
+         FileState::TooLarge, 0, limit + 1},
+        {"5 MiB", [] { return MakeFileOfSize(L"config.xml", 5u << 20); }, FileState::TooLarge, 0,
+         5u << 20},
+        {"4 GiB and a byte", [] { return MakeFileOfSize(L"config.xml", (uint64_t{1} << 32) + 1); },
+         FileState::TooLarge, 0, (uint64_t{1} << 32) + 1},
+        {"not XML", [] { return MakeFileOfSize(L"config.xml", 100); }, FileState::Read, 0, 100},
+    };
+    const std::wstring expectedPath = winlib::ToWide(m_folder->Path("config.xml"), CP_ACP);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ::DeleteFileA("config.xml");
+        ::RemoveDirectoryA("config.xml");
+        ASSERT_TRUE(c.make());
+        Store().Reset({});
+        Store().Load();
+        const CConfigStore::LoadResult& load = Store().LastLoad();
+        EXPECT_EQ(c.file, load.file);
+        EXPECT_EQ(c.systemError, load.systemError);
+        EXPECT_EQ(c.size, load.size);
+        EXPECT_FALSE(load.Usable());
+        EXPECT_FALSE(load.loaded);
+        EXPECT_EQ(expectedPath, load.path);
+        EXPECT_TRUE(Store().Table().empty());
+        // Only bytes the parser saw are kept for a second reading.
+        EXPECT_EQ(c.file == FileState::Read ? c.size : 0u, load.refusedBytes.size());
+    }
+    ::DeleteFileA("config.xml");
+    ::RemoveDirectoryA("config.xml");
+}
+
+// A file of exactly the limit is read whole, its last key too.
+TEST_F(ConfigStoreTest, AFileOfTheLimitIsReadWhole) {
+    const std::string head = "<c><first>1</first><!--";
+    const std::string tail = "--><last>yes</last></c>";
+    Write(head + std::string(configfile::kMaxBytes - head.size() - tail.size(), 'x') + tail);
+    Store().Load();
+    EXPECT_EQ(configfile::kMaxBytes, Store().LastLoad().size);
+    EXPECT_TRUE(Store().LastLoad().Usable());
+    EXPECT_EQ("1", Store().Value("first"));
+    EXPECT_EQ("yes", Store().Value("last"));
+}
+
+// The parser gets the file's bytes, not its name: it must still honour their byte-order mark
+// and encoding declaration.
+TEST_F(ConfigStoreTest, TheFilesEncodingIsHonoured) {
+    const std::wstring title = L"x\x4E2Dy";  // U+4E2D: E4 B8 AD in UTF-8, D6 D0 in GBK
+    std::string utf16 = "\xFF\xFE";
+    for (wchar_t unit : L"<c><t>" + title + L"</t></c>") {
+        utf16 += static_cast<char>(unit & 0xFF);
+        utf16 += static_cast<char>(unit >> 8);
+    }
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"UTF-8", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><c><t>x\xE4\xB8\xADy</t></c>"},
+        {"UTF-8 with a byte-order mark", "\xEF\xBB\xBF<c><t>x\xE4\xB8\xADy</t></c>"},
+        {"UTF-16 with a byte-order mark", utf16},
+        {"GBK", "<?xml version=\"1.0\" encoding=\"GBK\"?><c><t>x\xD6\xD0y</t></c>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Write(c.bytes);
+        Store().Reset({});
+        Store().Load();
+        EXPECT_TRUE(Store().LastLoad().Usable());
+        EXPECT_EQ(winlib::ToNarrow(title.data(), title.size(), CP_ACP), Store().Value("t"));
+    }
 }
 
 // The login background lies under the program's folder, whatever the current directory.

@@ -25,6 +25,7 @@
 #include "WorkingFolder.h"
 #include "app/ConfigStore.h"
 #include "app/MainApp.h"
+#include "app/portable/ConfigFile.h"
 #include "browser/SimpleBrowser.h"
 #include "diag/Log.h"
 #include "login/MainDlg.h"
@@ -564,8 +565,29 @@ BOOL CALLBACK FindLoginWindow(HWND hwnd, LPARAM param) {
     return TRUE;
 }
 
+// A message box of the process: a visible window with the box's text control.
+BOOL CALLBACK FindNotice(HWND hwnd, LPARAM param) {
+    auto* search = reinterpret_cast<std::pair<DWORD, HWND>*>(param);
+    DWORD owner = 0;
+    ::GetWindowThreadProcessId(hwnd, &owner);
+    if (owner == search->first && ::IsWindowVisible(hwnd) && ::GetDlgItem(hwnd, 0xFFFF)) {
+        search->second = hwnd;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+std::wstring TextOf(HWND hwnd) {
+    wchar_t text[1024] = L"";
+    DWORD_PTR length = 0;
+    ::SendMessageTimeoutW(hwnd, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(text), SMTO_BLOCK, 2000,
+                          &length);
+    return std::wstring(text, length < 1024 ? length : 0);
+}
+
 // A folder shipped like the product (launcher.exe, config.xml, data\), run from that folder
-// until its login window shows, then ended with Escape. Returns the exit status, or -1.
+// until its login window shows, then ended with Escape; or until a message box shows, which
+// is read and answered with OK. Returns the exit status, or -1.
 class LauncherRun {
   public:
     LauncherRun() : m_folder("logrun") {
@@ -611,21 +633,31 @@ class LauncherRun {
                               m_root.c_str(), &startup, &process))
             return -1;
         std::pair<DWORD, HWND> search{process.dwProcessId, nullptr};
-        for (int i = 0; i < 300 && !search.second &&
+        std::pair<DWORD, HWND> notice{process.dwProcessId, nullptr};
+        for (int i = 0; i < 300 && !search.second && !notice.second &&
                         ::WaitForSingleObject(process.hProcess, 0) == WAIT_TIMEOUT;
              ++i) {
             ::Sleep(100);
             ::EnumWindows(&FindLoginWindow, reinterpret_cast<LPARAM>(&search));
+            ::EnumWindows(&FindNotice, reinterpret_cast<LPARAM>(&notice));
         }
         m_sawWindow = search.second != nullptr;
         if (m_sawWindow) {
             ::Sleep(500);
             ::PostMessageW(search.second, WM_KEYDOWN, VK_ESCAPE, 0);
         }
+        if (notice.second) {
+            m_noticeCaption = TextOf(notice.second);
+            m_noticeText = TextOf(::GetDlgItem(notice.second, 0xFFFF));
+            ::PostMessageW(notice.second, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+        }
         return static_cast<int>(testproc::ExitStatusOf(process, 20000));
     }
 
     bool SawWindow() const { return m_sawWindow; }
+    // The message box the run showed instead of its login window: caption and text.
+    const std::wstring& NoticeCaption() const { return m_noticeCaption; }
+    const std::wstring& NoticeText() const { return m_noticeText; }
     std::string Log() const { return ReadAll(m_appData + L"\\launcher\\logs\\launcher.log"); }
     const std::wstring& Root() const { return m_root; }
 
@@ -633,6 +665,7 @@ class LauncherRun {
     testfs::WorkingFolder m_folder;
     std::wstring m_built, m_root, m_appData;
     bool m_sawWindow = false;
+    std::wstring m_noticeCaption, m_noticeText;
 };
 
 TEST(LauncherLog, ASampleSkinRunTellsItsStory) {
@@ -755,14 +788,98 @@ TEST(LauncherLog, ABrokenConfigurationIsNamedWithItsLine) {
     }));
     const int status = run.Run();
     const std::string log = run.Log();
-    EXPECT_EQ(0, status) << log;
+    EXPECT_EQ(2, status) << log;
+    EXPECT_FALSE(run.SawWindow());
+    EXPECT_NE(std::wstring::npos, run.NoticeText().find(run.Root() + L"\\config.xml")) << log;
     EXPECT_TRUE(Contains(log, "ERROR [config] config.xml refused by the XML parser")) << log;
     // The parser's own position, or the skin checker's reading of the same line.
     const std::string line = "(line " + std::to_string(brokenLine);
     EXPECT_TRUE(Contains(log, line + ", column ") ||
                 (Contains(log, "reader: ") && Contains(log, line + ")")))
         << log;
-    EXPECT_TRUE(Contains(log, "the launcher ends: the last window closed; exit status 0")) << log;
+    EXPECT_TRUE(Contains(log, "the launcher ends: config.xml cannot be used; exit status 2"))
+        << log;
+}
+
+// A fault at the end of a file just under the limit: the second reading gets all of the
+// file the parser refused and names the last line, not a cut in the middle.
+TEST(LauncherLog, TheSecondReadingIsOfTheWholeRefusedFile) {
+    LauncherRun run;
+    long brokenLine = 0;
+    ASSERT_TRUE(run.Built()) << "build the launcher target beside this test";
+    ASSERT_TRUE(run.ShipSampleSkin([&brokenLine](std::string& config) {
+        const size_t end = config.find("</config>");
+        ASSERT_NE(std::string::npos, end);
+        const std::string tail = "\n<game_title>x</game_titel>\n</config>\n";
+        std::string padding = "<!--";
+        const size_t room = configfile::kMaxBytes - 1000 - end - tail.size();
+        while (padding.size() + 81 < room) padding += std::string(80, 'x') + "\n";
+        padding += "-->";
+        config = config.substr(0, end) + padding + tail;
+        brokenLine = 1 + std::count(config.begin(), config.end(), '\n') - 2;
+    }));
+    EXPECT_LT(SizeOf(run.Root() + L"\\config.xml"), configfile::kMaxBytes);
+    EXPECT_GT(SizeOf(run.Root() + L"\\config.xml"), configfile::kMaxBytes - 2000);
+    EXPECT_EQ(2, run.Run());
+    const std::string log = run.Log();
+    const std::string line = "(line " + std::to_string(brokenLine);
+    EXPECT_TRUE(Contains(log, line + ", column ") ||
+                (Contains(log, "reader: ") && Contains(log, line + ")")))
+        << line << "\n"
+        << log;
+}
+
+// A configuration that cannot be had is named in the log for what kept it, never as an XML
+// error; the player is told in a message box that names the file, and the run ends with
+// status 2.
+TEST(LauncherLog, AConfigurationThatCannotBeHadIsNamedToldAndEndsTheRun) {
+    const struct {
+        const char* name;
+        std::function<bool(const std::wstring& config)> spoil;
+        bool held;  // by this program, for the run
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"missing",
+         [](const std::wstring& config) { return ::DeleteFileW(config.c_str()) != 0; },
+         false,
+         {"ERROR [config] config.xml not found in the current directory; the player is told and "
+          "the launcher ends"}},
+        {"held by another program",
+         [](const std::wstring&) { return true; },
+         true,
+         {"ERROR [config] config.xml is locked by another program: 32 (",
+          "), still after 2 s; the player is told and the launcher ends"}},
+        {"5 MiB",
+         [](const std::wstring& config) {
+             return testfs::MakeFileOfSize(config.c_str(), 5u << 20);
+         },
+         false,
+         {"ERROR [config] config.xml is too large: 5242880 bytes, over the 4194304 bytes (4 MiB) "
+          "the launcher reads; not read; the player is told and the launcher ends"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LauncherRun run;
+        ASSERT_TRUE(run.Built()) << "build the launcher target beside this test";
+        ASSERT_TRUE(run.ShipSampleSkin(nullptr));
+        const std::wstring config = run.Root() + L"\\config.xml";
+        ASSERT_TRUE(c.spoil(config));
+        std::unique_ptr<testfs::HeldFile> held;
+        if (c.held) held = std::make_unique<testfs::HeldFile>(config.c_str());
+        const int status = run.Run();
+        held.reset();
+        const std::string log = run.Log();
+        EXPECT_EQ(2, status) << log;
+        EXPECT_FALSE(run.SawWindow());
+        EXPECT_EQ(L"\x63D0\x793A", run.NoticeCaption());  // 提示
+        EXPECT_NE(std::wstring::npos, run.NoticeText().find(config)) << log;
+        for (const std::string& part : c.lines)
+            EXPECT_TRUE(Contains(log, part)) << part << "\n" << log;
+        EXPECT_FALSE(Contains(log, "XML parser")) << log;
+        ExpectStory(log,
+                    {"INFO  [start] current directory " + Utf8(run.Root()), c.lines[0],
+                     "INFO  [app] the launcher ends: config.xml cannot be used; exit status 2"});
+    }
 }
 
 TEST(LauncherLog, LevelOffWritesNothing) {

@@ -218,13 +218,23 @@ int main(int argc, char** argv) {
         folder = slash == std::string::npos ? "." : target.substr(0, slash);
     }
 
+    // A file the launcher would refuse for its size is not read either.
+    struct stat info;
+    if (stat(file.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
+        const std::vector<skin::Finding> size =
+            skin::CheckConfigSize(static_cast<uint64_t>(info.st_size));
+        if (!size.empty()) {
+            std::cout << (json ? skin::FormatJson(file, size) : skin::FormatText(file, size));
+            return 1;
+        }
+    }
     std::string bytes;
     if (!ReadFile(file, bytes)) return Fail(json, file, "cannot be read");
     const skin::ConfigDocument document = skin::ReadConfigXml(bytes);
     if (!document.ok)
         return Fail(json, file,
                     "not well-formed XML (line " + std::to_string(document.errorLine) + ": " +
-                        document.error + "); the launcher would start with no configuration");
+                        document.error + "); the launcher would tell the player so and end");
 
     skin::CheckEnvironment env;
     env.representable = [&players](const std::string& utf8) { return players.Represents(utf8); };

@@ -83,7 +83,7 @@ bool ReadEntries(const std::wstring& file, std::vector<skin::Entry>& entries, st
             why +=
                 line > 0 ? " (line " + std::to_string(line) + ": " + text + ")" : " (" + text + ")";
         }
-        why += "; the launcher would start with no configuration";
+        why += "; the launcher would tell the player so and end";
         return false;
     }
     ComPtr<IXMLDOMElement> root;
@@ -284,6 +284,19 @@ int main() {
     CPINFO info;
     if (!::GetCPInfo(codePage, &info))
         return Fail(json, "", "unknown code page " + std::to_string(codePage));
+    // A file the launcher would refuse for its size is not read either.
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (::GetFileAttributesExW(file.c_str(), GetFileExInfoStandard, &data) &&
+        !(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        const std::vector<skin::Finding> size = skin::CheckConfigSize(
+            (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow);
+        if (!size.empty()) {
+            const std::string report =
+                json ? skin::FormatJson(fileName, size) : skin::FormatText(fileName, size);
+            std::fwrite(report.data(), 1, report.size(), stdout);
+            return 1;
+        }
+    }
     ::CoInitialize(nullptr);
     std::vector<skin::Entry> entries;
     std::string why;

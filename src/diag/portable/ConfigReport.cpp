@@ -13,6 +13,11 @@ namespace {
 // Unknown keys named in one line; the rest are counted.
 const size_t kMaxNamed = 20;
 
+// The one line about a configuration that cannot be used.
+std::vector<ReportLine> Unusable(const std::string& what) {
+    return {{Level::Error, what + "; the player is told and the launcher ends"}};
+}
+
 std::string Position(long line, long column) {
     if (line <= 0) return std::string();
     std::string text = "line " + std::to_string(line);
@@ -38,18 +43,24 @@ std::string Tidy(const std::string& reason) {
 }  // namespace
 
 std::vector<ReportLine> DescribeConfig(const ConfigFacts& facts) {
-    std::vector<ReportLine> lines;
-    if (!facts.parserAvailable) {
-        lines.push_back({Level::Error,
-                         "the XML parser is not available: config.xml not read, the launcher "
-                         "starts unconfigured"});
-        return lines;
-    }
-    if (!facts.found) {
-        lines.push_back({Level::Error,
-                         "config.xml not found in the current directory: the launcher starts "
-                         "unconfigured"});
-        return lines;
+    if (!facts.parserAvailable)
+        return Unusable("the XML parser is not available: config.xml not read");
+    switch (facts.file) {
+        case configfile::FileState::Read:
+            break;
+        case configfile::FileState::Missing:
+            return Unusable("config.xml not found in the current directory");
+        case configfile::FileState::Locked:
+            return Unusable("config.xml is locked by another program: " + facts.systemError +
+                            ", still after " + std::to_string(configfile::kLockWaitMs / 1000) +
+                            " s");
+        case configfile::FileState::Unreadable:
+            return Unusable("config.xml cannot be read: " + facts.systemError);
+        case configfile::FileState::TooLarge:
+            return Unusable("config.xml is too large: " + std::to_string(facts.size) +
+                            " bytes, over the " + std::to_string(configfile::kMaxBytes) +
+                            " bytes (" + std::to_string(configfile::kMaxMiB) +
+                            " MiB) the launcher reads; not read");
     }
     if (!facts.loaded) {
         std::string text = "config.xml refused by the XML parser";
@@ -69,11 +80,10 @@ std::vector<ReportLine> DescribeConfig(const ConfigFacts& facts) {
                     text += " (" + Position(facts.readerLine, facts.readerColumn) + ")";
             }
         }
-        text += "; the launcher starts unconfigured";
-        lines.push_back({Level::Error, text});
-        return lines;
+        return Unusable(text);
     }
 
+    std::vector<ReportLine> lines;
     size_t keys = 0;
     std::vector<std::string> unknown;
     for (const std::string& name : facts.names) {

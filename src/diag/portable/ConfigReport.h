@@ -1,17 +1,23 @@
 #pragma once
-// What the log says about config.xml after the launcher has read it: found or not, read or
-// refused and why, how many keys, which of them the launcher does not know. Kept free of
+// What the log says about config.xml after the launcher has read it: found or not, locked,
+// unreadable or too large, read or refused and why, how many keys, which of them the launcher
+// does not know. Kept free of
 // windows.h so that the wording is tested natively.
+#include <cstdint>
 #include <string>
 #include <vector>
 
+#include "app/portable/ConfigFile.h"
 #include "diag/portable/LogLine.h"
 
 namespace diag {
 
 // What the system's XML parser and the store made of the file.
 struct ConfigFacts {
-    bool found = false;           // a file named config.xml is in the current directory
+    // Whether the file is in the current directory and its bytes could be had.
+    configfile::FileState file = configfile::FileState::Missing;
+    std::string systemError;      // Locked, Unreadable: the system's error as the log writes it
+    uint64_t size = 0;            // TooLarge: the file's size in bytes
     bool parserAvailable = true;  // the DOM document could be created
     bool loaded = false;          // the parser read it
     long errorCode = 0;           // the parser's error code when it refused the file

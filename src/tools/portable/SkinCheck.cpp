@@ -5,6 +5,7 @@
 #include <map>
 #include <set>
 
+#include "app/portable/ConfigFile.h"
 #include "app/portable/Scale.h"
 #include "app/portable/Values.h"
 #include "browser/portable/TrustedHosts.h"
@@ -449,6 +450,18 @@ class Checker {
 std::vector<Finding> CheckSkin(const std::vector<Entry>& entries, const CheckEnvironment& env,
                                LoginPagePlace* page) {
     return Checker(entries, env).Run(page);
+}
+
+std::vector<Finding> CheckConfigSize(uint64_t bytes) {
+    if (bytes <= configfile::kMaxBytes) return {};
+    return {{"", "too-large",
+             "the file is " + std::to_string(bytes) +
+                 " bytes; the launcher reads no config.xml over " +
+                 std::to_string(configfile::kMaxBytes) + " bytes (" +
+                 std::to_string(configfile::kMaxMiB) +
+                 " MiB): it tells the player so and ends (at run time the launcher's log names it "
+                 "too)",
+             ""}};
 }
 
 namespace {

@@ -1,6 +1,7 @@
 #pragma once
 // Checking a skin as the launcher would read it: which keys are missing, misspelt or
 // unusable, and which images will not show the way the operator expects.
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -57,6 +58,10 @@ struct Entry {
 // The findings, in report order; `page`, when given, receives where the login page shows.
 std::vector<Finding> CheckSkin(const std::vector<Entry>& entries, const CheckEnvironment& env,
                                LoginPagePlace* page = nullptr);
+
+// The file as a whole: a config.xml larger than the launcher reads gives the one finding
+// (kind "too-large"), as the launcher refuses it before looking inside. Empty otherwise.
+std::vector<Finding> CheckConfigSize(uint64_t bytes);
 
 // The report for a person, one finding per line, and the same as a JSON document; with
 // `page`, the report says where the login page shows.

@@ -1,11 +1,13 @@
 // The tests' files: a folder of the test's own, made the current directory while the object
-// lives (the launcher looks for config.xml and data\ relative to the current directory), and
-// the reading of a whole file.
+// lives (the launcher looks for config.xml and data\ relative to the current directory), the
+// reading of a whole file, a file of any size and a file another program holds.
 #pragma once
 
 #include <windows.h>
 
+#include <cstdint>
 #include <string>
+#include <thread>
 
 namespace testfs {
 
@@ -24,6 +26,47 @@ inline std::string ReadAll(const std::wstring& path) {
     ::CloseHandle(file);
     return bytes;
 }
+
+// A file of `size` bytes whose content is never written (sparse where the file system can).
+inline bool MakeFileOfSize(const wchar_t* name, uint64_t size) {
+    HANDLE file = ::CreateFileW(name, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    LARGE_INTEGER end;
+    end.QuadPart = static_cast<LONGLONG>(size);
+    const bool made = ::SetFilePointerEx(file, end, nullptr, FILE_BEGIN) && ::SetEndOfFile(file);
+    ::CloseHandle(file);
+    return made;
+}
+
+// A file opened without sharing, as an editor saving it or a virus scanner may hold it: from
+// the start, and until `releaseAfterMs` have passed (or for the object's life).
+class HeldFile {
+  public:
+    explicit HeldFile(const wchar_t* name, DWORD releaseAfterMs = INFINITE)
+        : m_file(::CreateFileW(name, GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr)) {
+        if (m_file != INVALID_HANDLE_VALUE && releaseAfterMs != INFINITE)
+            m_releaser = std::thread([this, releaseAfterMs] {
+                ::Sleep(releaseAfterMs);
+                Release();
+            });
+    }
+    ~HeldFile() {
+        if (m_releaser.joinable()) m_releaser.join();
+        Release();
+    }
+    HeldFile(const HeldFile&) = delete;
+    HeldFile& operator=(const HeldFile&) = delete;
+    bool Held() const { return m_file != INVALID_HANDLE_VALUE; }
+
+  private:
+    void Release() {
+        if (m_file != INVALID_HANDLE_VALUE) ::CloseHandle(m_file);
+        m_file = INVALID_HANDLE_VALUE;
+    }
+    HANDLE m_file;
+    std::thread m_releaser;
+};
 
 class WorkingFolder {
   public:
