@@ -21,6 +21,7 @@
 #include "NavigateSpy.h"
 #include "RefreshSpy.h"
 #include "ScriptHost.h"
+#include "StandIns.h"
 #include "app/ConfigStore.h"
 #include "game/EnterGameDlg.h"
 #include "res/resource.h"
@@ -210,25 +211,29 @@ class GameWindow : public ::testing::Test {
     CEnterGameDlg game;
 };
 
-TEST_F(GameWindow, ShortcutButtonsOpenTheirAddressesThroughTheShell) {
-    Shortcuts shortcuts;
-    ASSERT_TRUE(shortcuts.Ready()) << "stand_in_client.exe beside this program (built with it)";
-    skin.Set("game_paybtn_url", shortcuts.Program("pay"));
-    skin.Set("game_webbtn_url", shortcuts.Program("web"));
-    skin.Set("game_servicebtn_url", shortcuts.Program("service"));
-    skin.Set("game_forumbtn_url", shortcuts.Program("forum"));
+// Web addresses go to the player's browser; a program, a file or a bare name configured in their
+// place is never handed to the shell, which would run or open it.
+TEST_F(GameWindow, ShortcutButtonsOpenOnlyWebAddressesInThePlayersBrowser) {
+    standin::WebBrowser web;
+    ASSERT_TRUE(web.Ready());
+    Shortcuts programs;
+    ASSERT_TRUE(programs.Ready()) << "stand_in_client.exe beside this program (built with it)";
+    skin.Set("game_paybtn_url", "https://pay.example/buy?item=1");
+    skin.Set("game_webbtn_url", "http://www.example/");
+    skin.Set("game_servicebtn_url", programs.Program("service"));
+    skin.Set("game_forumbtn_url", "file:///" + programs.Program("forum"));
     RunModal(game, [&] {
-        for (int id : {IDC_GAME_PAY, IDC_GAME_WEB, IDC_GAME_SERVICE, IDC_GAME_FORUM}) {
-            const size_t before = shortcuts.Calls().size();
+        for (int id : {IDC_GAME_PAY, IDC_GAME_WEB}) {
+            const size_t before = web.Addresses().size();
             ASSERT_TRUE(ClickOn(Button(id)));
-            EXPECT_TRUE(PumpUntil([&] { return shortcuts.Calls().size() > before; }, 5000));
+            EXPECT_TRUE(PumpUntil([&] { return web.Addresses().size() > before; }, 5000));
         }
+        for (int id : {IDC_GAME_SERVICE, IDC_GAME_FORUM}) ASSERT_TRUE(ClickOn(Button(id)));
+        PumpUntil([&] { return !programs.Calls().empty(); }, 2000);
     });
-    const std::vector<std::string> calls = shortcuts.Calls();
-    ASSERT_EQ(4u, calls.size());
-    const char* order[] = {"pay.exe", "web.exe", "service.exe", "forum.exe"};
-    for (size_t i = 0; i < calls.size(); ++i)
-        EXPECT_NE(std::string::npos, calls[i].find(order[i])) << calls[i];
+    EXPECT_EQ((std::vector<std::string>{"https://pay.example/buy?item=1", "http://www.example/"}),
+              web.Addresses());
+    EXPECT_TRUE(programs.Calls().empty()) << programs.Calls().front();
 }
 
 TEST_F(GameWindow, RefreshButtonAndF5ReloadThePage) {
