@@ -387,7 +387,7 @@ TEST_F(GameWindow, FullScreenSavesThePlacementOnceAndRestoresIt) {
     EXPECT_TRUE(dlg.SetFullScreen(true));
     EXPECT_EQ(ScreenBox(dlg), (Box{10, 10, 300, 200}));
 
-    dlg.RestoreFromFullScreen();
+    dlg.SetWindow();
     Pump(30);
     EXPECT_EQ(ScreenBox(dlg), normal);
     EXPECT_EQ(ChildBox(dlg, IDC_GAME_CLOSE), (Box{700 - 30, 5, 25, 20}));
@@ -405,7 +405,7 @@ TEST_F(GameWindow, WithoutBrowserFullScreenDoesNothing) {
     ASSERT_EQ(dlg.m_browser.GetBrowser(), nullptr);
     const Box normal = ScreenBox(dlg);
     EXPECT_FALSE(dlg.SetFullScreen(true));
-    dlg.RestoreFromFullScreen();
+    dlg.SetWindow();
     EXPECT_EQ(ScreenBox(dlg), normal);
     // The layout goes on without it.
     Resize(800, 600);
