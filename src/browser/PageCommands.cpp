@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <wininet.h>
 
+#include <iterator>
 #include <new>
 #include <vector>
 
@@ -91,16 +92,17 @@ bool CallerTrusted(void* owner) {
     return false;
 }
 
-// In this order: the pages know the commands by their dispatch ids too.
-const MethodEntry kPageCommands[] = {
-    {"home", 0, Home},
-    {"set_name", 1, SetName},
-    {"show_game", 1, ShowGame},
-    {"close_login", 0, CloseLogin},
-    {"show_login", 0, ShowLogin},
-    {"clear_cache", 0, ClearCache},
-    {"full_screen", 0, FullScreen},
-    {"set_window", 0, SetWindow},
+// In this order: the pages know the commands by their dispatch ids too. A new command goes at
+// the end, with its PageHost request if a window serves it.
+const PageCommand kPageCommands[] = {
+    {"home", 0, PageWindow::Either, Home},
+    {"set_name", 1, PageWindow::Game, SetName},
+    {"show_game", 1, PageWindow::Login, ShowGame},
+    {"close_login", 0, PageWindow::Login, CloseLogin},
+    {"show_login", 0, PageWindow::Login, ShowLogin},
+    {"clear_cache", 0, PageWindow::Either, ClearCache},
+    {"full_screen", 0, PageWindow::Game, FullScreen},
+    {"set_window", 0, PageWindow::Game, SetWindow},
 };
 
 struct CacheEnumTraits {
@@ -179,7 +181,12 @@ void RegisterPageCommands(SimpleBrowser* host) {
     CDispatchImpl_Hooker* external = handler->External();
     external->SetOwner(host);
     external->SetCallGate(&CallerTrusted);
-    for (const MethodEntry& command : kPageCommands) external->RegisterMethod(command);
+    for (const PageCommand& command : kPageCommands)
+        external->RegisterMethod({command.name, command.arguments, command.run});
+}
+
+std::vector<PageCommand> PageCommandList() {
+    return std::vector<PageCommand>(std::begin(kPageCommands), std::end(kPageCommands));
 }
 
 void PurgeUrlCache() {
