@@ -47,9 +47,29 @@ class CEnterGameDlg : public CDialog, public PageHost {
     // page's engine first; for the window and all its children.
     BOOL PreTranslateMessage(MSG* msg) override;
 
+    // The start page: set before DoModal.
+    void SetStartPage(const CString& url) { m_strUrl = url; }
+    const CString& StartPage() const { return m_strUrl; }
+    // Whether the window came up whole: false when it, or one of its controls, could not be
+    // made.
+    bool CameUp() const { return m_bInitialized; }
+
+    // Its parts, for those who look at the window from outside.
+    SimpleBrowser& Browser() { return m_browser; }
+    CxStatic& Title() { return m_stTitle; }
+    CPictureEx& Picture() { return m_picGame; }
+    const winlib::Bitmap& BackgroundBitmap() const { return m_bmpBackground; }
+    const winlib::Bitmap& ScaledBackgroundBitmap() const { return m_bmpScaledBackground; }
+    const winlib::Icon& WindowIcon() const { return m_hIcon; }
+    bool Maximized() const { return m_bMaximized; }
+    bool HiddenByHotKey() const { return m_bHiddenByHotKey; }
+
+    DECLARE_MESSAGE_TABLE()
+
+  protected:
     // Members, in the order the window's design lists them.
     SimpleBrowser m_browser;
-    CString m_strUrl;  // the start page; set by the creator before DoModal
+    CString m_strUrl;  // the start page
     WINDOWPLACEMENT m_wpSaved;
     winlib::Bitmap m_bmpBackground;
     CxSkinButton m_btnRefresh;
@@ -72,9 +92,6 @@ class CEnterGameDlg : public CDialog, public PageHost {
     int m_scale;            // the skin's scale, in percent; set by OnInitDialog
     winlib::Bitmap m_bmpScaledBackground;  // the background at the scale, above 100 % only
 
-    DECLARE_MESSAGE_TABLE()
-
-  protected:
     void DoDataExchange(CDataExchange* dx) override;
 
     BOOL OnEraseBkgnd(HDC dc);

@@ -184,7 +184,7 @@ void CMainDlg::ShowGame(const char* url) {
     if (Background()) Background()->ShowWindow(SW_HIDE);
 
     CEnterGameDlg game;
-    game.m_strUrl = url;
+    game.SetStartPage(url);
     CWinApp* app = CWinApp::Current();
     CWnd* previousMain = app ? app->m_pMainWnd : nullptr;
     // Its destruction ends the application, and with it the login frame's loop.
@@ -192,7 +192,7 @@ void CMainDlg::ShowGame(const char* url) {
     game.DoModal();
     // It never came up: its window could not be made, or went during its own creation (a
     // control could not be made). The login frame carries on instead.
-    if (app && !game.m_bInitialized) {
+    if (app && !game.CameUp()) {
         // Gone during its creation, the main window took the reference with it and asked to
         // quit: not the player's request.
         MSG quit;

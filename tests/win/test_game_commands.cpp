@@ -238,7 +238,7 @@ TEST_F(GameWindow, ShortcutButtonsOpenOnlyWebAddressesInThePlayersBrowser) {
 
 TEST_F(GameWindow, RefreshButtonAndF5ReloadThePage) {
     RunModal(game, [&] {
-        RefreshSpy reloads(game.m_browser.GetBrowser());
+        RefreshSpy reloads(game.Browser().GetBrowser());
         ASSERT_TRUE(reloads.Watching());
         ASSERT_TRUE(ClickOn(Button(IDC_GAME_REFRESH)));
         EXPECT_EQ(1, RefreshSpy::Count());
@@ -260,12 +260,12 @@ TEST_F(GameWindow, RefreshButtonAndF5ReloadThePage) {
 // place: then the refresh button and F5 go to the page that failed, instead of reloading the error
 // page.
 TEST_F(GameWindow, OnTheErrorPageRefreshButtonAndF5RetryTheFailedAddress) {
-    game.m_strUrl = "http://127.0.0.1:8765/game.html?server=1";
+    game.SetStartPage("http://127.0.0.1:8765/game.html?server=1");
     RunModal(game, [&] {
-        ASSERT_TRUE(PumpUntil([&] { return game.m_browser.ErrorPages().Showing(); }, 5000));
+        ASSERT_TRUE(PumpUntil([&] { return game.Browser().ErrorPages().Showing(); }, 5000));
         Settle(300);
-        RefreshSpy reloads(game.m_browser.GetBrowser());
-        NavigateSpy retries(game.m_browser.GetBrowser());
+        RefreshSpy reloads(game.Browser().GetBrowser());
+        NavigateSpy retries(game.Browser().GetBrowser());
         ASSERT_TRUE(ClickOn(Button(IDC_GAME_REFRESH)));
         RecordingField field;
         ASSERT_TRUE(field.Create(game, 5000));
@@ -478,7 +478,7 @@ TEST_F(GameWindow, TrayButtonAndDoubleClickRoundTrip) {
         ASSERT_EQ(1u, tray.Of(NIM_ADD).size());
         ExpectTheGameWindowsIcon(tray.Of(NIM_ADD)[0], window);
         EXPECT_TRUE(TrayHasIcon(game));
-        EXPECT_FALSE(game.m_bHiddenByHotKey);
+        EXPECT_FALSE(game.HiddenByHotKey());
 
         // Messages about another icon, and other mouse actions, change nothing.
         PostOtherIcon(game, WM_LBUTTONDBLCLK);
@@ -516,22 +516,22 @@ TEST_F(GameWindow, HotKeyTogglesAndDoubleClickKeepsItsFlag) {
     RunModal(game, [&] {
         PostHotKey(game);
         EXPECT_FALSE(game.IsWindowVisible());
-        EXPECT_TRUE(game.m_bHiddenByHotKey);
+        EXPECT_TRUE(game.HiddenByHotKey());
         ASSERT_EQ(1u, tray.Of(NIM_ADD).size());
         ExpectTheGameWindowsIcon(tray.Of(NIM_ADD)[0], game);
         EXPECT_TRUE(TrayHasIcon(game));
 
         tray.Notify(WM_LBUTTONDBLCLK);
         EXPECT_TRUE(game.IsWindowVisible());
-        EXPECT_TRUE(game.m_bHiddenByHotKey);
+        EXPECT_TRUE(game.HiddenByHotKey());
 
         PostHotKey(game);  // shows what is shown already, and clears the flag
         EXPECT_TRUE(game.IsWindowVisible());
-        EXPECT_FALSE(game.m_bHiddenByHotKey);
+        EXPECT_FALSE(game.HiddenByHotKey());
 
         PostHotKey(game);
         EXPECT_FALSE(game.IsWindowVisible());
-        EXPECT_TRUE(game.m_bHiddenByHotKey);
+        EXPECT_TRUE(game.HiddenByHotKey());
         PostHotKey(game);
         EXPECT_TRUE(game.IsWindowVisible());
     });
@@ -545,11 +545,11 @@ TEST_F(GameWindow, F4FromTheKeyboard) {
         ASSERT_TRUE(other.TakeXFocus());
         ASSERT_TRUE(gamerun::Xdotool("key F4"));
         EXPECT_TRUE(PumpUntil([&] { return !game.IsWindowVisible(); }, 3000));
-        EXPECT_TRUE(game.m_bHiddenByHotKey);
+        EXPECT_TRUE(game.HiddenByHotKey());
         ASSERT_TRUE(other.TakeXFocus());
         ASSERT_TRUE(gamerun::Xdotool("key F4"));
         EXPECT_TRUE(PumpUntil([&] { return game.IsWindowVisible() != FALSE; }, 3000));
-        EXPECT_FALSE(game.m_bHiddenByHotKey);
+        EXPECT_FALSE(game.HiddenByHotKey());
     });
 }
 
@@ -611,7 +611,7 @@ TEST_F(GameWindow, TrayMenuOpenBringsTheWindowBack) {
         EXPECT_TRUE(game.IsWindowVisible());
         EXPECT_FALSE(game.IsIconic());
         // Back as if it had never been hidden: the next F4 hides it.
-        EXPECT_FALSE(game.m_bHiddenByHotKey);
+        EXPECT_FALSE(game.HiddenByHotKey());
         PostHotKey(game);
         EXPECT_FALSE(game.IsWindowVisible());
     });
