@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "AskedKeys.h"
 #include "DrawnIcons.h"
 #include "GdiCount.h"
 #include "PixelCapture.h"
@@ -160,6 +161,18 @@ class GameWindow : public ::testing::Test {
     std::string m_cwd;
     std::unique_ptr<CEnterGameDlg> m_dialog;
 };
+
+// The game window reads its keys under the names of the launcher's table, and reads all of
+// the table's game keys as it opens, but for those read when their buttons are used.
+TEST_F(GameWindow, AsksForTheKeysOfTheLaunchersTable) {
+    Open();
+    const std::set<std::string> asked = askedkeys::Asked();
+    EXPECT_EQ(std::set<std::string>{}, askedkeys::NotInTheTable(asked));
+    const std::set<std::string> onUse = {"game_paybtn_url", "game_webbtn_url",
+                                         "game_servicebtn_url", "game_forumbtn_url",
+                                         "game_closebtn_callbacktips"};
+    EXPECT_EQ(std::set<std::string>{}, askedkeys::NotAsked(asked, skin::Reader::Game, onUse));
+}
 
 TEST_F(GameWindow, SampleSkinOpensWithEveryControlWhereItsKeysPutIt) {
     UseSampleSkin();
