@@ -60,6 +60,15 @@ if(LAUNCHER_TESTS)
 
   # A skipped test proves nothing, and neither does a filter that selects none.
   set(WIN_TEST_NOT_RUN "\\[  SKIPPED \\]|\\[==========\\] 0 tests from")
+  # Stand-in game client for the end-to-end runs and the test programs, which copy it:
+  # records its command line.
+  file(GLOB E2E_TOOLS CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/e2e/tools/*.cpp)
+  foreach(tool_source ${E2E_TOOLS})
+    get_filename_component(name ${tool_source} NAME_WE)
+    add_executable(${name} ${tool_source})
+    target_link_options(${name} PRIVATE ${STATIC_LINK})
+  endforeach()
+
   # One executable for each file in tests/win: a test binary is one Wine process.
   file(GLOB WIN_TESTS CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/win/test_*.cpp)
   file(GLOB WIN_TEST_SUPPORT CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/win/support/*.cpp)
@@ -72,13 +81,15 @@ if(LAUNCHER_TESTS)
     <gtest/gtest.h> <fstream>)
   get_source_file_property(LAUNCHER_RC_DEPENDS ${PROJECT_SOURCE_DIR}/src/res/launcher.rc
                            OBJECT_DEPENDS)
+  file(GLOB WIN_TEST_RC_HEADERS CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/win/support/*_ids.h)
   set_source_files_properties(${PROJECT_SOURCE_DIR}/tests/win/support/testres.rc PROPERTIES
-    OBJECT_DEPENDS "${LAUNCHER_RC_DEPENDS};${PROJECT_SOURCE_DIR}/src/res/launcher.rc")
+    OBJECT_DEPENDS
+    "${LAUNCHER_RC_DEPENDS};${PROJECT_SOURCE_DIR}/src/res/launcher.rc;${WIN_TEST_RC_HEADERS}")
   foreach(test_source ${WIN_TESTS})
     get_filename_component(name ${test_source} NAME_WE)
     # Resources are compiled into each test program: a static library would drop them.
     add_executable(${name} ${test_source} ${PROJECT_SOURCE_DIR}/tests/win/support/testres.rc)
-    add_dependencies(${name} public_suffixes)
+    add_dependencies(${name} public_suffixes stand_in_client)
     target_link_libraries(${name} PRIVATE win_test_support gtest_main)
     target_precompile_headers(${name} REUSE_FROM win_test_support)
     target_link_options(${name} PRIVATE ${STATIC_LINK} -mwindows -mconsole)
@@ -125,14 +136,6 @@ if(LAUNCHER_TESTS)
       set_tests_properties(${test} PROPERTIES COST ${seconds})
     endif()
   endwhile()
-
-  # Stand-in game client for the end-to-end runs: records its command line.
-  file(GLOB E2E_TOOLS CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/e2e/tools/*.cpp)
-  foreach(tool_source ${E2E_TOOLS})
-    get_filename_component(name ${tool_source} NAME_WE)
-    add_executable(${name} ${tool_source})
-    target_link_options(${name} PRIVATE ${STATIC_LINK})
-  endforeach()
 
   # Benchmark programs stand alone: they measure the launcher from outside.
   file(GLOB BENCH_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/bench/win/*.cpp)

@@ -240,50 +240,50 @@
   }
 
   var commands = {
-    home: { args: 0, effect: function () {
+    home: { args: 0, window: 'either', effect: function () {
       return 'reloads the page shown now (it does not go to a start page)';
     } },
-    set_name: { args: 1, effect: function (a) {
+    set_name: { args: 1, window: 'game', effect: function (a) {
       if (state.window === 'game') state.gameTitle = a[0];
-      var text = 'the game window title becomes "' + a[0] + '"' + meantFor('game');
+      var text = 'the game window title becomes "' + a[0] + '"' + meantFor(this.window);
       var width = titleWidth(a[0]);
       if (width > 70)
         text += '; at about ' + width + ' px it is wider than the 70 x 18 title label, which ' +
           'cuts it';
       return text;
     } },
-    show_game: { args: 1, effect: function (a) {
+    show_game: { args: 1, window: 'login', effect: function (a) {
       if (!trusted(a[0]))
         return 'nothing: ' + a[0] + ' is not in trusted_hosts, and the game window opens only ' +
           'a trusted address';
       var params = handOff(a[0]);
       var text = 'hides the login window background and opens the game window at ' + a[0] +
         '; this call returns only when the game window closes, and then the launcher ends' +
-        meantFor('login');
+        meantFor(this.window);
       if (state.window === 'login' && !state.loginMinimised)
         text += '; the login page and its buttons stay on screen (call close_login() first)';
       if (params !== null) text += '; ' + handOffText(params);
       return text;
     } },
-    close_login: { args: 0, effect: function () {
+    close_login: { args: 0, window: 'login', effect: function () {
       if (state.window === 'login') state.loginMinimised = true;
-      return 'minimises the login window' + meantFor('login');
+      return 'minimises the login window' + meantFor(this.window);
     } },
-    show_login: { args: 0, effect: function () {
+    show_login: { args: 0, window: 'login', effect: function () {
       if (state.window === 'login') state.loginMinimised = false;
-      return 'restores the login window' + meantFor('login');
+      return 'restores the login window' + meantFor(this.window);
     } },
-    clear_cache: { args: 0, effect: function () {
+    clear_cache: { args: 0, window: 'either', effect: function () {
       return "deletes every entry of the system's browser cache";
     } },
-    full_screen: { args: 0, effect: function () {
-      if (state.window !== 'game') return 'nothing' + meantFor('game');
+    full_screen: { args: 0, window: 'game', effect: function () {
+      if (state.window !== this.window) return 'nothing' + meantFor(this.window);
       if (state.fullScreen) return 'nothing: the game window is already full screen';
       state.fullScreen = true;
       return 'the game window fills the screen';
     } },
-    set_window: { args: 0, effect: function () {
-      if (state.window !== 'game') return 'nothing' + meantFor('game');
+    set_window: { args: 0, window: 'game', effect: function () {
+      if (state.window !== this.window) return 'nothing' + meantFor(this.window);
       if (!state.fullScreen) return 'nothing: the game window is not full screen';
       state.fullScreen = false;
       return 'the game window leaves full screen and returns to its place';

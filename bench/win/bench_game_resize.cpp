@@ -46,14 +46,14 @@ int main(int argc, char** argv) {
     CConfigStore::Instance().Load();
 
     CEnterGameDlg dlg;
-    dlg.m_strUrl = "about:blank";
+    dlg.SetStartPage("about:blank");
     if (!dlg.Create()) {
         std::printf("the game window could not be created\n");
         return 1;
     }
     dlg.ShowWindow(SW_SHOWNORMAL);
     Pump();
-    const bool playingBefore = dlg.m_picGame.IsPlaying();
+    const bool playingBefore = dlg.Picture().IsPlaying();
     const int threadsBefore = ThreadsOfThisProcess();
 
     LARGE_INTEGER start, end;
@@ -73,7 +73,7 @@ int main(int argc, char** argv) {
     int count = 0;
     for (HWND child = ::GetWindow(dlg, GW_CHILD); child && count < 11;
          child = ::GetWindow(child, GW_HWNDNEXT)) {
-        if (child == dlg.m_stTitle.m_hWnd || child == dlg.m_picGame.m_hWnd) continue;
+        if (child == dlg.Title().m_hWnd || child == dlg.Picture().m_hWnd) continue;
         children[count] = child;
         ::GetWindowRect(child, &places[count]);
         ::MapWindowPoints(nullptr, dlg, reinterpret_cast<POINT*>(&places[count]), 2);
@@ -102,7 +102,7 @@ int main(int argc, char** argv) {
 
     const int threadsAfter = ThreadsOfThisProcess();
     std::printf("animation playing before %d after %d; threads before %d after %d\n",
-                playingBefore ? 1 : 0, dlg.m_picGame.IsPlaying() ? 1 : 0, threadsBefore,
+                playingBefore ? 1 : 0, dlg.Picture().IsPlaying() ? 1 : 0, threadsBefore,
                 threadsAfter);
     dlg.DestroyWindow();
     return threadsAfter == threadsBefore ? 0 : 2;

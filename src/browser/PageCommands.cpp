@@ -3,27 +3,24 @@
 #include <windows.h>
 #include <wininet.h>
 
+#include <iterator>
 #include <new>
 #include <vector>
 
+#include "browser/PageHost.h"
 #include "browser/SimpleBrowser.h"
 #include "browser/Trust.h"
 #include "diag/Log.h"
-#include "game/EnterGameDlg.h"
-#include "login/MainDlg.h"
-#include "winlib/App.h"
 #include "winlib/Handles.h"
 
 namespace {
 
-// The window object that contains the calling page's browser, if it is of the
-// kind the command is meant for; a command from the other kind of window, or
-// from a browser that is gone, finds nothing and does nothing.
-template <class Window>
-Window* CallingWindow(void* owner) {
+// The window that contains the calling page's browser; a browser that is gone, or sits in
+// no window that serves pages, finds nothing and its commands do nothing.
+PageHost* CallingWindow(void* owner) {
     auto* host = static_cast<SimpleBrowser*>(owner);
     if (!host || !host->m_hWnd) return nullptr;
-    return dynamic_cast<Window*>(CWnd::FromHandlePermanent(::GetParent(host->m_hWnd)));
+    return dynamic_cast<PageHost*>(CWnd::FromHandlePermanent(::GetParent(host->m_hWnd)));
 }
 
 // The calling page's browser, if it still sits in a window; commands for either window.
@@ -39,25 +36,22 @@ const char* Home(void* owner, const char* const*, int) {
 }
 
 const char* SetName(void* owner, const char* const* args, int) {
-    if (CEnterGameDlg* game = CallingWindow<CEnterGameDlg>(owner))
-        game->m_stTitle.SetLabelText(args[0]);
+    if (PageHost* window = CallingWindow(owner)) window->SetName(args[0]);
     return nullptr;
 }
 
 const char* ShowGame(void* owner, const char* const* args, int) {
-    if (CMainDlg* login = CallingWindow<CMainDlg>(owner)) ShowGameWindow(args[0], login);
+    if (PageHost* window = CallingWindow(owner)) window->ShowGame(args[0]);
     return nullptr;
 }
 
 const char* CloseLogin(void* owner, const char* const*, int) {
-    CMainDlg* login = CallingWindow<CMainDlg>(owner);
-    if (login && login->Background()) login->Background()->ShowWindow(SW_MINIMIZE);
+    if (PageHost* window = CallingWindow(owner)) window->CloseLogin();
     return nullptr;
 }
 
 const char* ShowLogin(void* owner, const char* const*, int) {
-    CMainDlg* login = CallingWindow<CMainDlg>(owner);
-    if (login && login->Background()) login->Background()->ShowWindow(SW_SHOWNORMAL);
+    if (PageHost* window = CallingWindow(owner)) window->ShowLogin();
     return nullptr;
 }
 
@@ -68,12 +62,12 @@ const char* ClearCache(void* owner, const char* const*, int) {
 }
 
 const char* FullScreen(void* owner, const char* const*, int) {
-    if (CEnterGameDlg* game = CallingWindow<CEnterGameDlg>(owner)) game->SetFullScreen(true);
+    if (PageHost* window = CallingWindow(owner)) window->FullScreen();
     return nullptr;
 }
 
 const char* SetWindow(void* owner, const char* const*, int) {
-    if (CEnterGameDlg* game = CallingWindow<CEnterGameDlg>(owner)) game->RestoreFromFullScreen();
+    if (PageHost* window = CallingWindow(owner)) window->SetWindow();
     return nullptr;
 }
 
@@ -98,16 +92,17 @@ bool CallerTrusted(void* owner) {
     return false;
 }
 
-// In this order: the pages know the commands by their dispatch ids too.
-const MethodEntry kPageCommands[] = {
-    {"home", 0, Home},
-    {"set_name", 1, SetName},
-    {"show_game", 1, ShowGame},
-    {"close_login", 0, CloseLogin},
-    {"show_login", 0, ShowLogin},
-    {"clear_cache", 0, ClearCache},
-    {"full_screen", 0, FullScreen},
-    {"set_window", 0, SetWindow},
+// In this order: the pages know the commands by their dispatch ids too. A new command goes at
+// the end, with its PageHost request if a window serves it.
+const PageCommand kPageCommands[] = {
+    {"home", 0, PageWindow::Either, Home},
+    {"set_name", 1, PageWindow::Game, SetName},
+    {"show_game", 1, PageWindow::Login, ShowGame},
+    {"close_login", 0, PageWindow::Login, CloseLogin},
+    {"show_login", 0, PageWindow::Login, ShowLogin},
+    {"clear_cache", 0, PageWindow::Either, ClearCache},
+    {"full_screen", 0, PageWindow::Game, FullScreen},
+    {"set_window", 0, PageWindow::Game, SetWindow},
 };
 
 struct CacheEnumTraits {
@@ -153,18 +148,6 @@ void DeleteEntry(const INTERNET_CACHE_ENTRY_INFOA* info) {
     if (info->lpszSourceUrlName) ::DeleteUrlCacheEntryA(info->lpszSourceUrlName);
 }
 
-BOOL CALLBACK FindGameWindow(HWND hwnd, LPARAM found) {
-    if (!dynamic_cast<CEnterGameDlg*>(CWnd::FromHandlePermanent(hwnd))) return TRUE;
-    *reinterpret_cast<bool*>(found) = true;
-    return FALSE;
-}
-
-bool GameWindowOpen() {
-    bool found = false;
-    ::EnumThreadWindows(::GetCurrentThreadId(), &FindGameWindow, reinterpret_cast<LPARAM>(&found));
-    return found;
-}
-
 void PurgeEntries() {
     CacheEntryBuffer entry;
     CacheEnumeration enumeration;
@@ -198,37 +181,12 @@ void RegisterPageCommands(SimpleBrowser* host) {
     CDispatchImpl_Hooker* external = handler->External();
     external->SetOwner(host);
     external->SetCallGate(&CallerTrusted);
-    for (const MethodEntry& command : kPageCommands) external->RegisterMethod(command);
+    for (const PageCommand& command : kPageCommands)
+        external->RegisterMethod({command.name, command.arguments, command.run});
 }
 
-void ShowGameWindow(const char* url, CMainDlg* loginWindow) {
-    // One game window at a time: the login page stays alive while it runs. The game window
-    // opens only an address the operator trusts.
-    if (!url || !loginWindow || GameWindowOpen()) return;
-    if (!trust::Allows(ConfiguredTrustedHosts(), url)) {
-        diag::Info("trust", "show_game: %s not opened: not in trusted_hosts",
-                   diag::Address(url).c_str());
-        return;
-    }
-    if (loginWindow->Background()) loginWindow->Background()->ShowWindow(SW_HIDE);
-
-    CEnterGameDlg game;
-    game.m_strUrl = url;
-    CWinApp* app = CWinApp::Current();
-    CWnd* previousMain = app ? app->m_pMainWnd : nullptr;
-    // Its destruction ends the application, and with it the login frame's loop.
-    if (app) app->m_pMainWnd = &game;
-    game.DoModal();
-    // It never came up: its window could not be made, or went during its own creation (a
-    // control could not be made). The login frame carries on instead.
-    if (app && !game.m_bInitialized) {
-        // Gone during its creation, the main window took the reference with it and asked to
-        // quit: not the player's request.
-        MSG quit;
-        if (!app->m_pMainWnd) ::PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
-        app->m_pMainWnd = previousMain;
-        if (loginWindow->Background()) loginWindow->Background()->ShowWindow(SW_SHOW);
-    }
+std::vector<PageCommand> PageCommandList() {
+    return std::vector<PageCommand>(std::begin(kPageCommands), std::end(kPageCommands));
 }
 
 void PurgeUrlCache() {

@@ -7,6 +7,7 @@
 
 #include "app/ConfigStore.h"
 #include "browser/portable/PublicSuffixes.h"
+#include "diag/Log.h"
 #include "winlib/Text.h"
 
 trust::PublicSuffixTest SystemPublicSuffixes() {
@@ -52,10 +53,16 @@ std::string TrustAddress(const std::wstring& url) {
         &SystemIdnaToAscii);
 }
 
-void OpenInPlayersBrowser(const char* url) {
-    if (!url) return;
+bool OpenInPlayersBrowser(const char* url) {
+    if (!url) return false;
     const std::string text = url;
-    if (!trust::IsWebAddress(text)) return;
+    if (!trust::IsWebAddress(text)) return false;
     const std::string safe = trust::ShellSafeAddress(text, winlib::IsAnsiLeadByte);
-    ::ShellExecuteA(nullptr, "open", safe.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+    const auto started = reinterpret_cast<INT_PTR>(
+        ::ShellExecuteA(nullptr, "open", safe.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+    // The shell's result is an error code up to 32.
+    if (started > 32) return true;
+    diag::Error("trust", "the player's browser did not open %s: %s", diag::Address(text).c_str(),
+                diag::SystemError(static_cast<unsigned long>(started)).c_str());
+    return false;
 }

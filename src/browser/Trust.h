@@ -19,7 +19,8 @@ trust::PublicSuffixTest SystemPublicSuffixes();
 // ANSI code page, where characters it lacks would turn into others.
 std::string TrustAddress(const std::wstring& url);
 
-// Opens an http or https address in the player's default browser. The address is made safe
-// for that browser's command line first; anything else is not handed to the shell at all,
-// since the shell would run a program or open a file for it.
-void OpenInPlayersBrowser(const char* url);
+// Opens an http or https address in the player's default browser: every path that opens one
+// comes here. The address is made safe for that browser's command line first; anything else
+// is not handed to the shell at all, since the shell would run a program or open a file for
+// it. False when nothing was opened.
+bool OpenInPlayersBrowser(const char* url);

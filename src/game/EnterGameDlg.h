@@ -4,6 +4,7 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include "browser/PageHost.h"
 #include "browser/SimpleBrowser.h"
 #include "controls/Label.h"
 #include "controls/PictureEx.h"
@@ -12,7 +13,7 @@
 #include "winlib/Handles.h"
 #include "winlib/String.h"
 
-class CEnterGameDlg : public CDialog {
+class CEnterGameDlg : public CDialog, public PageHost {
   public:
     // The system-wide hot key (F4) that hides and shows the window.
     static constexpr int HOTKEY_ID = 2182;
@@ -34,8 +35,10 @@ class CEnterGameDlg : public CDialog {
     // screen afterwards. Leaving restores the placement saved on entering. Without a browser
     // control there is no full-screen state: nothing happens and the result is false.
     bool SetFullScreen(bool full);
-    // What the page's "set_window" asks for: the leaving half of SetFullScreen.
-    void RestoreFromFullScreen() { SetFullScreen(false); }
+    // What the game page may ask for: the title's text, and the two halves of SetFullScreen.
+    void SetName(const char* text) override { m_stTitle.SetLabelText(text); }
+    void FullScreen() override { SetFullScreen(true); }
+    void SetWindow() override { SetFullScreen(false); }
 
     // Adds the tray icon and hides the window.
     void MinimizeToTray();
@@ -44,10 +47,29 @@ class CEnterGameDlg : public CDialog {
     // page's engine first; for the window and all its children.
     BOOL PreTranslateMessage(MSG* msg) override;
 
-    // Members, in the order the window's design lists them. The page commands and the window
-    // commands work on them directly.
+    // The start page: set before DoModal.
+    void SetStartPage(const CString& url) { m_strUrl = url; }
+    const CString& StartPage() const { return m_strUrl; }
+    // Whether the window came up whole: false when it, or one of its controls, could not be
+    // made.
+    bool CameUp() const { return m_bInitialized; }
+
+    // Its parts, for those who look at the window from outside.
+    SimpleBrowser& Browser() { return m_browser; }
+    CxStatic& Title() { return m_stTitle; }
+    CPictureEx& Picture() { return m_picGame; }
+    const winlib::Bitmap& BackgroundBitmap() const { return m_bmpBackground; }
+    const winlib::Bitmap& ScaledBackgroundBitmap() const { return m_bmpScaledBackground; }
+    const winlib::Icon& WindowIcon() const { return m_hIcon; }
+    bool Maximized() const { return m_bMaximized; }
+    bool HiddenByHotKey() const { return m_bHiddenByHotKey; }
+
+    DECLARE_MESSAGE_TABLE()
+
+  protected:
+    // Members, in the order the window's design lists them.
     SimpleBrowser m_browser;
-    CString m_strUrl;  // the start page; set by the creator before DoModal
+    CString m_strUrl;  // the start page
     WINDOWPLACEMENT m_wpSaved;
     winlib::Bitmap m_bmpBackground;
     CxSkinButton m_btnRefresh;
@@ -70,9 +92,6 @@ class CEnterGameDlg : public CDialog {
     int m_scale;            // the skin's scale, in percent; set by OnInitDialog
     winlib::Bitmap m_bmpScaledBackground;  // the background at the scale, above 100 % only
 
-    DECLARE_MESSAGE_TABLE()
-
-  protected:
     void DoDataExchange(CDataExchange* dx) override;
 
     BOOL OnEraseBkgnd(HDC dc);

@@ -7,6 +7,7 @@
 
 #include "app/ConfigStore.h"
 #include "browser/PageCommands.h"
+#include "browser/Trust.h"
 #include "diag/Log.h"
 #include "game/EnterGameDlg.h"
 #include "winlib/Handles.h"
@@ -32,12 +33,16 @@ std::wstring Widen(const std::string& text) {
     return winlib::ToWide(text, CP_ACP);
 }
 
-// Opens a configured address with whatever the system associates with it.
+// A shortcut button's configured address, in the player's browser. Anything but a web address
+// would have the shell run a program or open a file: it opens nothing.
 void OpenAddress(const char* key) {
     const std::string address = CConfigStore::Instance().Value(key);
-    // An empty text would open the current folder instead.
     if (address.empty()) return;
-    ::ShellExecuteA(nullptr, "open", address.c_str(), nullptr, nullptr, SW_SHOW);
+    if (!trust::IsWebAddress(address)) {
+        diag::Error("game", "%s not opened: not an http or https address", key);
+        return;
+    }
+    OpenInPlayersBrowser(address.c_str());
 }
 
 // A popup menu that is destroyed with its owner object.

@@ -5,7 +5,10 @@
 
 #include "app/ConfigStore.h"
 #include "app/SkinScale.h"
+#include "browser/Trust.h"
 #include "diag/Log.h"
+#include "game/EnterGameDlg.h"
+#include "winlib/App.h"
 #include "winlib/StartupProfile.h"
 #include "res/resource.h"
 
@@ -56,6 +59,16 @@ void SkinButton(CxSkinButton& button, const std::string& prefix, const char* tip
     button.SetTipText(tip);
 }
 
+BOOL CALLBACK FindGameWindow(HWND hwnd, LPARAM found) {
+    if (!dynamic_cast<CEnterGameDlg*>(CWnd::FromHandlePermanent(hwnd))) return TRUE;
+    *reinterpret_cast<bool*>(found) = true;
+    return FALSE;
+}
+bool GameWindowOpen() {
+    bool found = false;
+    ::EnumThreadWindows(::GetCurrentThreadId(), &FindGameWindow, reinterpret_cast<LPARAM>(&found));
+    return found;
+}
 }  // namespace
 
 CMainDlg::CMainDlg()
@@ -148,7 +161,7 @@ void CMainDlg::OnCloseButton() {
 
 void CMainDlg::OnMinimizeButton() {
     // The login window goes with its owner.
-    if (m_pBackground) m_pBackground->ShowWindow(SW_MINIMIZE);
+    CloseLogin();
 }
 
 // clang-format off
@@ -158,3 +171,41 @@ BEGIN_MESSAGE_TABLE(CMainDlg, CImgWnd)
     On::Clicked(IDC_LOGIN_MINIMIZE, &CMainDlg::OnMinimizeButton),
 END_MESSAGE_TABLE()
 // clang-format on
+
+void CMainDlg::ShowGame(const char* url) {
+    // One game window at a time: the login page stays alive while it runs. The game window
+    // opens only an address the operator trusts.
+    if (!url || GameWindowOpen()) return;
+    if (!trust::Allows(ConfiguredTrustedHosts(), url)) {
+        diag::Info("trust", "show_game: %s not opened: not in trusted_hosts",
+                   diag::Address(url).c_str());
+        return;
+    }
+    if (Background()) Background()->ShowWindow(SW_HIDE);
+
+    CEnterGameDlg game;
+    game.SetStartPage(url);
+    CWinApp* app = CWinApp::Current();
+    CWnd* previousMain = app ? app->m_pMainWnd : nullptr;
+    // Its destruction ends the application, and with it the login frame's loop.
+    if (app) app->m_pMainWnd = &game;
+    game.DoModal();
+    // It never came up: its window could not be made, or went during its own creation (a
+    // control could not be made). The login frame carries on instead.
+    if (app && !game.CameUp()) {
+        // Gone during its creation, the main window took the reference with it and asked to
+        // quit: not the player's request.
+        MSG quit;
+        if (!app->m_pMainWnd) ::PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
+        app->m_pMainWnd = previousMain;
+        if (Background()) Background()->ShowWindow(SW_SHOW);
+    }
+}
+
+void CMainDlg::CloseLogin() {
+    if (Background()) Background()->ShowWindow(SW_MINIMIZE);
+}
+
+void CMainDlg::ShowLogin() {
+    if (Background()) Background()->ShowWindow(SW_SHOWNORMAL);
+}

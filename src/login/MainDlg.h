@@ -1,12 +1,13 @@
 #pragma once
 // The login window: the front window of the image-shaped login frame, showing the login
 // page with a minimise and a close button, all placed and skinned from the configuration.
+#include "browser/PageHost.h"
 #include "browser/SimpleBrowser.h"
 #include "controls/SkinButton.h"
 #include "frame/ImgWnd.h"
 #include "winlib/Handles.h"
 
-class CMainDlg : public CImgWnd {
+class CMainDlg : public CImgWnd, public PageHost {
   public:
     CMainDlg();
     ~CMainDlg() override;
@@ -14,6 +15,13 @@ class CMainDlg : public CImgWnd {
     BOOL OnInitDialog() override;
     // With the "auto" scale, a monitor of another DPI rescales the whole frame.
     void OnFrameDpiChanged(int dpi, const RECT& suggested) override;
+
+    // What the login page may ask for. ShowGame hides the login frame and runs the game window
+    // on `url` as the application's main window, returning once it has closed; it does nothing
+    // without a URL, for a URL the operator does not trust, or while a game window is open.
+    void ShowGame(const char* url) override;
+    void CloseLogin() override;
+    void ShowLogin() override;
 
     // The confirmation asked before the close button ends the process.
     static const wchar_t kCloseQuestion[];

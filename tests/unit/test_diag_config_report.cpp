@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "diag/portable/ConfigReport.h"
-#include "tools/portable/SkinKeys.h"
+#include "app/portable/ConfigKeys.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "tools/portable/SkinCheck.h"
-#include "tools/portable/SkinKeys.h"
+#include "app/portable/ConfigKeys.h"
 
 namespace {
 

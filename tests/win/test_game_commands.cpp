@@ -21,6 +21,7 @@
 #include "NavigateSpy.h"
 #include "RefreshSpy.h"
 #include "ScriptHost.h"
+#include "StandIns.h"
 #include "app/ConfigStore.h"
 #include "game/EnterGameDlg.h"
 #include "res/resource.h"
@@ -210,30 +211,34 @@ class GameWindow : public ::testing::Test {
     CEnterGameDlg game;
 };
 
-TEST_F(GameWindow, ShortcutButtonsOpenTheirAddressesThroughTheShell) {
-    Shortcuts shortcuts;
-    ASSERT_TRUE(shortcuts.Ready()) << "stand_in_client.exe beside this program (built with it)";
-    skin.Set("game_paybtn_url", shortcuts.Program("pay"));
-    skin.Set("game_webbtn_url", shortcuts.Program("web"));
-    skin.Set("game_servicebtn_url", shortcuts.Program("service"));
-    skin.Set("game_forumbtn_url", shortcuts.Program("forum"));
+// Web addresses go to the player's browser; a program, a file or a bare name configured in their
+// place is never handed to the shell, which would run or open it.
+TEST_F(GameWindow, ShortcutButtonsOpenOnlyWebAddressesInThePlayersBrowser) {
+    standin::WebBrowser web;
+    ASSERT_TRUE(web.Ready());
+    Shortcuts programs;
+    ASSERT_TRUE(programs.Ready()) << "stand_in_client.exe beside this program (built with it)";
+    skin.Set("game_paybtn_url", "https://pay.example/buy?item=1");
+    skin.Set("game_webbtn_url", "http://www.example/");
+    skin.Set("game_servicebtn_url", programs.Program("service"));
+    skin.Set("game_forumbtn_url", "file:///" + programs.Program("forum"));
     RunModal(game, [&] {
-        for (int id : {IDC_GAME_PAY, IDC_GAME_WEB, IDC_GAME_SERVICE, IDC_GAME_FORUM}) {
-            const size_t before = shortcuts.Calls().size();
+        for (int id : {IDC_GAME_PAY, IDC_GAME_WEB}) {
+            const size_t before = web.Addresses().size();
             ASSERT_TRUE(ClickOn(Button(id)));
-            EXPECT_TRUE(PumpUntil([&] { return shortcuts.Calls().size() > before; }, 5000));
+            EXPECT_TRUE(PumpUntil([&] { return web.Addresses().size() > before; }, 5000));
         }
+        for (int id : {IDC_GAME_SERVICE, IDC_GAME_FORUM}) ASSERT_TRUE(ClickOn(Button(id)));
+        PumpUntil([&] { return !programs.Calls().empty(); }, 2000);
     });
-    const std::vector<std::string> calls = shortcuts.Calls();
-    ASSERT_EQ(4u, calls.size());
-    const char* order[] = {"pay.exe", "web.exe", "service.exe", "forum.exe"};
-    for (size_t i = 0; i < calls.size(); ++i)
-        EXPECT_NE(std::string::npos, calls[i].find(order[i])) << calls[i];
+    EXPECT_EQ((std::vector<std::string>{"https://pay.example/buy?item=1", "http://www.example/"}),
+              web.Addresses());
+    EXPECT_TRUE(programs.Calls().empty()) << programs.Calls().front();
 }
 
 TEST_F(GameWindow, RefreshButtonAndF5ReloadThePage) {
     RunModal(game, [&] {
-        RefreshSpy reloads(game.m_browser.GetBrowser());
+        RefreshSpy reloads(game.Browser().GetBrowser());
         ASSERT_TRUE(reloads.Watching());
         ASSERT_TRUE(ClickOn(Button(IDC_GAME_REFRESH)));
         EXPECT_EQ(1, RefreshSpy::Count());
@@ -255,12 +260,12 @@ TEST_F(GameWindow, RefreshButtonAndF5ReloadThePage) {
 // place: then the refresh button and F5 go to the page that failed, instead of reloading the error
 // page.
 TEST_F(GameWindow, OnTheErrorPageRefreshButtonAndF5RetryTheFailedAddress) {
-    game.m_strUrl = "http://127.0.0.1:8765/game.html?server=1";
+    game.SetStartPage("http://127.0.0.1:8765/game.html?server=1");
     RunModal(game, [&] {
-        ASSERT_TRUE(PumpUntil([&] { return game.m_browser.ErrorPages().Showing(); }, 5000));
+        ASSERT_TRUE(PumpUntil([&] { return game.Browser().ErrorPages().Showing(); }, 5000));
         Settle(300);
-        RefreshSpy reloads(game.m_browser.GetBrowser());
-        NavigateSpy retries(game.m_browser.GetBrowser());
+        RefreshSpy reloads(game.Browser().GetBrowser());
+        NavigateSpy retries(game.Browser().GetBrowser());
         ASSERT_TRUE(ClickOn(Button(IDC_GAME_REFRESH)));
         RecordingField field;
         ASSERT_TRUE(field.Create(game, 5000));
@@ -473,7 +478,7 @@ TEST_F(GameWindow, TrayButtonAndDoubleClickRoundTrip) {
         ASSERT_EQ(1u, tray.Of(NIM_ADD).size());
         ExpectTheGameWindowsIcon(tray.Of(NIM_ADD)[0], window);
         EXPECT_TRUE(TrayHasIcon(game));
-        EXPECT_FALSE(game.m_bHiddenByHotKey);
+        EXPECT_FALSE(game.HiddenByHotKey());
 
         // Messages about another icon, and other mouse actions, change nothing.
         PostOtherIcon(game, WM_LBUTTONDBLCLK);
@@ -511,22 +516,22 @@ TEST_F(GameWindow, HotKeyTogglesAndDoubleClickKeepsItsFlag) {
     RunModal(game, [&] {
         PostHotKey(game);
         EXPECT_FALSE(game.IsWindowVisible());
-        EXPECT_TRUE(game.m_bHiddenByHotKey);
+        EXPECT_TRUE(game.HiddenByHotKey());
         ASSERT_EQ(1u, tray.Of(NIM_ADD).size());
         ExpectTheGameWindowsIcon(tray.Of(NIM_ADD)[0], game);
         EXPECT_TRUE(TrayHasIcon(game));
 
         tray.Notify(WM_LBUTTONDBLCLK);
         EXPECT_TRUE(game.IsWindowVisible());
-        EXPECT_TRUE(game.m_bHiddenByHotKey);
+        EXPECT_TRUE(game.HiddenByHotKey());
 
         PostHotKey(game);  // shows what is shown already, and clears the flag
         EXPECT_TRUE(game.IsWindowVisible());
-        EXPECT_FALSE(game.m_bHiddenByHotKey);
+        EXPECT_FALSE(game.HiddenByHotKey());
 
         PostHotKey(game);
         EXPECT_FALSE(game.IsWindowVisible());
-        EXPECT_TRUE(game.m_bHiddenByHotKey);
+        EXPECT_TRUE(game.HiddenByHotKey());
         PostHotKey(game);
         EXPECT_TRUE(game.IsWindowVisible());
     });
@@ -540,11 +545,11 @@ TEST_F(GameWindow, F4FromTheKeyboard) {
         ASSERT_TRUE(other.TakeXFocus());
         ASSERT_TRUE(gamerun::Xdotool("key F4"));
         EXPECT_TRUE(PumpUntil([&] { return !game.IsWindowVisible(); }, 3000));
-        EXPECT_TRUE(game.m_bHiddenByHotKey);
+        EXPECT_TRUE(game.HiddenByHotKey());
         ASSERT_TRUE(other.TakeXFocus());
         ASSERT_TRUE(gamerun::Xdotool("key F4"));
         EXPECT_TRUE(PumpUntil([&] { return game.IsWindowVisible() != FALSE; }, 3000));
-        EXPECT_FALSE(game.m_bHiddenByHotKey);
+        EXPECT_FALSE(game.HiddenByHotKey());
     });
 }
 
@@ -606,7 +611,7 @@ TEST_F(GameWindow, TrayMenuOpenBringsTheWindowBack) {
         EXPECT_TRUE(game.IsWindowVisible());
         EXPECT_FALSE(game.IsIconic());
         // Back as if it had never been hidden: the next F4 hides it.
-        EXPECT_FALSE(game.m_bHiddenByHotKey);
+        EXPECT_FALSE(game.HiddenByHotKey());
         PostHotKey(game);
         EXPECT_FALSE(game.IsWindowVisible());
     });

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "AskedKeys.h"
 #include "DrawnIcons.h"
 #include "GdiCount.h"
 #include "PixelCapture.h"
@@ -142,7 +143,7 @@ class GameWindow : public ::testing::Test {
     // Opens the window as the modal loop would show it, without its loop.
     CEnterGameDlg& Open(const char* url = "about:blank") {
         m_dialog = std::make_unique<CEnterGameDlg>();
-        m_dialog->m_strUrl = url;
+        m_dialog->SetStartPage(url);
         EXPECT_TRUE(m_dialog->Create());
         m_dialog->ShowWindow(SW_SHOWNORMAL);
         m_dialog->UpdateWindow();
@@ -160,6 +161,18 @@ class GameWindow : public ::testing::Test {
     std::string m_cwd;
     std::unique_ptr<CEnterGameDlg> m_dialog;
 };
+
+// The game window reads its keys under the names of the launcher's table, and reads all of
+// the table's game keys as it opens, but for those read when their buttons are used.
+TEST_F(GameWindow, AsksForTheKeysOfTheLaunchersTable) {
+    Open();
+    const std::set<std::string> asked = askedkeys::Asked();
+    EXPECT_EQ(std::set<std::string>{}, askedkeys::NotInTheTable(asked));
+    const std::set<std::string> onUse = {"game_paybtn_url", "game_webbtn_url",
+                                         "game_servicebtn_url", "game_forumbtn_url",
+                                         "game_closebtn_callbacktips"};
+    EXPECT_EQ(std::set<std::string>{}, askedkeys::NotAsked(asked, skin::Reader::Game, onUse));
+}
 
 TEST_F(GameWindow, SampleSkinOpensWithEveryControlWhereItsKeysPutIt) {
     UseSampleSkin();
@@ -190,21 +203,21 @@ TEST_F(GameWindow, SampleSkinOpensWithEveryControlWhereItsKeysPutIt) {
     Box picture = ChildBox(dlg, IDC_GAME_PICTURE);
     EXPECT_EQ(picture.x, config.IntValue("game_gamepic_posx"));
     EXPECT_EQ(picture.y, config.IntValue("game_gamepic_posy"));
-    EXPECT_EQ(picture.width, dlg.m_picGame.PictureSize().cx);
-    EXPECT_EQ(picture.height, dlg.m_picGame.PictureSize().cy);
+    EXPECT_EQ(picture.width, dlg.Picture().PictureSize().cx);
+    EXPECT_EQ(picture.height, dlg.Picture().PictureSize().cy);
     EXPECT_GT(picture.width, 2);
-    EXPECT_TRUE(dlg.m_picGame.IsPlaying());
+    EXPECT_TRUE(dlg.Picture().IsPlaying());
 
     // The browser took the placeholder's id and fills the client area below the band.
-    ASSERT_NE(dlg.m_browser.GetBrowser(), nullptr);
-    EXPECT_EQ(::GetDlgItem(dlg, IDC_GAME_BROWSER), dlg.m_browser.m_hWnd);
-    EXPECT_EQ(ChildBox(dlg, dlg.m_browser), (Box{0, 31, cx, cy - 31}));
+    ASSERT_NE(dlg.Browser().GetBrowser(), nullptr);
+    EXPECT_EQ(::GetDlgItem(dlg, IDC_GAME_BROWSER), dlg.Browser().m_hWnd);
+    EXPECT_EQ(ChildBox(dlg, dlg.Browser()), (Box{0, 31, cx, cy - 31}));
     EXPECT_EQ(LOWORD(dlg.SendMessage(DM_GETDEFID)), IDC_GAME_BROWSER);
 
     // Skinned: the background is the image, the tips are the configured texts, the title has
     // the configured colour.
-    EXPECT_TRUE(dlg.m_bmpBackground);
-    EXPECT_TRUE(dlg.m_hIcon);
+    EXPECT_TRUE(dlg.BackgroundBitmap());
+    EXPECT_TRUE(dlg.WindowIcon());
     for (const gamewindow::ButtonRole& button : gamewindow::kSkinOrder) {
         auto* control =
             static_cast<CxSkinButton*>(CWnd::FromHandlePermanent(::GetDlgItem(dlg, button.id)));
@@ -216,8 +229,8 @@ TEST_F(GameWindow, SampleSkinOpensWithEveryControlWhereItsKeysPutIt) {
     const COLORREF titleColour =
         RGB(config.IntValue("game_title_r"), config.IntValue("game_title_g"),
             config.IntValue("game_title_b"));
-    EXPECT_EQ(dlg.m_stTitle.TextColor(), titleColour);
-    EXPECT_TRUE(dlg.m_stTitle.IsTransparent());
+    EXPECT_EQ(dlg.Title().TextColor(), titleColour);
+    EXPECT_TRUE(dlg.Title().IsTransparent());
 
     Pump(300);
     testpx::Capture shot(dlg);
@@ -254,7 +267,7 @@ TEST_F(GameWindow, EveryResizeLaysTheControlsOutAgain) {
     CEnterGameDlg& dlg = Open();
     Resize(1000, 700);
     EXPECT_EQ(ChildBox(dlg, IDC_GAME_CLOSE), (Box{970, 5, 25, 20}));
-    EXPECT_EQ(ChildBox(dlg, dlg.m_browser), (Box{0, 31, 1000, 669}));
+    EXPECT_EQ(ChildBox(dlg, dlg.Browser()), (Box{0, 31, 1000, 669}));
     // Without keys a button sits on the right edge with no size.
     EXPECT_EQ(ChildBox(dlg, IDC_GAME_PAY), (Box{1000, 0, 0, 0}));
 
@@ -265,13 +278,13 @@ TEST_F(GameWindow, EveryResizeLaysTheControlsOutAgain) {
                                     {"game_closebtn_height", "20"}});
     Resize(640, 480);
     EXPECT_EQ(ChildBox(dlg, IDC_GAME_CLOSE), (Box{-560, 3, 25, 20}));
-    EXPECT_EQ(ChildBox(dlg, dlg.m_browser), (Box{0, 31, 640, 449}));
+    EXPECT_EQ(ChildBox(dlg, dlg.Browser()), (Box{0, 31, 640, 449}));
 
     // A minimised client area, and the restore after it.
     CConfigStore::Instance().Reset(CloseButtonOnly());
     dlg.SendMessage(WM_SIZE, SIZE_MINIMIZED, MAKELPARAM(0, 0));
     EXPECT_EQ(ChildBox(dlg, IDC_GAME_CLOSE), (Box{-30, 5, 25, 20}));
-    EXPECT_EQ(ChildBox(dlg, dlg.m_browser).height, 0);
+    EXPECT_EQ(ChildBox(dlg, dlg.Browser()).height, 0);
     dlg.SendMessage(WM_SIZE, SIZE_RESTORED, MAKELPARAM(640, 480));
     EXPECT_EQ(ChildBox(dlg, IDC_GAME_CLOSE), (Box{610, 5, 25, 20}));
 
@@ -319,8 +332,8 @@ TEST_F(GameWindow, TitleColourAndPositionsFollowTheNumberRules) {
                                     {"game_gamepic_posx", " 12"},
                                     {"game_gamepic_posy", "+3"}});
     CEnterGameDlg& dlg = Open();
-    EXPECT_EQ(dlg.m_stTitle.TextColor(), RGB(44, 255, 7));
-    EXPECT_EQ(dlg.m_stTitle.LabelText().str(), "Title");
+    EXPECT_EQ(dlg.Title().TextColor(), RGB(44, 255, 7));
+    EXPECT_EQ(dlg.Title().LabelText().str(), "Title");
     EXPECT_EQ(ChildBox(dlg, IDC_GAME_TITLE), (Box{40, 0, 70, 18}));
     EXPECT_EQ(ChildBox(dlg, IDC_GAME_PICTURE), (Box{12, 3, 2, 20}));
 }
@@ -334,7 +347,7 @@ void Settle(HWND hwnd, const Box& expected) {
 // What a click on the maximise button sends its parent.
 void ClickWin(CEnterGameDlg& dlg) {
     dlg.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_GAME_WIN, BN_CLICKED),
-                    reinterpret_cast<LPARAM>(dlg.m_btnWin.m_hWnd));
+                    reinterpret_cast<LPARAM>(dlg.GetDlgItem(IDC_GAME_WIN)));
 }
 
 TEST_F(GameWindow, MaximiseButtonTogglesBetweenWorkAreaAndFormerPlace) {
@@ -345,7 +358,7 @@ TEST_F(GameWindow, MaximiseButtonTogglesBetweenWorkAreaAndFormerPlace) {
     const Box normal = ScreenBox(dlg);
 
     ClickWin(dlg);
-    EXPECT_TRUE(dlg.m_bMaximized);
+    EXPECT_TRUE(dlg.Maximized());
     EXPECT_TRUE(dlg.IsZoomed());
     // What the handler did, looked at before the X server is heard from again: with no window
     // manager, Wine later shrinks a maximised window that covers the screen to its X size.
@@ -354,7 +367,7 @@ TEST_F(GameWindow, MaximiseButtonTogglesBetweenWorkAreaAndFormerPlace) {
     Pump(100);
 
     ClickWin(dlg);
-    EXPECT_FALSE(dlg.m_bMaximized);
+    EXPECT_FALSE(dlg.Maximized());
     Settle(dlg, normal);
     EXPECT_EQ(ScreenBox(dlg), normal);
     EXPECT_EQ(ChildBox(dlg, IDC_GAME_CLOSE), (Box{700 - 30, 5, 25, 20}));
@@ -363,7 +376,7 @@ TEST_F(GameWindow, MaximiseButtonTogglesBetweenWorkAreaAndFormerPlace) {
 TEST_F(GameWindow, FullScreenSavesThePlacementOnceAndRestoresIt) {
     CConfigStore::Instance().Reset(CloseButtonOnly());
     CEnterGameDlg& dlg = Open();
-    ASSERT_NE(dlg.m_browser.GetBrowser(), nullptr);
+    ASSERT_NE(dlg.Browser().GetBrowser(), nullptr);
     dlg.MoveWindow(150, 120, 700, 500, TRUE);
     Pump(30);
     const Box normal = ScreenBox(dlg);
@@ -377,9 +390,9 @@ TEST_F(GameWindow, FullScreenSavesThePlacementOnceAndRestoresIt) {
     const Box screen = ScreenRect();
     EXPECT_EQ(ScreenBox(dlg), screen);
     EXPECT_EQ(ChildBox(dlg, IDC_GAME_CLOSE), (Box{screen.width - 30, 5, 25, 20}));
-    EXPECT_EQ(ChildBox(dlg, dlg.m_browser), (Box{0, 31, screen.width, screen.height - 31}));
+    EXPECT_EQ(ChildBox(dlg, dlg.Browser()), (Box{0, 31, screen.width, screen.height - 31}));
     VARIANT_BOOL full = VARIANT_FALSE;
-    dlg.m_browser.GetBrowser()->get_FullScreen(&full);
+    dlg.Browser().GetBrowser()->get_FullScreen(&full);
     EXPECT_EQ(full, VARIANT_TRUE);
 
     // A second request is answered without saving the full-screen placement over the first.
@@ -387,11 +400,11 @@ TEST_F(GameWindow, FullScreenSavesThePlacementOnceAndRestoresIt) {
     EXPECT_TRUE(dlg.SetFullScreen(true));
     EXPECT_EQ(ScreenBox(dlg), (Box{10, 10, 300, 200}));
 
-    dlg.RestoreFromFullScreen();
+    dlg.SetWindow();
     Pump(30);
     EXPECT_EQ(ScreenBox(dlg), normal);
     EXPECT_EQ(ChildBox(dlg, IDC_GAME_CLOSE), (Box{700 - 30, 5, 25, 20}));
-    dlg.m_browser.GetBrowser()->get_FullScreen(&full);
+    dlg.Browser().GetBrowser()->get_FullScreen(&full);
     EXPECT_EQ(full, VARIANT_FALSE);
     EXPECT_FALSE(dlg.SetFullScreen(false));
     EXPECT_EQ(ScreenBox(dlg), normal);
@@ -402,10 +415,10 @@ TEST_F(GameWindow, WithoutBrowserFullScreenDoesNothing) {
     CWinApp app;
     CConfigStore::Instance().Reset(CloseButtonOnly());
     CEnterGameDlg& dlg = Open();
-    ASSERT_EQ(dlg.m_browser.GetBrowser(), nullptr);
+    ASSERT_EQ(dlg.Browser().GetBrowser(), nullptr);
     const Box normal = ScreenBox(dlg);
     EXPECT_FALSE(dlg.SetFullScreen(true));
-    dlg.RestoreFromFullScreen();
+    dlg.SetWindow();
     EXPECT_EQ(ScreenBox(dlg), normal);
     // The layout goes on without it.
     Resize(800, 600);
@@ -432,7 +445,7 @@ TEST_F(GameWindow, BackgroundImageIsStretchedOverTheWholeClientArea) {
     }
     CConfigStore::Instance().Reset({{"game_bg", "stripes.bmp"}});
     CEnterGameDlg& dlg = Open();
-    ASSERT_TRUE(dlg.m_bmpBackground);
+    ASSERT_TRUE(dlg.BackgroundBitmap());
 
     struct Size {
         int width, height;
@@ -466,7 +479,7 @@ TEST_F(GameWindow, MissingBackgroundShowsTheDialogFaceWithControlsInPlace) {
     table.erase("game_bg");
     CConfigStore::Instance().Reset(table);
     CEnterGameDlg& dlg = Open();
-    EXPECT_FALSE(dlg.m_bmpBackground);
+    EXPECT_FALSE(dlg.BackgroundBitmap());
     RECT client = dlg.GetClientRect();
     int closeX = client.right - CConfigStore::Instance().IntValue("game_closebtn_posx");
     EXPECT_EQ(ChildBox(dlg, IDC_GAME_CLOSE).x, closeX);
@@ -484,18 +497,18 @@ TEST_F(GameWindow, EmptyConfigurationStillOpensTheWindow) {
     for (const gamewindow::ButtonRole& button : gamewindow::kLayoutOrder)
         EXPECT_EQ(ChildBox(dlg, button.id), (Box{client.right, 0, 0, 0})) << button.role;
     EXPECT_EQ(ChildBox(dlg, IDC_GAME_TITLE), (Box{0, 0, 70, 18}));
-    EXPECT_EQ(dlg.m_stTitle.TextColor(), RGB(0, 0, 0));
+    EXPECT_EQ(dlg.Title().TextColor(), RGB(0, 0, 0));
     EXPECT_EQ(ChildBox(dlg, IDC_GAME_PICTURE), (Box{0, 0, 2, 20}));
-    EXPECT_FALSE(dlg.m_picGame.IsPlaying());
+    EXPECT_FALSE(dlg.Picture().IsPlaying());
 }
 
 TEST_F(GameWindow, StartedFromAnotherFolderOpensUnskinned) {
     UseSampleSkin();
     ::SetCurrentDirectoryA(m_cwd.c_str());  // the configuration stays, the images are gone
     CEnterGameDlg& dlg = Open();
-    EXPECT_FALSE(dlg.m_bmpBackground);
-    EXPECT_FALSE(dlg.m_hIcon);
-    EXPECT_FALSE(dlg.m_picGame.IsPlaying());
+    EXPECT_FALSE(dlg.BackgroundBitmap());
+    EXPECT_FALSE(dlg.WindowIcon());
+    EXPECT_FALSE(dlg.Picture().IsPlaying());
     EXPECT_EQ(ChildBox(dlg, IDC_GAME_PICTURE).width, 2);
     RECT client = dlg.GetClientRect();
     EXPECT_EQ(ChildBox(dlg, IDC_GAME_CLOSE).x,
@@ -505,12 +518,12 @@ TEST_F(GameWindow, StartedFromAnotherFolderOpensUnskinned) {
 TEST_F(GameWindow, ResizeStormKeepsOneAnimation) {
     UseSampleSkin();
     CEnterGameDlg& dlg = Open();
-    ASSERT_TRUE(dlg.m_picGame.IsPlaying());
+    ASSERT_TRUE(dlg.Picture().IsPlaying());
     const int threads = ThreadsOfThisProcess();
     for (int i = 0; i < 500; ++i)
         dlg.SendMessage(WM_SIZE, SIZE_RESTORED, MAKELPARAM(600 + i % 300, 400 + i % 200));
     Pump(50);
-    EXPECT_TRUE(dlg.m_picGame.IsPlaying());
+    EXPECT_TRUE(dlg.Picture().IsPlaying());
     EXPECT_EQ(ThreadsOfThisProcess(), threads);
 }
 
@@ -531,7 +544,7 @@ class DragRecordingDlg : public CEnterGameDlg {
 TEST_F(GameWindow, PressOnTheBackgroundBecomesACaptionPress) {
     CConfigStore::Instance().Reset(CloseButtonOnly());
     DragRecordingDlg dlg;
-    dlg.m_strUrl = "about:blank";
+    dlg.SetStartPage("about:blank");
     ASSERT_TRUE(dlg.Create());
     dlg.ShowWindow(SW_SHOWNORMAL);
     dlg.MoveWindow(200, 150, 600, 400, TRUE);
@@ -563,8 +576,8 @@ TEST_F(GameWindow, MinimisedWindowPaintsItsIcon) {
     testhook::DrawnIcons icons;
     ASSERT_TRUE(icons.Watching());
     IconPaintDlg dlg;
-    dlg.m_strUrl = "about:blank";
-    ASSERT_TRUE(dlg.m_hIcon);
+    dlg.SetStartPage("about:blank");
+    ASSERT_TRUE(dlg.WindowIcon());
     ASSERT_TRUE(dlg.Create());
     dlg.ShowWindow(SW_SHOWNORMAL);
     Pump(50);
@@ -596,7 +609,7 @@ TEST_F(GameWindow, CreateDrawDestroyCyclesLeaveNoGdiObjectBehind) {
     const int kCycles = 5;
     const int growth = testgdi::GrowthOver(kCycles, [] {
         CEnterGameDlg dlg;
-        dlg.m_strUrl = "about:blank";
+        dlg.SetStartPage("about:blank");
         ASSERT_TRUE(dlg.Create());
         testpx::PrintOffScreen(dlg);
         dlg.MinimizeToTray();
@@ -634,7 +647,7 @@ struct EnterSteps {
 TEST_F(GameWindow, EnterNeverEndsTheModalWindow) {
     CConfigStore::Instance().Reset(CloseButtonOnly());
     CEnterGameDlg dlg;
-    dlg.m_strUrl = "about:blank";
+    dlg.SetStartPage("about:blank");
     EnterSteps::dlg = &dlg;
     EnterSteps::step = 0;
     EnterSteps::visibleAfterEnter = false;

@@ -508,8 +508,8 @@ TEST_F(LogTest, PageCommandsWindowsAndBrowsersAreLoggedWithoutArgumentsOrQueries
             },
             [&] {
                 CEnterGameDlg* game = gamerun::GameWindows()[0];
-                testevents::PageShown(game->m_browser, WideOf(gameUrl).c_str());
-                TestScriptHost gamePage(game->m_browser.GetUIHandler()->External());
+                testevents::PageShown(game->Browser(), WideOf(gameUrl).c_str());
+                TestScriptHost gamePage(game->Browser().GetUIHandler()->External());
                 ASSERT_TRUE(gamePage.Ready());
                 gamePage.EvalText(L"external.set_name('" + WideOf(secret) + L"')");
                 gamePage.EvalText(L"external.set_name('" + WideOf(secret) + L"', 2)");

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "AskedKeys.h"
 #include "ChildProcess.h"
 #include "DrawnIcons.h"
 #include "GameRun.h"
@@ -218,6 +219,15 @@ COLORREF ShownPixel(HWND hwnd, int x, int y) {
     COLORREF c = ::GetPixel(dc, x, y);
     ::ReleaseDC(hwnd, dc);
     return c;
+}
+
+// The login window reads its keys under the names of the launcher's table, all of the table's
+// login keys as it opens.
+TEST_F(LoginWindowTest, AsksForTheKeysOfTheLaunchersTable) {
+    std::set<std::string> asked;
+    Run({}, {WhenShown(), Do([&] { asked = askedkeys::Asked(); }), EndWithEscape()});
+    EXPECT_EQ(std::set<std::string>{}, askedkeys::NotInTheTable(asked));
+    EXPECT_EQ(std::set<std::string>{}, askedkeys::NotAsked(asked, skin::Reader::Login, {}));
 }
 
 TEST_F(LoginWindowTest, BrowserAndButtonsSitAtTheirConfiguredPlacesOverTheImage) {

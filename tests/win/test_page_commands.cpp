@@ -599,9 +599,9 @@ class GamePage : public ::testing::Test {
     void WithPage(const std::function<void(TestScriptHost& page)>& script) {
         gamerun::RunModal(game, [&] {
             // The game page is shown (the sample skin trusts its sample server).
-            testevents::PageShown(game.m_browser, L"http://127.0.0.1:8765/game.html");
-            external = game.m_browser.GetUIHandler()->External();
-            ASSERT_EQ(&game.m_browser, external->Owner());
+            testevents::PageShown(game.Browser(), L"http://127.0.0.1:8765/game.html");
+            external = game.Browser().GetUIHandler()->External();
+            ASSERT_EQ(&game.Browser(), external->Owner());
             TestScriptHost page(external);
             ASSERT_TRUE(page.Ready());
             script(page);
@@ -611,7 +611,7 @@ class GamePage : public ::testing::Test {
     // What the title label shows on screen.
     testpx::Capture Title() {
         gamerun::Settle(200);
-        return testpx::Capture(game.m_stTitle);
+        return testpx::Capture(game.Title());
     }
     static int Differing(const testpx::Capture& a, const testpx::Capture& b) {
         if (a.Width() != b.Width() || a.Height() != b.Height()) return -1;
@@ -627,20 +627,20 @@ class GamePage : public ::testing::Test {
 TEST_F(GamePage, SetNameSetsAndEmptiesTheTitle) {
     WithPage([&](TestScriptHost& page) {
         EXPECT_EQ(L"undefined", page.EvalText(L"external.set_name('')"));
-        EXPECT_TRUE(game.m_stTitle.LabelText().IsEmpty());
+        EXPECT_TRUE(game.Title().LabelText().IsEmpty());
         const testpx::Capture empty = Title();
         ASSERT_GT(empty.Width(), 0);
         EXPECT_EQ(L"undefined", page.EvalText(L"external.set_name('abc')"));
-        EXPECT_EQ("abc", game.m_stTitle.LabelText().str());
+        EXPECT_EQ("abc", game.Title().LabelText().str());
         EXPECT_GT(Differing(empty, Title()), 10);
         // A null text from the page empties it as well.
         EXPECT_EQ(S_OK, CallPage(external, L"set_name", {Text(nullptr)}));
-        EXPECT_TRUE(game.m_stTitle.LabelText().IsEmpty());
+        EXPECT_TRUE(game.Title().LabelText().IsEmpty());
         EXPECT_EQ(0, Differing(empty, Title()));
         EXPECT_EQ(L"undefined", page.EvalText(L"external.set_name(12345)"));
-        EXPECT_EQ("12345", game.m_stTitle.LabelText().str());
+        EXPECT_EQ("12345", game.Title().LabelText().str());
         EXPECT_EQ(L"undefined", page.EvalText(L"external.set_name(new Array(1 << 20).join('x'))"));
-        EXPECT_EQ(static_cast<size_t>((1 << 20) - 1), game.m_stTitle.LabelText().str().size());
+        EXPECT_EQ(static_cast<size_t>((1 << 20) - 1), game.Title().LabelText().str().size());
         Title();  // drawn without harm
     });
 }
@@ -670,7 +670,7 @@ TEST_F(GamePage, FullScreenTwiceThenSetWindow) {
 
 TEST_F(GamePage, HomeReloadsAndClearCacheWorksHereToo) {
     WithPage([&](TestScriptHost& page) {
-        RefreshSpy reloads(game.m_browser.GetBrowser());
+        RefreshSpy reloads(game.Browser().GetBrowser());
         EXPECT_EQ(L"undefined", page.EvalText(L"external.home()"));
         EXPECT_EQ(1, RefreshSpy::Count());
         const std::string url = UniqueUrl("game-page", 0);

@@ -541,7 +541,7 @@ class ScaledGame : public ::testing::Test {
     }
     CEnterGameDlg& Open() {
         m_dialog = std::make_unique<CEnterGameDlg>();
-        m_dialog->m_strUrl = "about:blank";
+        m_dialog->SetStartPage("about:blank");
         EXPECT_TRUE(m_dialog->Create());
         m_dialog->ShowWindow(SW_SHOWNORMAL);
         m_dialog->UpdateWindow();
@@ -568,14 +568,14 @@ class ScaledGame : public ::testing::Test {
         EXPECT_EQ(Text(ChildRect(dlg, ::GetDlgItem(dlg, IDC_GAME_TITLE))),
                   Text(Rect(at("game_title_posx"), at("game_title_posy"), scale::Apply(70, percent),
                             scale::Apply(18, percent))));
-        const SIZE picture = dlg.m_picGame.PictureSize();
+        const SIZE picture = dlg.Picture().PictureSize();
         EXPECT_EQ(Text(ChildRect(dlg, ::GetDlgItem(dlg, IDC_GAME_PICTURE))),
                   Text(Rect(at("game_gamepic_posx"), at("game_gamepic_posy"),
                             scale::Apply(picture.cx, percent), scale::Apply(picture.cy, percent))));
         const int band = scale::Apply(31, percent);
-        EXPECT_EQ(Text(ChildRect(dlg, dlg.m_browser)),
+        EXPECT_EQ(Text(ChildRect(dlg, dlg.Browser())),
                   Text(Rect(0, band, client.right, client.bottom - band)));
-        EXPECT_EQ(FontHeight(dlg.m_stTitle.LabelFont()),
+        EXPECT_EQ(FontHeight(dlg.Title().LabelFont()),
                   scale::Apply(FontHeight(dlg.GetFont()), percent));
     }
 
@@ -598,8 +598,8 @@ TEST_F(ScaledGame, TheSampleSkinAtTwiceItsSizeInTheSamePlacement) {
 
     // The background, enlarged once at load.
     int fileWidth = 0, fileHeight = 0, width = 0, height = 0;
-    BitmapPixels(dlg.m_bmpBackground, &fileWidth, &fileHeight);
-    BitmapPixels(dlg.m_bmpScaledBackground, &width, &height);
+    BitmapPixels(dlg.BackgroundBitmap(), &fileWidth, &fileHeight);
+    BitmapPixels(dlg.ScaledBackgroundBitmap(), &width, &height);
     EXPECT_EQ(width, 2 * fileWidth);
     EXPECT_EQ(height, 2 * fileHeight);
 
@@ -641,17 +641,17 @@ TEST_F(ScaledGame, AutoRescalesTheWindowOnAMonitorOfAnotherDpi) {
     CEnterGameDlg& dlg = Open();
     const RECT first = WindowRect(dlg);
     ExpectControlsAt(dlg, 100);
-    EXPECT_FALSE(dlg.m_bmpScaledBackground);
+    EXPECT_FALSE(dlg.ScaledBackgroundBitmap());
 
     SendDpiChanged(dlg, 192, Rect(50, 40, 1100, 800));
     EXPECT_EQ(Text(WindowRect(dlg)), Text(Rect(50, 40, 1100, 800)));
     ExpectControlsAt(dlg, 200);
-    EXPECT_TRUE(dlg.m_bmpScaledBackground);
+    EXPECT_TRUE(dlg.ScaledBackgroundBitmap());
 
     SendDpiChanged(dlg, 96, first);
     EXPECT_EQ(Text(WindowRect(dlg)), Text(first));
     ExpectControlsAt(dlg, 100);
-    EXPECT_FALSE(dlg.m_bmpScaledBackground);
+    EXPECT_FALSE(dlg.ScaledBackgroundBitmap());
 
     // A fixed scale stays as it is, wherever the window goes.
     TearDown();
@@ -773,9 +773,9 @@ TEST_F(ScaledGame, ThePagesFollowTheScale) {
     ASSERT_TRUE(sample.Ok());
     sample.Set("scale", "200");
     CEnterGameDlg& dlg = Open();
-    ZoomSpy spy(dlg.m_browser.GetBrowser());
+    ZoomSpy spy(dlg.Browser().GetBrowser());
     // A page of the sample skin's trusted host: any other would be sent to the browser.
-    testevents::PageShown(dlg.m_browser, L"http://127.0.0.1:8765/game.html");
+    testevents::PageShown(dlg.Browser(), L"http://127.0.0.1:8765/game.html");
     EXPECT_EQ(ZoomSpy::Zooms(), std::vector<LONG>{200});
 }
 
@@ -785,7 +785,7 @@ TEST_F(ScaledGame, PopUpsOpenAtTheScaleAndZoomTheirPages) {
     ASSERT_TRUE(sample.Ok());
     sample.Set("scale", "125");
     CEnterGameDlg& dlg = Open();
-    ZoomSpy spy(dlg.m_browser.GetBrowser());  // the pop-up's control shares the table
+    ZoomSpy spy(dlg.Browser().GetBrowser());  // the pop-up's control shares the table
     CPopupWindow* popup = CPopupWindow::Open(dlg.m_hWnd);
     ASSERT_NE(popup, nullptr);
     RECT client = popup->GetClientRect();
@@ -925,7 +925,7 @@ TEST(DISABLED_AtTheSystemsDpi, AutoScalesTheLoginFrameAndTheLabelOnce) {
         ASSERT_TRUE(sample.Ok());
         sample.Set("scale", "auto");
         CEnterGameDlg game;
-        game.m_strUrl = "about:blank";
+        game.SetStartPage("about:blank");
         ASSERT_TRUE(game.Create());
         game.ShowWindow(SW_SHOWNORMAL);
         Settle(300);
@@ -937,7 +937,7 @@ TEST(DISABLED_AtTheSystemsDpi, AutoScalesTheLoginFrameAndTheLabelOnce) {
         const int posx = CConfigStore::Instance().IntValue("game_closebtn_posx");
         EXPECT_EQ(ChildRect(game, ::GetDlgItem(game, IDC_GAME_CLOSE)).left,
                   client.right - scale::Apply(posx, percent));
-        EXPECT_EQ(FontHeight(game.m_stTitle.LabelFont()), FontHeight(game.GetFont()));
+        EXPECT_EQ(FontHeight(game.Title().LabelFont()), FontHeight(game.GetFont()));
         game.DestroyWindow();
     }
 

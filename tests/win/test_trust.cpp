@@ -629,7 +629,7 @@ TEST(TrustLogin, ShowGameOpensOnlyATrustedAddress) {
         return std::make_unique<gamerun::Later>(
             [] { return gamerun::GameWindows().size() == 1; },
             [&] {
-                opened.push_back(gamerun::GameWindows()[0]->m_strUrl.str());
+                opened.push_back(gamerun::GameWindows()[0]->StartPage().str());
                 gamerun::GameWindows()[0]->PostMessage(WM_CLOSE);
             });
     };

@@ -112,8 +112,8 @@ TEST(WholeRun, LoginPageOpensTheGameWindowAndClosingItEndsTheLauncher) {
                     seen.backgroundHiddenDuringGame = !login->Background()->IsWindowVisible();
                     seen.loginWindowStillShown = login->IsWindowVisible() != FALSE;
                     seen.gameIsMainWindow = app.m_pMainWnd == game;
-                    seen.gameUrl = game->m_strUrl.str();
-                    seen.browserStartUrl = game->m_browser.GetStartUrl().str();
+                    seen.gameUrl = game->StartPage().str();
+                    seen.browserStartUrl = game->Browser().GetStartUrl().str();
                     // The login page asks again while the game runs.
                     page.EvalText(L"external.show_game('http://127.0.0.1:8765/again.html')");
                     seen.gameWindowsAfterSecondAsk = GameWindows().size();

@@ -86,7 +86,7 @@ class GameWindow : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(skin.Ok());
-        game.m_strUrl = "about:blank";
+        game.SetStartPage("about:blank");
     }
 
     TestComApartment com;
@@ -100,16 +100,16 @@ TEST_F(GameWindow, PageKeysReachThePageAfterTheWindowsOwnRules) {
     standin::ActiveObject* active = nullptr;
     std::vector<Key> expected;
     RunModal(game, [&] {
-        active = standin::NameActiveObject(game.m_browser.GetBrowser());
+        active = standin::NameActiveObject(game.Browser().GetBrowser());
         ASSERT_NE(active, nullptr);
         // Under Wine even about:blank fails and the error page takes its place, where F5 would
         // retry instead of reloading: the page arrives, as the engine reports it.
-        gamerun::PumpUntil([&] { return game.m_browser.ErrorPages().Showing(); }, 3000);
+        gamerun::PumpUntil([&] { return game.Browser().ErrorPages().Showing(); }, 3000);
         Settle(300);
-        testevents::PageShown(game.m_browser, L"about:blank");
-        RefreshSpy reloads(game.m_browser.GetBrowser());
+        testevents::PageShown(game.Browser(), L"about:blank");
+        RefreshSpy reloads(game.Browser().GetBrowser());
         ASSERT_TRUE(reloads.Watching());
-        standin::Field field(ControlWindow(game.m_browser));
+        standin::Field field(ControlWindow(game.Browser()));
         ASSERT_TRUE(field.Handle());
         ::SetFocus(field.Handle());
         active->Take(PageKeys());
@@ -149,9 +149,9 @@ TEST_F(GameWindow, TaskbarButtonShowsTheGameIcon) {
         big = reinterpret_cast<HICON>(game.SendMessage(WM_GETICON, ICON_BIG));
         small = reinterpret_cast<HICON>(game.SendMessage(WM_GETICON, ICON_SMALL));
     });
-    ASSERT_NE(game.m_hIcon.Get(), nullptr) << "data\\main.ico of the sample skin";
-    EXPECT_EQ(big, game.m_hIcon.Get());
-    EXPECT_EQ(small, game.m_hIcon.Get());
+    ASSERT_NE(game.WindowIcon().Get(), nullptr) << "data\\main.ico of the sample skin";
+    EXPECT_EQ(big, game.WindowIcon().Get());
+    EXPECT_EQ(small, game.WindowIcon().Get());
 }
 
 // Its own handlers see the window go even when the object ends first: the tray icon goes.
@@ -165,7 +165,7 @@ TEST(GameWindowEnd, AnObjectEndingFirstStillRemovesTheTrayIcon) {
     g_realNotifyIcon = watch.Original();
     g_trayRemovals.clear();
     auto game = std::make_unique<CEnterGameDlg>();
-    game->m_strUrl = "about:blank";
+    game->SetStartPage("about:blank");
     ASSERT_TRUE(game->Create());
     const HWND window = game->m_hWnd;
     game->MinimizeToTray();

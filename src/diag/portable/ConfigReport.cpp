@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "tools/portable/SkinKeys.h"
+#include "app/portable/ConfigKeys.h"
 #include "tools/portable/SkinXml.h"
 
 namespace diag {

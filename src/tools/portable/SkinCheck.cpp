@@ -9,7 +9,7 @@
 #include "app/portable/Scale.h"
 #include "app/portable/Values.h"
 #include "browser/portable/TrustedHosts.h"
-#include "tools/portable/SkinKeys.h"
+#include "app/portable/ConfigKeys.h"
 
 namespace skin {
 

@@ -1,5 +1,5 @@
 #include "tools/portable/SkinXml.h"
-#include "tools/portable/SkinKeys.h"
+#include "app/portable/ConfigKeys.h"
 
 #include <cctype>
 #include <cstring>

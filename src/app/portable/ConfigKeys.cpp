@@ -1,4 +1,4 @@
-#include "tools/portable/SkinKeys.h"
+#include "app/portable/ConfigKeys.h"
 
 #include <algorithm>
 #include <cctype>
@@ -16,7 +16,10 @@ const char* const kLayoutOrder[] = {"closebtn",   "winbtn",     "minibtn",  "tra
 
 std::vector<KeyInfo> BuildKeys() {
     std::vector<KeyInfo> keys;
-    auto add = [&keys](const std::string& name, ValueKind kind) { keys.push_back({name, kind}); };
+    Reader reader = Reader::Login;
+    auto add = [&](const std::string& name, ValueKind kind) {
+        keys.push_back({name, kind, reader});
+    };
     add("login_bg", ValueKind::Background);
     add("login_url", ValueKind::Url);
     for (const char* part : {"posx", "posy", "width", "height"})
@@ -27,6 +30,7 @@ std::vector<KeyInfo> BuildKeys() {
         for (const char* state : {"normal", "down", "over"})
             add(std::string(button) + "_" + state, ValueKind::Bitmap);
     }
+    reader = Reader::Game;
     add("game_bg", ValueKind::Bitmap);
     add("game_title", ValueKind::Text);
     for (const char* part : {"r", "g", "b", "posx", "posy"})
@@ -45,6 +49,7 @@ std::vector<KeyInfo> BuildKeys() {
     for (const char* button : {"paybtn", "webbtn", "servicebtn", "forumbtn"})
         add(std::string("game_") + button + "_url", ValueKind::Url);
     add("game_closebtn_callbacktips", ValueKind::Text);
+    reader = Reader::Browsers;
     add("trusted_hosts", ValueKind::HostList);
     return keys;
 }
@@ -71,9 +76,9 @@ const std::vector<KeyInfo>& KnownKeys() {
 }
 
 const std::vector<KeyInfo>& OptionalKeys() {
-    static const std::vector<KeyInfo> keys = {{"log_level", ValueKind::Text},
-                                              {"error_page", ValueKind::Page},
-                                              {"scale", ValueKind::Scale}};
+    static const std::vector<KeyInfo> keys = {{"log_level", ValueKind::Text, Reader::Launcher},
+                                              {"error_page", ValueKind::Page, Reader::Browsers},
+                                              {"scale", ValueKind::Scale, Reader::Launcher}};
     return keys;
 }
 

@@ -1,5 +1,8 @@
 #pragma once
-// The configuration keys the launcher reads, with what kind of value each one holds.
+// The configuration keys the launcher reads: the one table of them, with what kind of value
+// each holds and which part of the launcher reads it. The readers, the log's report of keys
+// it does not know, the skin checker and the operator guide's tables all follow it (tests
+// compare the keys the windows ask for and the guide's tables with it).
 #include <string>
 #include <vector>
 
@@ -17,9 +20,18 @@ enum class ValueKind {
     Scale,       // the skin's scale: a percentage from 100 to 300, or auto
 };
 
+// Who reads a key.
+enum class Reader {
+    Login,     // the login window
+    Game,      // the game window
+    Browsers,  // the browsers of either window: trust, the error page
+    Launcher,  // the launcher as a whole: the log, the scale
+};
+
 struct KeyInfo {
     std::string name;
     ValueKind kind;
+    Reader reader;
 };
 
 // The keys of a complete skin, in the order in which the windows ask for them.
