@@ -26,7 +26,9 @@
 #include "app/ConfigStore.h"
 #include "app/MainApp.h"
 #include "browser/SimpleBrowser.h"
+#include "diag/Internal.h"
 #include "diag/Log.h"
+#include "diag/portable/LogTurnover.h"
 #include "login/MainDlg.h"
 #include "winlib/Wnd.h"
 
@@ -104,20 +106,42 @@ void ExpectStory(const std::string& log, const std::vector<std::string>& story) 
     }
 }
 
-// "2024-05-01 12:34:56.789 INFO  [area] message"
-bool WellFormed(const std::string& line) {
-    if (line.size() < 32) return false;
-    const char* pattern = "dddd-dd-dd dd:dd:dd.ddd ";
-    for (size_t i = 0; pattern[i]; ++i) {
-        if (pattern[i] == 'd' ? !isdigit(static_cast<unsigned char>(line[i]))
-                              : line[i] != pattern[i])
-            return false;
+// "2024-05-01 12:34:56.789 [4242] INFO  [area] message", taken apart.
+struct LineParts {
+    bool ok = false;
+    unsigned long processId = 0;
+    std::string level, area, message;
+};
+
+LineParts PartsOf(const std::string& line) {
+    LineParts parts;
+    const char* pattern = "dddd-dd-dd dd:dd:dd.ddd [";
+    size_t at = 0;
+    for (; pattern[at]; ++at) {
+        if (at >= line.size()) return parts;
+        if (pattern[at] == 'd' ? !isdigit(static_cast<unsigned char>(line[at]))
+                               : line[at] != pattern[at])
+            return parts;
     }
-    const std::string level = line.substr(24, 6);
-    if (level != "ERROR " && level != "INFO  " && level != "DEBUG ") return false;
-    const size_t close = line.find("] ", 31);
-    return line[30] == '[' && close != std::string::npos &&
-           line.find_first_of("\r\n") == std::string::npos;
+    const size_t pidEnd = line.find("] ", at);
+    if (pidEnd == std::string::npos || pidEnd == at ||
+        line.find_first_not_of("0123456789", at) != pidEnd)
+        return parts;
+    parts.processId = std::stoul(line.substr(at, pidEnd - at));
+    at = pidEnd + 2;
+    parts.level = line.substr(at, 6);
+    if (parts.level != "ERROR " && parts.level != "INFO  " && parts.level != "DEBUG ") return parts;
+    at += 6;
+    const size_t areaEnd = line.find("] ", at);
+    if (line.compare(at, 1, "[") != 0 || areaEnd == std::string::npos) return parts;
+    parts.area = line.substr(at + 1, areaEnd - at - 1);
+    parts.message = line.substr(areaEnd + 2);
+    parts.ok = line.find_first_of("\r\n") == std::string::npos;
+    return parts;
+}
+
+bool WellFormed(const std::string& line) {
+    return PartsOf(line).ok;
 }
 
 // An environment variable set for this process and the programs it starts, restored after.
@@ -151,12 +175,16 @@ class LogTest : public ::testing::Test {
     }
     void TearDown() override {
         diag::Close();
+        diag::detail::SetLineBudget(diag::Budget());
         m_env.reset();
         m_data.reset();
     }
     std::wstring LogFile(const wchar_t* suffix = L".log") const {
         return m_appData + L"\\test_log\\logs\\test_log" + suffix;
     }
+    std::wstring RunsFile() const { return LogFile(L"-runs.log"); }
+    // For tests that fill the files on purpose, faster than any area may.
+    static void LiftBudget() { diag::detail::SetLineBudget(diag::Budget{0, 0}); }
     std::vector<std::string> Written() const { return LinesOf(ReadAll(LogFile())); }
 
     std::unique_ptr<testfs::WorkingFolder> m_data;
@@ -175,7 +203,10 @@ TEST_F(LogTest, LiesUnderLocalAppDataNamedAfterTheProgram) {
     ASSERT_TRUE(Exists(LogFile()));
     const std::vector<std::string> lines = Written();
     ASSERT_FALSE(lines.empty());
-    for (const std::string& line : lines) EXPECT_TRUE(WellFormed(line)) << line;
+    for (const std::string& line : lines) {
+        EXPECT_TRUE(WellFormed(line)) << line;
+        EXPECT_EQ(::GetCurrentProcessId(), PartsOf(line).processId) << line;
+    }
     EXPECT_TRUE(Contains(lines.front(), "INFO  [start] launcher ")) << lines.front();
     EXPECT_TRUE(Contains(lines.back(), "INFO  [test] hello")) << lines.back();
 }
@@ -283,6 +314,7 @@ TEST_F(LogTest, LinesAreWrittenWithoutBeingAsked) {
 TEST_F(LogTest, TurnsOverAtOneMebibyteKeepingThreeOlderFiles) {
     diag::Start();
     diag::SetLevel("");
+    LiftBudget();
     const std::string padding(1000, 'x');
     const int count = 4800;  // about 4.8 MB: more than four files' worth
     for (int i = 0; i < count; ++i) diag::Info("fill", "line %06d %s", i, padding.c_str());
@@ -304,7 +336,7 @@ TEST_F(LogTest, TurnsOverAtOneMebibyteKeepingThreeOlderFiles) {
         for (const std::string& line : LinesOf(content)) {
             ASSERT_TRUE(WellFormed(line)) << line.substr(0, 80);
             int n = -1;
-            if (std::sscanf(line.c_str() + line.find("] ") + 2, "line %d", &n) != 1) continue;
+            if (std::sscanf(PartsOf(line).message.c_str(), "line %d", &n) != 1) continue;
             if (expected >= 0) {
                 ASSERT_EQ(expected, n);
             }
@@ -351,6 +383,7 @@ unsigned __stdcall LogFromThread(void* param) {
 TEST_F(LogTest, LinesFromManyThreadsArriveWholeAndOnce) {
     diag::Start();
     diag::SetLevel("");
+    LiftBudget();
     HANDLE threads[4];
     for (int t = 0; t < 4; ++t) {
         threads[t] = reinterpret_cast<HANDLE>(
@@ -365,7 +398,7 @@ TEST_F(LogTest, LinesFromManyThreadsArriveWholeAndOnce) {
     for (const std::string& line : Written()) {
         ASSERT_TRUE(WellFormed(line)) << line;
         int t = -1, n = -1;
-        if (std::sscanf(line.c_str() + line.find("] ") + 2, "t%d n%d end", &t, &n) == 2) {
+        if (std::sscanf(PartsOf(line).message.c_str(), "t%d n%d end", &t, &n) == 2) {
             ASSERT_TRUE(t >= 0 && t < 4 && n >= 0 && n < 500) << line;
             ++seen[t][n];
         }
