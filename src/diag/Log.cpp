@@ -158,6 +158,7 @@ class LogFiles {
     // `final`: the process may end before another batch, so a count of lines not written goes
     // into the reserve now rather than waiting for room.
     void Write(const std::vector<GateLine>& lines, DWORD lockWaitMs, bool final) {
+        if (lines.empty() && m_unwritten == 0) return;
         if (!EnsureFolder()) return;
         const SharedLock::Hold hold(m_lock, lockWaitMs);
         m_mayTurn = hold.MayChange();
@@ -613,7 +614,7 @@ class Log {
             notice.exempt = true;
             batch.push_back(std::move(notice));
         }
-        if (batch.empty()) return;
+        if (batch.empty() && !final) return;
         m_files.Write(batch, lockWaitMs, final);
         if (m_files.Dead()) m_dead = true;
     }

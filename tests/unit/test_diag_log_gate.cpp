@@ -73,7 +73,7 @@ TEST(DiagGate, ALineThatFollowsItselfIsCountedAndTheCountComesBeforeTheNextLine)
     gate.Offer(500, "game", "game window closes");
     const std::vector<std::string> expected = {
         "[page] page command x, 0 arguments: ran",
-        "[page] the previous line repeated 4 times in 0.4 s",
+        "[page] the previous line repeated 4 times in 400 ms",
         "[game] game window closes",
     };
     EXPECT_EQ(expected, gate.Texts());
@@ -97,7 +97,7 @@ TEST(DiagGate, OnlyTheSameLevelAreaAndMessageRepeat) {
         gate.Offer(0, "page", "same", Level::Info);
         gate.Offer(1, c.area, c.message, c.level);
         gate.Settle(2);
-        const std::string second = c.folded ? "[page] the previous line repeated 1 time in 0.0 s"
+        const std::string second = c.folded ? "[page] the previous line repeated 1 time in 1 ms"
                                             : "[" + std::string(c.area) + "] " + c.message;
         EXPECT_EQ((std::vector<std::string>{"[page] same", second}), gate.Texts());
     }
@@ -184,7 +184,7 @@ TEST(DiagGate, StartCrashAndEndingLinesAreNeverFoldedOrDroppedAndComeAfterTheCou
     ASSERT_GE(texts.size(), 5u);
     const std::vector<std::string> tail(texts.end() - 5, texts.end());
     const std::vector<std::string> expected = {
-        "[log] 202 lines of [page] dropped in 0.0 s: more than 100 at once or 5 a second",
+        "[log] 202 lines of [page] dropped in 2 ms: more than 100 at once or 5 a second",
         "[start] launcher 1.0 starts, process 7",
         "[start] launcher 1.0 starts, process 7",
         "[crash] exception 0xC0000005",
@@ -199,10 +199,10 @@ TEST(DiagGate, StartCrashAndEndingLinesAreNeverFoldedOrDroppedAndComeAfterTheCou
     held.Offer(0, "page", "same");
     held.Offer(1, "page", "same");
     held.Offer(2, "crash", "exception");
-    EXPECT_EQ((std::vector<std::string>{"[page] same",
-                                        "[page] the previous line repeated 1 time in 0.0 s",
-                                        "[crash] exception"}),
-              held.Texts());
+    EXPECT_EQ(
+        (std::vector<std::string>{"[page] same", "[page] the previous line repeated 1 time in 1 ms",
+                                  "[crash] exception"}),
+        held.Texts());
 }
 
 TEST(DiagGate, ADroppedLineThatComesAgainIsWrittenOnceTheBudgetAllowsAndThenFolded) {
@@ -214,8 +214,8 @@ TEST(DiagGate, ADroppedLineThatComesAgainIsWrittenOnceTheBudgetAllowsAndThenFold
     const std::vector<std::string> texts = gate.Texts();
     ASSERT_GE(texts.size(), 3u);
     // Written at 200 ms, once the budget had a line again (5 a second), and then folded.
-    EXPECT_EQ("[page] the previous line repeated 80 times in 0.8 s", texts[texts.size() - 2]);
-    EXPECT_EQ("[log] 20 lines of [page] dropped in 0.1 s: more than 100 at once or 5 a second",
+    EXPECT_EQ("[page] the previous line repeated 80 times in 800 ms", texts[texts.size() - 2]);
+    EXPECT_EQ("[log] 20 lines of [page] dropped in 190 ms: more than 100 at once or 5 a second",
               texts.back());
 }
 
@@ -227,8 +227,8 @@ TEST(DiagGate, SettleTellsEveryPendingCountAndForgetsTheHeldLine) {
     gate.Settle(7);
     gate.Offer(8, "page", "same");
     EXPECT_EQ(
-        (std::vector<std::string>{
-            "[page] same", "[page] the previous line repeated 1 time in 0.0 s", "[page] same"}),
+        (std::vector<std::string>{"[page] same", "[page] the previous line repeated 1 time in 5 ms",
+                                  "[page] same"}),
         gate.Texts());
 }
 
@@ -237,7 +237,7 @@ TEST(DiagGate, ClocksReadOutOfOrderDoNotMakeHugeSpans) {
     gate.Offer(1000, "page", "same");
     gate.Offer(999, "page", "same");
     gate.Offer(998, "other", "x");
-    EXPECT_EQ("[page] the previous line repeated 1 time in 0.0 s", gate.Texts().at(1));
+    EXPECT_EQ("[page] the previous line repeated 1 time in 0 ms", gate.Texts().at(1));
 }
 
 TEST(DiagGate, ABurstOfZeroLetsEveryLineThrough) {

@@ -7,10 +7,12 @@ namespace diag {
 
 namespace {
 
-// "0.4 s", "9.9 s", "20 s"
+// "82 ms", "9.9 s", "20 s"
 std::string Seconds(uint64_t ms) {
     char text[32];
-    if (ms < 10000)
+    if (ms < 1000)
+        std::snprintf(text, sizeof(text), "%llu ms", static_cast<unsigned long long>(ms));
+    else if (ms < 10000)
         std::snprintf(text, sizeof(text), "%llu.%llu s", static_cast<unsigned long long>(ms / 1000),
                       static_cast<unsigned long long>(ms % 1000 / 100));
     else
