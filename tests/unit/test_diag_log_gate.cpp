@@ -148,10 +148,11 @@ TEST(DiagGate, EachAreaWritesABurstAndThenFiveASecond) {
 
 TEST(DiagGate, ADropCountIsToldWhenTheFloodPausesAndEveryTenSecondsWhileItLasts) {
     Gate gate;
-    // 30 s of a flood, then a quiet second, then one more line of another area.
-    for (uint64_t ms = 0; ms < 30000; ms += 2) gate.Offer(ms, "page", "call " + std::to_string(ms));
+    // 25 s of a flood, a quiet second and a half, and one line of another area: the last count
+    // is told for the pause, not for its age.
+    for (uint64_t ms = 0; ms < 25000; ms += 2) gate.Offer(ms, "page", "call " + std::to_string(ms));
     const size_t duringFlood = gate.Texts().size();
-    gate.Offer(31500, "game", "game window closes");
+    gate.Offer(26500, "game", "game window closes");
     std::vector<uint64_t> noticeTicks;
     uint64_t dropped = 0, written = 0;
     for (const GateLine& line : gate.out) {
@@ -164,8 +165,8 @@ TEST(DiagGate, ADropCountIsToldWhenTheFloodPausesAndEveryTenSecondsWhileItLasts)
     // The first line dropped came at 202 ms, once the burst of 100 and 1 more were written.
     EXPECT_EQ(10202u, noticeTicks[0]);
     EXPECT_EQ(20202u, noticeTicks[1]);
-    EXPECT_EQ(31500u, noticeTicks[2]) << "the rest, once the flood paused";
-    EXPECT_EQ(15000u, written + dropped) << "every line written or counted";
+    EXPECT_EQ(26500u, noticeTicks[2]) << "the rest, once the flood paused";
+    EXPECT_EQ(12500u, written + dropped) << "every line written or counted";
     EXPECT_EQ("[game] game window closes", gate.Texts().back());
     EXPECT_LT(duringFlood, 260u);
 }
