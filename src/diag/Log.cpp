@@ -162,7 +162,7 @@ class LogFiles {
         if (!EnsureFolder()) return;
         const SharedLock::Hold hold(m_lock, lockWaitMs);
         m_mayTurn = hold.MayChange();
-        m_triedTurn = false;
+        m_turnFailed = false;
         Open();
         ReportUnwritten(kRotateAt);
         std::string runs;
@@ -252,7 +252,7 @@ class LogFiles {
     }
 
     void Add(const std::string& text, bool exempt) {
-        if (m_file && ShouldRotate(m_size + m_buffer.size(), text.size())) TurnOverOnce();
+        if (m_file && ShouldRotate(m_size + m_buffer.size(), text.size())) TurnFilesOver();
         const uint64_t limit = exempt ? kRotateAt + kReserve : kRotateAt;
         if (m_file && !ShouldRotate(m_size + m_buffer.size(), text.size(), limit))
             m_buffer += text;
@@ -260,11 +260,12 @@ class LogFiles {
             Unwritten(1);
     }
 
-    // Once a batch at most: a file that another program holds is tried again at the next.
-    void TurnOverOnce() {
-        if (m_triedTurn) return;
-        m_triedTurn = true;
+    // A turn-over that failed is not tried again in this batch: a file that another program
+    // holds is tried again at the next.
+    void TurnFilesOver() {
+        if (m_turnFailed) return;
         if (!m_mayTurn) {
+            m_turnFailed = true;
             m_cause = "the file is full and another launcher kept the log's lock";
             return;
         }
@@ -273,6 +274,7 @@ class LogFiles {
         Disk disk(*this);
         const Turnover turnover = TurnOver(disk);
         if (!turnover.done) {
+            m_turnFailed = true;
             m_cause = "the file could not turn over: " + NameOf(turnover.stoppedAt) + ": " +
                       ErrorText(disk.Error());
         }
@@ -384,7 +386,7 @@ class LogFiles {
     std::string m_buffer;
     std::string m_cause;  // why a line would not be written now
     bool m_mayTurn = false;
-    bool m_triedTurn = false;
+    bool m_turnFailed = false;
 };
 
 GateLine MakeLine(Level level, const char* area, const std::string& message) {

@@ -474,6 +474,35 @@ TEST_F(LogTest, AFileHeldWithoutSharingDeletionStopsTheTurnOverAndNoFileIsLost) 
     }
 }
 
+// More than a file's worth in one batch: the lines kept until the level is known, after a
+// current file that is nearly full. The files turn over as often as the batch needs.
+TEST_F(LogTest, ABatchOfMoreThanAFileTurnsOverAsOftenAsItNeeds) {
+    ::CreateDirectoryW((m_appData + L"\\test_log").c_str(), nullptr);
+    ::CreateDirectoryW((m_appData + L"\\test_log\\logs").c_str(), nullptr);
+    std::string nearlyFull = kBom;
+    while (nearlyFull.size() < diag::kRotateAt - 8000)
+        nearlyFull += "2024-05-01 09:00:00.000 [1] INFO  [t] " + kPadding + "\r\n";
+    WriteBytes(LogFile(), nearlyFull);
+    diag::Start();
+    LiftBudget();
+    const std::string longer(1900, 'y');
+    const int count = 990;  // with the start lines, as many as are kept before the level
+    for (int i = 0; i < count; ++i) diag::Info("fill", "line %06d %s", i, longer.c_str());
+    diag::SetLevel("");
+    diag::Flush();
+    std::vector<int> numbers;
+    for (const wchar_t* suffix : {L".3.log", L".2.log", L".1.log", L".log"}) {
+        const std::string content = ReadAll(LogFile(suffix));
+        EXPECT_FALSE(Contains(content, "not written")) << Utf8(suffix);
+        EXPECT_LE(content.size(), diag::kRotateAt) << Utf8(suffix);
+        for (int n : NumbersIn(content)) numbers.push_back(n);
+    }
+    ASSERT_EQ(static_cast<size_t>(count), numbers.size());
+    for (int i = 0; i < count; ++i) ASSERT_EQ(i, numbers[i]);
+    EXPECT_EQ(0, ReadAll(LogFile(L".2.log")).compare(0, nearlyFull.size(), nearlyFull))
+        << "two turn-overs in the one batch";
+}
+
 // A copy of this program that logs `count` numbered lines once the test says go, as a
 // second launcher would beside the first.
 int RunWriter(int count, const std::string& go) {
