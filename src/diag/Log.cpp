@@ -243,7 +243,8 @@ class LogFiles {
         m_file = OpenForAppend(PathOf(0));
         m_size = 0;
         if (!m_file) {
-            m_cause = NameOf(0) + " could not be opened: " + ErrorText(::GetLastError());
+            const DWORD error = ::GetLastError();
+            m_cause = NameOf(0) + " could not be opened: " + ErrorText(error);
             return;
         }
         m_size = SizeOf(m_file);
@@ -331,7 +332,7 @@ class LogFiles {
         }
         if (size + runs.size() > kRunsLimit && mayCut) {
             file.Reset();
-            if (CutRuns(path, runs)) return;
+            if (CutRuns(path, size, runs)) return;
             file = OpenForAppend(path);
             if (!file) return;
         }
@@ -339,19 +340,29 @@ class LogFiles {
     }
 
     // Rewrites the file of the runs with its newest lines and `runs`, as a whole: a file
-    // written half does not take the place of the old one.
-    static bool CutRuns(const std::wstring& path, const std::string& runs) {
+    // written half does not take the place of the old one. Only its end is read, whatever
+    // size it has grown to.
+    static bool CutRuns(const std::wstring& path, uint64_t size, const std::string& runs) {
         std::string content;
         {
             winlib::KernelHandle file(::CreateFileW(
                 path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                 nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
             if (!file) return false;
+            LARGE_INTEGER from{};
+            from.QuadPart = static_cast<LONGLONG>(size > kRunsKept ? size - kRunsKept : 0);
+            if (!::SetFilePointerEx(file, from, nullptr, FILE_BEGIN)) return false;
             char chunk[16384];
             DWORD read = 0;
             while (content.size() < kRunsCeiling &&
                    ::ReadFile(file, chunk, sizeof(chunk), &read, nullptr) && read > 0)
                 content.append(chunk, read);
+            if (from.QuadPart > 0) {
+                // The first line read is most likely a part of one.
+                const size_t end = content.find('\n');
+                content.erase(0, end == std::string::npos ? content.size() : end + 1);
+                content.insert(0, kByteOrderMark);
+            }
         }
         const std::wstring fresh = path + L".new";
         {

@@ -683,6 +683,26 @@ TEST_F(LogTest, TheRunsFileIsCutAtItsOldestWholeLines) {
     EXPECT_GT(ends.front(), 0) << "the oldest runs went";
     for (size_t i = 0; i < ends.size(); ++i) EXPECT_EQ(ends.front() + static_cast<int>(i), ends[i]);
     EXPECT_EQ(runs - 1, ends.back());
+
+    // A file that grew far past its limit (another program held it, or someone wrote to it)
+    // keeps its newest lines too.
+    std::string grown = kBom;
+    for (int n = 0; n < 3000; ++n)
+        grown +=
+            "2024-05-01 09:00:00.000 [1] INFO  [start] older run " + std::to_string(n) + "\r\n";
+    WriteBytes(RunsFile(), grown);
+    diag::Start();
+    diag::SetLevel("");
+    diag::ProcessEnding(0, "after the grown file");
+    diag::Close();
+    const std::string cut = ReadAll(RunsFile());
+    EXPECT_LE(cut.size(), diag::kRunsLimit);
+    EXPECT_EQ(0u, cut.find(kBom));
+    const std::vector<std::string> lines = LinesOf(cut);
+    for (const std::string& line : lines) EXPECT_TRUE(WellFormed(line)) << line;
+    EXPECT_TRUE(Contains(cut, "older run 2999\r\n"));
+    EXPECT_FALSE(Contains(cut, "older run 0\r\n"));
+    EXPECT_TRUE(Contains(lines.back(), "the launcher ends: after the grown file")) << lines.back();
 }
 
 TEST_F(LogTest, AFolderThatCannotBeWrittenMeansNoLogAndNoFailure) {
