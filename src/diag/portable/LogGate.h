@@ -25,11 +25,12 @@ struct GateLine {
 // The areas whose lines tell of a run as a whole: kept whatever else the run writes.
 bool IsRunArea(const std::string& area);
 
-// An area may write `burst` lines at once and `perSecond` lines a second after that. A start
-// at the debug level writes a few dozen lines in one area; a page that loops or a key held
-// down writes hundreds a second. 100 at once keeps every start and every page load whole; 5 a
-// second keeps a sample of a flood going on for hours to less than 2 MB an hour, so that an
-// hour of it still leaves the older files to read.
+// An area may write `burst` lines at once and `perSecond` lines a second after that (a token
+// bucket). A start writes under a dozen lines in its busiest area, at the debug level too; a
+// page that loops or a key held down writes hundreds a second. 100 at once keeps every start
+// and page load whole with room to spare; 5 a second keeps a sample of a flood that goes on
+// for hours, at lines of about 100 bytes less than 2 MB an hour, so that an hour of it still
+// leaves older files to read.
 struct Budget {
     unsigned burst = 100;
     unsigned perSecond = 5;
