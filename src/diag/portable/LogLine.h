@@ -45,8 +45,8 @@ const int kKeptFiles = 3;
 
 // While the file cannot turn over (another program holds it, or an older one, open without
 // sharing its deletion), ordinary lines that would pass kRotateAt are dropped and counted; the
-// line that says so, and the start, crash and ending lines, may use this much more. No file
-// grows past kRotateAt + kReserve.
+// line that says so, and the start, crash and ending lines, may use this much more. Only a
+// crash line written on its own, when the log's locks cannot be had, goes past that.
 const uint64_t kReserve = 16 * 1024;
 
 // Whether a line of `adding` bytes must go into a fresh file: the current one would grow past
