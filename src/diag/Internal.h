@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "diag/portable/LogGate.h"
 #include "diag/portable/LogLine.h"
 
 namespace diag {
@@ -33,9 +34,15 @@ void LogUtf8(Level level, const char* area, const std::string& message);
 // Opens the log for Start; false when it was open already or has no folder.
 bool OpenLog();
 
-// A line written at once from a crashing process: waits a bounded time for the log's locks,
-// then writes it on its own if it must. Kept lines are written first.
+// A line written at once from a crashing process: waits a bounded time for the log's locks
+// (about 2 s for this process's, 0.3 s for the one launchers share), then writes it on its
+// own if it must. Kept lines and pending counts are written first. Like every line of the area
+// "crash", it is kept in the file of the runs too.
 void LogFromCrash(const std::string& message);
+
+// How many lines an area may write (see Budget); a burst of 0 lets every line through. For
+// tests that fill the files on purpose.
+void SetLineBudget(Budget budget);
 
 }  // namespace detail
 }  // namespace diag

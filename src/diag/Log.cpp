@@ -13,6 +13,8 @@
 
 #include "diag/Internal.h"
 #include "diag/portable/Address.h"
+#include "diag/portable/LogGate.h"
+#include "diag/portable/LogTurnover.h"
 #include "diag/portable/SystemText.h"
 #include "winlib/Handles.h"
 #include "winlib/Text.h"
@@ -26,7 +28,15 @@ namespace {
 const size_t kMaxEarly = 1000;
 const size_t kMaxQueued = 10000;
 
+// How long a batch waits for another launcher to finish with the files; a crashing process
+// waits less. Either then writes what fits without turning the files over.
+const DWORD kSharedLockWaitMs = 1000;
+const DWORD kCrashSharedLockWaitMs = 300;
+
 const char kByteOrderMark[] = "\xEF\xBB\xBF";
+
+// A file of the runs that cannot be cut (another program holds it) grows to this at most.
+const uint64_t kRunsCeiling = 2 * kRunsLimit;
 
 class Lock {
   public:
@@ -51,111 +61,358 @@ bool LockWithin(CRITICAL_SECTION& section, DWORD ms) {
     return true;
 }
 
-// The files on disk: the current one, appended to, and its older copies.
+uint64_t SizeOf(HANDLE file) {
+    LARGE_INTEGER size{};
+    return ::GetFileSizeEx(file, &size) ? static_cast<uint64_t>(size.QuadPart) : 0;
+}
+
+// How many of `bytes` reached the file; `error` says why not all of them did.
+size_t AppendTo(HANDLE file, const std::string& bytes, DWORD& error) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        DWORD written = 0;
+        if (!::WriteFile(file, bytes.data() + done, static_cast<DWORD>(bytes.size() - done),
+                         &written, nullptr) ||
+            written == 0) {
+            error = ::GetLastError();
+            break;
+        }
+        done += written;
+    }
+    return done;
+}
+
+winlib::KernelHandle OpenForAppend(const std::wstring& path) {
+    return winlib::KernelHandle(
+        ::CreateFileW(path.c_str(), FILE_APPEND_DATA | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                      FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
+std::string ErrorText(DWORD code) {
+    const std::string text = SystemError(code);
+    return detail::AnsiToUtf8(text.data(), text.size());
+}
+
+// The lock that every launcher writing one log takes around each batch: one of them turns the
+// files over at a time, and each decides by the file as it is on disk then.
+class SharedLock {
+  public:
+    void Open(const std::wstring& path) {
+        std::wstring folded = path;
+        if (!folded.empty()) ::CharUpperBuffW(&folded[0], static_cast<DWORD>(folded.size()));
+        const std::string name = LockName(detail::ToUtf8(folded));
+        m_mutex.Reset(::CreateMutexW(nullptr, FALSE, winlib::ToWide(name, CP_ACP).c_str()));
+    }
+    void Close() { m_mutex.Reset(); }
+
+    class Hold {
+      public:
+        Hold(SharedLock& lock, DWORD ms) : m_lock(lock) {
+            if (!m_lock.m_mutex) {
+                m_may = true;  // no lock to be had: this process acts as the only writer
+                return;
+            }
+            const DWORD result = ::WaitForSingleObject(m_lock.m_mutex, ms);
+            // A launcher that ended holding it left nothing but the files, which are read anew.
+            m_owned = result == WAIT_OBJECT_0 || result == WAIT_ABANDONED;
+            m_may = m_owned;
+        }
+        ~Hold() {
+            if (m_owned) ::ReleaseMutex(m_lock.m_mutex);
+        }
+        Hold(const Hold&) = delete;
+        Hold& operator=(const Hold&) = delete;
+        // Whether the files may be turned over or rewritten.
+        bool MayChange() const { return m_may; }
+
+      private:
+        SharedLock& m_lock;
+        bool m_owned = false;
+        bool m_may = false;
+    };
+
+  private:
+    winlib::KernelHandle m_mutex;
+};
+
+// The files on disk: the current one, appended to, its older copies and the file of the runs.
+// Each batch opens the current file by its path, under the shared lock, so that its size is the
+// one on disk, whoever turned it over last.
 class LogFiles {
   public:
-    void Place(const std::wstring& logsFolder, const std::wstring& stem) {
+    void Place(const std::wstring& logsFolder, const std::wstring& stem, unsigned long processId) {
         Close();
         m_folder = logsFolder;
         m_stem = stem;
+        m_processId = processId;
         m_dead = false;
+        m_folderMade = false;
+        m_unwritten = 0;
+        m_why.clear();
+        m_lock.Open(PathOf(0));
     }
-    void Close() { m_file.Reset(); }
+    void Close() { m_lock.Close(); }
     bool Dead() const { return m_dead; }
 
-    void Write(const std::vector<std::string>& lines) {
-        if (!EnsureOpen()) return;
-        LARGE_INTEGER size{};
-        if (::GetFileSizeEx(m_file, &size)) m_size = static_cast<uint64_t>(size.QuadPart);
-        std::string buffer;
-        bool rotationFailed = false;
-        for (const std::string& line : lines) {
-            if (!rotationFailed && ShouldRotate(m_size + buffer.size(), line.size())) {
-                Append(buffer);
-                buffer.clear();
-                rotationFailed = !Rotate();
-                if (!m_file) return;
-            }
-            buffer += line;
+    // `final`: the process may end before another batch, so a count of lines not written goes
+    // into the reserve now rather than waiting for room.
+    void Write(const std::vector<GateLine>& lines, DWORD lockWaitMs, bool final) {
+        if (lines.empty() && m_unwritten == 0) return;
+        if (!EnsureFolder()) return;
+        const SharedLock::Hold hold(m_lock, lockWaitMs);
+        m_mayTurn = hold.MayChange();
+        m_turnFailed = false;
+        Open();
+        ReportUnwritten(kRotateAt);
+        std::string runs;
+        for (const GateLine& line : lines) {
+            const std::string text = Format(line);
+            if (line.run) runs += text;
+            Add(text, line.exempt);
         }
-        Append(buffer);
+        if (final) ReportUnwritten(kRotateAt + kReserve);
+        Send();
+        m_file.Reset();
+        if (!runs.empty()) AppendRuns(runs, hold.MayChange());
+    }
+
+    std::string Format(const GateLine& line) const {
+        return FormatLine(line.time, m_processId, line.level, line.area, line.message);
     }
 
     // One line on its own handle, when the log's own state cannot be trusted.
     static void AppendAlone(const std::wstring& path, const std::string& line) {
-        winlib::KernelHandle file(
-            ::CreateFileW(path.c_str(), FILE_APPEND_DATA | SYNCHRONIZE,
-                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                          OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+        winlib::KernelHandle file = OpenForAppend(path);
         if (!file) return;
-        DWORD written = 0;
-        ::WriteFile(file, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+        DWORD error = 0;
+        AppendTo(file, line, error);
     }
 
     std::wstring PathOf(int n) const {
         return m_folder + L"\\" + m_stem + winlib::ToWide(FileSuffix(n), CP_ACP);
     }
+    std::wstring RunsPath() const {
+        return m_folder + L"\\" + m_stem + winlib::ToWide(kRunsSuffix, CP_ACP);
+    }
 
   private:
-    bool EnsureOpen() {
-        if (m_file) return true;
-        if (m_dead) return false;
-        m_dead = m_folder.empty() || !detail::MakeDataSubfolder(m_folder) || !OpenCurrent();
-        return !m_dead;
-    }
-
-    bool OpenCurrent() {
-        m_file.Reset(::CreateFileW(PathOf(0).c_str(),
-                                   FILE_APPEND_DATA | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
-                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                   OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-        if (!m_file) return false;
-        LARGE_INTEGER size{};
-        m_size = ::GetFileSizeEx(m_file, &size) ? static_cast<uint64_t>(size.QuadPart) : 0;
-        // Older editors take a file without this mark for ANSI text.
-        if (m_size == 0) Append(kByteOrderMark);
-        return true;
-    }
-
-    // .2 becomes .3, .1 becomes .2, the current file .1, and a new current file is opened.
-    // False when the current file could not be moved (it then grows on).
-    bool Rotate() {
-        m_file.Reset();
-        ::DeleteFileW(PathOf(kKeptFiles).c_str());
-        for (int n = kKeptFiles - 1; n >= 1; --n)
-            ::MoveFileExW(PathOf(n).c_str(), PathOf(n + 1).c_str(), MOVEFILE_REPLACE_EXISTING);
-        const bool moved =
-            ::MoveFileExW(PathOf(0).c_str(), PathOf(1).c_str(), MOVEFILE_REPLACE_EXISTING) != FALSE;
-        if (!OpenCurrent()) m_dead = true;
-        return moved;
-    }
-
-    void Append(const std::string& bytes) {
-        size_t done = 0;
-        while (done < bytes.size()) {
-            DWORD written = 0;
-            if (!::WriteFile(m_file, bytes.data() + done, static_cast<DWORD>(bytes.size() - done),
-                             &written, nullptr) ||
-                written == 0)
-                return;  // a full disk loses these lines, nothing more
-            done += written;
-            m_size += written;
+    // The files as a turn-over sees them.
+    class Disk final : public TurnoverFiles {
+      public:
+        explicit Disk(const LogFiles& files) : m_files(files) {}
+        bool Exists(int n) override {
+            if (::GetFileAttributesW(Path(n).c_str()) != INVALID_FILE_ATTRIBUTES) return true;
+            const DWORD error = ::GetLastError();
+            return error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND;
         }
+        // Opening it for deletion fails while another program holds it without sharing that.
+        bool Movable(int n) override {
+            winlib::KernelHandle file(::CreateFileW(
+                Path(n).c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+            return file || Failed();
+        }
+        bool Remove(int n) override { return ::DeleteFileW(Path(n).c_str()) || Failed(); }
+        bool Move(int from, int to) override {
+            return ::MoveFileExW(Path(from).c_str(), Path(to).c_str(), 0) || Failed();
+        }
+        DWORD Error() const { return m_error; }
+
+      private:
+        std::wstring Path(int n) const { return m_files.PathOf(n); }
+        bool Failed() {
+            m_error = ::GetLastError();
+            return false;
+        }
+        const LogFiles& m_files;
+        DWORD m_error = 0;
+    };
+
+    bool EnsureFolder() {
+        if (m_dead) return false;
+        if (m_folderMade) return true;
+        m_folderMade = !m_folder.empty() && detail::MakeDataSubfolder(m_folder);
+        m_dead = !m_folderMade;
+        return m_folderMade;
+    }
+
+    std::string NameOf(int n) const { return detail::ToUtf8(m_stem) + FileSuffix(n); }
+
+    void Open() {
+        m_file = OpenForAppend(PathOf(0));
+        m_size = 0;
+        if (!m_file) {
+            const DWORD error = ::GetLastError();
+            m_cause = NameOf(0) + " could not be opened: " + ErrorText(error);
+            return;
+        }
+        m_size = SizeOf(m_file);
+        // Older editors take a file without this mark for ANSI text.
+        if (m_size == 0) m_buffer += kByteOrderMark;
+    }
+
+    void Add(const std::string& text, bool exempt) {
+        if (m_file && ShouldRotate(m_size + m_buffer.size(), text.size())) TurnFilesOver();
+        const uint64_t limit = exempt ? kRotateAt + kReserve : kRotateAt;
+        if (m_file && !ShouldRotate(m_size + m_buffer.size(), text.size(), limit))
+            m_buffer += text;
+        else
+            Unwritten(1);
+    }
+
+    // A turn-over that failed is not tried again in this batch: a file that another program
+    // holds is tried again at the next.
+    void TurnFilesOver() {
+        if (m_turnFailed) return;
+        if (!m_mayTurn) {
+            m_turnFailed = true;
+            m_cause = "the file is full and another launcher kept the log's lock";
+            return;
+        }
+        Send();
+        m_file.Reset();
+        Disk disk(*this);
+        const Turnover turnover = TurnOver(disk);
+        if (!turnover.done) {
+            m_turnFailed = true;
+            m_cause = "the file could not turn over: " + NameOf(turnover.stoppedAt) + ": " +
+                      ErrorText(disk.Error());
+        }
+        Open();
+        if (turnover.done) ReportUnwritten(kRotateAt);
+    }
+
+    void Unwritten(uint64_t lines) {
+        if (lines == 0) return;
+        if (m_unwritten == 0) m_why = m_cause;
+        m_unwritten += lines;
+    }
+
+    // The count of lines not written, when the line that tells it fits under `limit`.
+    void ReportUnwritten(uint64_t limit) {
+        if (m_unwritten == 0 || !m_file) return;
+        GateLine notice;
+        notice.level = Level::Error;
+        notice.area = "log";
+        notice.message = GroupedNumber(m_unwritten) +
+                         (m_unwritten == 1 ? " line was" : " lines were") +
+                         " not written: " + m_why;
+        notice.time = detail::Now();
+        const std::string text = Format(notice);
+        if (ShouldRotate(m_size + m_buffer.size(), text.size(), limit)) return;
+        m_buffer += text;
+        m_unwritten = 0;
+        m_why.clear();
+    }
+
+    void Send() {
+        if (m_file && !m_buffer.empty()) {
+            DWORD error = 0;
+            const size_t done = AppendTo(m_file, m_buffer, error);
+            m_size += done;
+            if (done < m_buffer.size()) {
+                // A full disk loses these lines, nothing more.
+                m_cause = "writing " + NameOf(0) + " failed: " + ErrorText(error);
+                Unwritten(std::count(m_buffer.begin() + done, m_buffer.end(), '\n'));
+            }
+        }
+        m_buffer.clear();
+    }
+
+    void AppendRuns(const std::string& runs, bool mayCut) {
+        const std::wstring path = RunsPath();
+        winlib::KernelHandle file = OpenForAppend(path);
+        if (!file) return;
+        const uint64_t size = SizeOf(file);
+        DWORD error = 0;
+        if (size == 0) {
+            AppendTo(file, kByteOrderMark + runs, error);
+            return;
+        }
+        if (size + runs.size() > kRunsLimit && mayCut) {
+            file.Reset();
+            if (CutRuns(path, size, runs)) return;
+            file = OpenForAppend(path);
+            if (!file) return;
+        }
+        if (size + runs.size() <= kRunsCeiling) AppendTo(file, runs, error);
+    }
+
+    // Rewrites the file of the runs with its newest lines and `runs`, as a whole: a file
+    // written half does not take the place of the old one. Only its end is read, whatever
+    // size it has grown to.
+    static bool CutRuns(const std::wstring& path, uint64_t size, const std::string& runs) {
+        std::string content;
+        {
+            winlib::KernelHandle file(::CreateFileW(
+                path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+            if (!file) return false;
+            LARGE_INTEGER from{};
+            from.QuadPart = static_cast<LONGLONG>(size > kRunsKept ? size - kRunsKept : 0);
+            if (!::SetFilePointerEx(file, from, nullptr, FILE_BEGIN)) return false;
+            char chunk[16384];
+            DWORD read = 0;
+            while (content.size() < kRunsCeiling &&
+                   ::ReadFile(file, chunk, sizeof(chunk), &read, nullptr) && read > 0)
+                content.append(chunk, read);
+            if (from.QuadPart > 0) {
+                // The first line read is most likely a part of one.
+                const size_t end = content.find('\n');
+                content.erase(0, end == std::string::npos ? content.size() : end + 1);
+                content.insert(0, kByteOrderMark);
+            }
+        }
+        const std::wstring fresh = path + L".new";
+        {
+            winlib::KernelHandle file(::CreateFileW(fresh.c_str(), GENERIC_WRITE, 0, nullptr,
+                                                    CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+            if (!file) return false;
+            const std::string kept = NewestLines(content, kRunsKept) + runs;
+            DWORD error = 0;
+            if (AppendTo(file, kept, error) < kept.size()) {
+                file.Reset();
+                ::DeleteFileW(fresh.c_str());
+                return false;
+            }
+        }
+        if (::MoveFileExW(fresh.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
+        ::DeleteFileW(fresh.c_str());
+        return false;
     }
 
     std::wstring m_folder;
     std::wstring m_stem;
+    unsigned long m_processId = 0;
+    SharedLock m_lock;
+    bool m_dead = false;
+    bool m_folderMade = false;
+    // Lines that did not reach the file, and why; told in the file as soon as it has room.
+    uint64_t m_unwritten = 0;
+    std::string m_why;
+    // The batch being written.
     winlib::KernelHandle m_file;
     uint64_t m_size = 0;
-    bool m_dead = false;
+    std::string m_buffer;
+    std::string m_cause;  // why a line would not be written now
+    bool m_mayTurn = false;
+    bool m_turnFailed = false;
 };
 
-struct Kept {
-    Level level;
-    std::string line;
-};
+GateLine MakeLine(Level level, const char* area, const std::string& message) {
+    GateLine line;
+    line.level = level;
+    line.area = area ? area : "";
+    line.message = message;
+    line.time = detail::Now();
+    line.tick = ::GetTickCount64();
+    line.run = IsRunArea(line.area);
+    line.exempt = line.run;
+    return line;
+}
 
-// Callers format a line and queue it, holding a lock for moments only; a request to the
+// Callers make a line and queue it, holding a lock for moments only; a request to the
 // system's thread pool takes the queue and writes it. Flush writes on the calling thread. The
 // file lock is taken before the queue lock, so lines keep their order whoever writes them.
 class Log {
@@ -172,11 +429,13 @@ class Log {
         if (m_open) return false;
         const std::wstring folder = detail::DataFolder();
         if (folder.empty()) return false;
-        m_files.Place(folder + L"\\logs", detail::ProgramStem());
+        m_files.Place(folder + L"\\logs", detail::ProgramStem(), ::GetCurrentProcessId());
         m_path = m_files.PathOf(0);
+        m_runsPath = m_files.RunsPath();
         m_threshold = -1;
         m_dead = false;
         m_endingReported = false;
+        m_gate.Reset();
         m_open = true;
         if (!m_exitHookSet) {
             m_exitHookSet = true;
@@ -191,21 +450,23 @@ class Log {
         return threshold < 0 || Passes(level, static_cast<Level>(threshold));
     }
 
-    void Emit(Level level, const char* area, const std::string& message) {
+    // `ending`: the line that says how the process ends, kept like the start lines.
+    void Emit(Level level, const char* area, const std::string& message, bool ending = false) {
         if (!Wants(level)) return;
-        std::string line = FormatLine(detail::Now(), level, area ? area : "", message);
+        GateLine line = MakeLine(level, area, message);
+        if (ending) line.run = line.exempt = true;
         {
             Lock queue(m_queueLock);
             if (!m_open) return;
             if (m_threshold < 0) {
                 if (m_early.size() < kMaxEarly)
-                    m_early.push_back({level, std::move(line)});
+                    m_early.push_back(std::move(line));
                 else
                     ++m_earlyDropped;
                 return;
             }
             if (!Passes(level, static_cast<Level>(static_cast<int>(m_threshold)))) return;
-            Queue(std::move(line));
+            Admit(line);
         }
         Wake();
     }
@@ -220,13 +481,22 @@ class Log {
         if (any) Wake();
     }
 
+    void SetBudget(Budget budget) {
+        Lock queue(m_queueLock);
+        m_gate.SetBudget(budget);
+    }
+
+    // Every pending count is written too: the process may end before another line comes.
     void Flush() {
         if (!m_open) return;
         {
             Lock queue(m_queueLock);
             if (m_threshold < 0) TakeLevel(Level::Info);
+            SettleGate();
         }
-        Drain();
+        Lock files(m_fileLock);
+        m_drainScheduled = false;
+        WriteQueued(kSharedLockWaitMs, true);
     }
 
     void ReportEnding() { m_endingReported = true; }
@@ -240,8 +510,10 @@ class Log {
         m_threshold = -1;
         m_early.clear();
         m_queue.clear();
+        m_gate.Reset();
         m_earlyDropped = m_queueDropped = 0;
         m_path.clear();
+        m_runsPath.clear();
     }
 
     std::wstring Path() {
@@ -251,21 +523,20 @@ class Log {
 
     void FromCrash(const std::string& message) {
         if (!m_open) return;
-        const std::string line = FormatLine(detail::Now(), Level::Error, "crash", message);
+        const GateLine line = MakeLine(Level::Error, "crash", message);
         if (!LockWithin(m_fileLock, 2000)) {
             // A thread stopped while writing the file: write the line on a handle of its own.
-            if (m_threshold != static_cast<int>(Level::Off)) LogFiles::AppendAlone(m_path, line);
+            if (m_threshold != static_cast<int>(Level::Off)) WriteAlone(line);
             return;
         }
         if (LockWithin(m_queueLock, 1000)) {
             if (m_threshold < 0) TakeLevel(Level::Info);
             if (Passes(Level::Error, static_cast<Level>(static_cast<int>(m_threshold))))
-                Queue(line);
+                Admit(line);
             ::LeaveCriticalSection(&m_queueLock);
-            WriteQueued();
+            WriteQueued(kCrashSharedLockWaitMs, true);
         } else if (m_threshold != static_cast<int>(Level::Off)) {
-            m_files.Close();
-            LogFiles::AppendAlone(m_path, line);
+            WriteAlone(line);
         }
         ::LeaveCriticalSection(&m_fileLock);
     }
@@ -276,8 +547,22 @@ class Log {
         ::InitializeCriticalSection(&m_fileLock);
     }
 
+    // Under the queue lock: through the gate into the queue.
+    void Admit(const GateLine& line) {
+        m_gate.Offer(line, m_passed);
+        for (GateLine& passed : m_passed) Queue(std::move(passed));
+        m_passed.clear();
+    }
+
     // Under the queue lock.
-    void Queue(std::string line) {
+    void SettleGate() {
+        m_gate.Settle(detail::Now(), ::GetTickCount64(), m_passed);
+        for (GateLine& passed : m_passed) Queue(std::move(passed));
+        m_passed.clear();
+    }
+
+    // Under the queue lock.
+    void Queue(GateLine line) {
         if (m_queue.size() < kMaxQueued)
             m_queue.push_back(std::move(line));
         else
@@ -289,15 +574,17 @@ class Log {
         const bool first = m_threshold < 0;
         m_threshold = static_cast<int>(threshold);
         if (!first) return;
-        for (Kept& kept : m_early) {
-            if (Passes(kept.level, threshold)) Queue(std::move(kept.line));
+        for (const GateLine& kept : m_early) {
+            if (Passes(kept.level, threshold)) Admit(kept);
         }
         m_early.clear();
         if (m_earlyDropped > 0 && Passes(Level::Error, threshold)) {
-            Queue(FormatLine(detail::Now(), Level::Error, "log",
-                             std::to_string(m_earlyDropped) +
-                                 " lines of the start were not kept: too many before the level "
-                                 "was known"));
+            GateLine notice = MakeLine(Level::Error, "log",
+                                       GroupedNumber(m_earlyDropped) +
+                                           " lines of the start were not kept: too many before "
+                                           "the level was known");
+            notice.exempt = true;
+            Admit(notice);
         }
         m_earlyDropped = 0;
     }
@@ -321,12 +608,12 @@ class Log {
         Lock files(m_fileLock);
         // Lines queued from here on are in this batch or wake another request.
         m_drainScheduled = false;
-        WriteQueued();
+        WriteQueued(kSharedLockWaitMs, false);
     }
 
     // Under the file lock.
-    void WriteQueued() {
-        std::vector<std::string> batch;
+    void WriteQueued(DWORD lockWaitMs, bool final) {
+        std::vector<GateLine> batch;
         size_t dropped = 0;
         {
             Lock queue(m_queueLock);
@@ -334,13 +621,23 @@ class Log {
             dropped = std::exchange(m_queueDropped, 0);
         }
         if (dropped > 0) {
-            batch.push_back(FormatLine(
-                detail::Now(), Level::Error, "log",
-                std::to_string(dropped) + " lines were dropped: the disk did not keep up"));
+            GateLine notice =
+                MakeLine(Level::Error, "log",
+                         GroupedNumber(dropped) + " lines were dropped: the disk did not keep up");
+            notice.exempt = true;
+            batch.push_back(std::move(notice));
         }
-        if (batch.empty()) return;
-        m_files.Write(batch);
+        if (batch.empty() && !final) return;
+        m_files.Write(batch, lockWaitMs, final);
         if (m_files.Dead()) m_dead = true;
+    }
+
+    // Under the file lock, or where it cannot be had: the line goes to both files on handles
+    // of its own.
+    void WriteAlone(const GateLine& line) {
+        const std::string text = m_files.Format(line);
+        LogFiles::AppendAlone(m_path, text);
+        LogFiles::AppendAlone(m_runsPath, text);
     }
 
     static void AtExit() {
@@ -348,7 +645,7 @@ class Log {
         if (!log.m_open) return;
         if (!log.m_endingReported)
             log.Emit(Level::Info, "app",
-                     "the process ends through exit(); its status is not known here");
+                     "the process ends through exit(); its status is not known here", true);
         log.Flush();
     }
 
@@ -360,11 +657,14 @@ class Log {
     std::atomic<bool> m_endingReported{false};
     std::atomic<bool> m_drainScheduled{false};
     bool m_exitHookSet = false;
-    std::vector<Kept> m_early;  // before the level is known
+    std::vector<GateLine> m_early;  // before the level is known
     size_t m_earlyDropped = 0;
-    std::vector<std::string> m_queue;  // to be written
+    LineGate m_gate;
+    std::vector<GateLine> m_passed;  // what the gate lets through, on its way to the queue
+    std::vector<GateLine> m_queue;   // to be written
     size_t m_queueDropped = 0;
     std::wstring m_path;
+    std::wstring m_runsPath;
     LogFiles m_files;  // under the file lock
 };
 
@@ -465,7 +765,11 @@ void SetLevel(const std::string& value) {
 }
 
 void ProcessEnding(int status, const char* reason) {
-    Info("app", "the launcher ends: %s; exit status %d", reason ? reason : "", status);
+    char text[kMaxMessage + 64];
+    const int length = std::snprintf(text, sizeof(text), "the launcher ends: %s; exit status %d",
+                                     reason ? reason : "", status);
+    const size_t used = std::min(static_cast<size_t>(std::max(length, 0)), sizeof(text) - 1);
+    Log::Instance().Emit(Level::Info, "app", detail::AnsiToUtf8(text, used), true);
     Log::Instance().ReportEnding();
     Log::Instance().Flush();
 }
@@ -562,6 +866,10 @@ bool OpenLog() {
 
 void LogFromCrash(const std::string& message) {
     Log::Instance().FromCrash(message);
+}
+
+void SetLineBudget(Budget budget) {
+    Log::Instance().SetBudget(budget);
 }
 
 }  // namespace detail

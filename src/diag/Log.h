@@ -1,7 +1,10 @@
 #pragma once
 // The launcher's log, for operators and support desks: one line per event in
-// %LOCALAPPDATA%\<program>\logs\<program>.log, UTF-8, turned over at 1 MiB with three older
-// files kept. Any file may call it after this one include:
+// %LOCALAPPDATA%\<program>\logs\<program>.log, UTF-8, each line with the writing process's id,
+// turned over at 1 MiB with three older files kept; launchers running at once share the
+// files. A line repeated at once is counted, not written, and each area writes only so many
+// lines a second; the start, crash and ending lines are kept in <program>-runs.log as well,
+// whatever else fills the log. Any file may call it after this one include:
 //
 //     diag::Info("browser", "navigate %s", diag::Address(url).c_str());
 //

@@ -53,39 +53,41 @@ diag::LocalTime SomeTime() {
     return t;
 }
 
-TEST(DiagLine, TimeLevelAreaMessageOnOneLine) {
-    EXPECT_EQ("2024-05-01 09:04:07.008 INFO  [config] config.xml read: 115 keys\r\n",
-              diag::FormatLine(SomeTime(), Level::Info, "config", "config.xml read: 115 keys"));
-    EXPECT_EQ("2024-05-01 09:04:07.008 ERROR [crash] x\r\n",
-              diag::FormatLine(SomeTime(), Level::Error, "crash", "x"));
-    EXPECT_EQ("2024-05-01 09:04:07.008 DEBUG [] \r\n",
-              diag::FormatLine(SomeTime(), Level::Debug, "", ""));
+const unsigned long kPid = 4242;
+
+TEST(DiagLine, TimeProcessLevelAreaMessageOnOneLine) {
+    EXPECT_EQ(
+        "2024-05-01 09:04:07.008 [4242] INFO  [config] config.xml read: 115 keys\r\n",
+        diag::FormatLine(SomeTime(), kPid, Level::Info, "config", "config.xml read: 115 keys"));
+    EXPECT_EQ("2024-05-01 09:04:07.008 [4294967295] ERROR [crash] x\r\n",
+              diag::FormatLine(SomeTime(), 4294967295ul, Level::Error, "crash", "x"));
+    EXPECT_EQ("2024-05-01 09:04:07.008 [0] DEBUG [] \r\n",
+              diag::FormatLine(SomeTime(), 0, Level::Debug, "", ""));
 }
 
 TEST(DiagLine, ControlCharactersCannotStartAnotherLine) {
     const std::string line =
-        diag::FormatLine(SomeTime(), Level::Info, "a b\n",
-                         "one\r\n2024-01-01 00:00:00.000 ERROR [x] forged\tend\x7F");
+        diag::FormatLine(SomeTime(), kPid, Level::Info, "a b\n",
+                         "one\r\n2024-01-01 00:00:00.000 [1] ERROR [x] forged\tend\x7F");
     EXPECT_EQ(
-        "2024-05-01 09:04:07.008 INFO  [a_b_] one  2024-01-01 00:00:00.000 ERROR [x] forged "
-        "end \r\n",
+        "2024-05-01 09:04:07.008 [4242] INFO  [a_b_] one  2024-01-01 00:00:00.000 [1] ERROR [x] "
+        "forged end \r\n",
         line);
     EXPECT_EQ(line.find('\n'), line.size() - 1);
 }
 
 TEST(DiagLine, UTF8PassesUnchanged) {
     const std::string chinese = "\xE6\x8F\x90\xE7\xA4\xBA";  // "提示"
-    EXPECT_NE(
-        std::string::npos,
-        diag::FormatLine(SomeTime(), Level::Info, "app", chinese).find("] " + chinese + "\r\n"));
+    EXPECT_NE(std::string::npos, diag::FormatLine(SomeTime(), kPid, Level::Info, "app", chinese)
+                                     .find("] " + chinese + "\r\n"));
 }
 
 TEST(DiagLine, ALongMessageIsCutWholeCharactersFirst) {
     // 3-byte characters across the limit: the cut never leaves a partial one.
     std::string message;
     while (message.size() < diag::kMaxMessage + 100) message += "\xE4\xB8\xAD";
-    const std::string line = diag::FormatLine(SomeTime(), Level::Info, "x", message);
-    const size_t start = line.find("] ") + 2;
+    const std::string line = diag::FormatLine(SomeTime(), kPid, Level::Info, "x", message);
+    const size_t start = line.find("[x] ") + 4;
     const std::string body = line.substr(start, line.size() - start - 2);
     ASSERT_GE(body.size(), 3u);
     EXPECT_EQ("...", body.substr(body.size() - 3));
@@ -95,7 +97,7 @@ TEST(DiagLine, ALongMessageIsCutWholeCharactersFirst) {
     EXPECT_EQ(0u, kept.size() % 3) << "a character was split";
 
     const std::string exact(diag::kMaxMessage, 'a');
-    const std::string whole = diag::FormatLine(SomeTime(), Level::Info, "x", exact);
+    const std::string whole = diag::FormatLine(SomeTime(), kPid, Level::Info, "x", exact);
     EXPECT_EQ(std::string::npos, whole.find("...")) << "a message at the limit is not cut";
 }
 

@@ -13,7 +13,9 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -27,7 +29,9 @@
 #include "app/MainApp.h"
 #include "app/portable/ConfigFile.h"
 #include "browser/SimpleBrowser.h"
+#include "diag/Internal.h"
 #include "diag/Log.h"
+#include "diag/portable/LogTurnover.h"
 #include "login/MainDlg.h"
 #include "winlib/Wnd.h"
 
@@ -105,20 +109,42 @@ void ExpectStory(const std::string& log, const std::vector<std::string>& story) 
     }
 }
 
-// "2024-05-01 12:34:56.789 INFO  [area] message"
-bool WellFormed(const std::string& line) {
-    if (line.size() < 32) return false;
-    const char* pattern = "dddd-dd-dd dd:dd:dd.ddd ";
-    for (size_t i = 0; pattern[i]; ++i) {
-        if (pattern[i] == 'd' ? !isdigit(static_cast<unsigned char>(line[i]))
-                              : line[i] != pattern[i])
-            return false;
+// "2024-05-01 12:34:56.789 [4242] INFO  [area] message", taken apart.
+struct LineParts {
+    bool ok = false;
+    unsigned long processId = 0;
+    std::string level, area, message;
+};
+
+LineParts PartsOf(const std::string& line) {
+    LineParts parts;
+    const char* pattern = "dddd-dd-dd dd:dd:dd.ddd [";
+    size_t at = 0;
+    for (; pattern[at]; ++at) {
+        if (at >= line.size()) return parts;
+        if (pattern[at] == 'd' ? !isdigit(static_cast<unsigned char>(line[at]))
+                               : line[at] != pattern[at])
+            return parts;
     }
-    const std::string level = line.substr(24, 6);
-    if (level != "ERROR " && level != "INFO  " && level != "DEBUG ") return false;
-    const size_t close = line.find("] ", 31);
-    return line[30] == '[' && close != std::string::npos &&
-           line.find_first_of("\r\n") == std::string::npos;
+    const size_t pidEnd = line.find("] ", at);
+    if (pidEnd == std::string::npos || pidEnd == at ||
+        line.find_first_not_of("0123456789", at) != pidEnd)
+        return parts;
+    parts.processId = std::stoul(line.substr(at, pidEnd - at));
+    at = pidEnd + 2;
+    parts.level = line.substr(at, 6);
+    if (parts.level != "ERROR " && parts.level != "INFO  " && parts.level != "DEBUG ") return parts;
+    at += 6;
+    const size_t areaEnd = line.find("] ", at);
+    if (line.compare(at, 1, "[") != 0 || areaEnd == std::string::npos) return parts;
+    parts.area = line.substr(at + 1, areaEnd - at - 1);
+    parts.message = line.substr(areaEnd + 2);
+    parts.ok = line.find_first_of("\r\n") == std::string::npos;
+    return parts;
+}
+
+bool WellFormed(const std::string& line) {
+    return PartsOf(line).ok;
 }
 
 // An environment variable set for this process and the programs it starts, restored after.
@@ -152,12 +178,16 @@ class LogTest : public ::testing::Test {
     }
     void TearDown() override {
         diag::Close();
+        diag::detail::SetLineBudget(diag::Budget());
         m_env.reset();
         m_data.reset();
     }
     std::wstring LogFile(const wchar_t* suffix = L".log") const {
         return m_appData + L"\\test_log\\logs\\test_log" + suffix;
     }
+    std::wstring RunsFile() const { return LogFile(L"-runs.log"); }
+    // For tests that fill the files on purpose, faster than any area may.
+    static void LiftBudget() { diag::detail::SetLineBudget(diag::Budget{0, 0}); }
     std::vector<std::string> Written() const { return LinesOf(ReadAll(LogFile())); }
 
     std::unique_ptr<testfs::WorkingFolder> m_data;
@@ -176,7 +206,10 @@ TEST_F(LogTest, LiesUnderLocalAppDataNamedAfterTheProgram) {
     ASSERT_TRUE(Exists(LogFile()));
     const std::vector<std::string> lines = Written();
     ASSERT_FALSE(lines.empty());
-    for (const std::string& line : lines) EXPECT_TRUE(WellFormed(line)) << line;
+    for (const std::string& line : lines) {
+        EXPECT_TRUE(WellFormed(line)) << line;
+        EXPECT_EQ(::GetCurrentProcessId(), PartsOf(line).processId) << line;
+    }
     EXPECT_TRUE(Contains(lines.front(), "INFO  [start] launcher ")) << lines.front();
     EXPECT_TRUE(Contains(lines.back(), "INFO  [test] hello")) << lines.back();
 }
@@ -284,6 +317,7 @@ TEST_F(LogTest, LinesAreWrittenWithoutBeingAsked) {
 TEST_F(LogTest, TurnsOverAtOneMebibyteKeepingThreeOlderFiles) {
     diag::Start();
     diag::SetLevel("");
+    LiftBudget();
     const std::string padding(1000, 'x');
     const int count = 4800;  // about 4.8 MB: more than four files' worth
     for (int i = 0; i < count; ++i) diag::Info("fill", "line %06d %s", i, padding.c_str());
@@ -305,7 +339,7 @@ TEST_F(LogTest, TurnsOverAtOneMebibyteKeepingThreeOlderFiles) {
         for (const std::string& line : LinesOf(content)) {
             ASSERT_TRUE(WellFormed(line)) << line.substr(0, 80);
             int n = -1;
-            if (std::sscanf(line.c_str() + line.find("] ") + 2, "line %d", &n) != 1) continue;
+            if (std::sscanf(PartsOf(line).message.c_str(), "line %d", &n) != 1) continue;
             if (expected >= 0) {
                 ASSERT_EQ(expected, n);
             }
@@ -313,6 +347,363 @@ TEST_F(LogTest, TurnsOverAtOneMebibyteKeepingThreeOlderFiles) {
         }
     }
     EXPECT_EQ(count, expected);
+}
+
+// ---- Files another program holds, two launchers at once, floods and the file of the runs.
+
+// Another program's handle on a log file: reading and writing shared, deletion not, as many
+// viewers open a log.
+class HeldOpen {
+  public:
+    explicit HeldOpen(const std::wstring& path)
+        : m_file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)) {}
+    ~HeldOpen() { Release(); }
+    HeldOpen(const HeldOpen&) = delete;
+    HeldOpen& operator=(const HeldOpen&) = delete;
+    bool Holds() const { return m_file != INVALID_HANDLE_VALUE; }
+    void Release() {
+        if (Holds()) ::CloseHandle(m_file);
+        m_file = INVALID_HANDLE_VALUE;
+    }
+
+  private:
+    HANDLE m_file;
+};
+
+const std::string kPadding(1000, 'x');
+
+// Lines of about 1 KB, numbered.
+void Fill(int from, int to) {
+    for (int i = from; i < to; ++i) diag::Info("fill", "line %06d %s", i, kPadding.c_str());
+}
+
+// The numbers of a file's "line N" lines, in their order.
+std::vector<int> NumbersIn(const std::string& content) {
+    std::vector<int> numbers;
+    for (const std::string& line : LinesOf(content)) {
+        int n = -1;
+        if (std::sscanf(PartsOf(line).message.c_str(), "line %d", &n) == 1) numbers.push_back(n);
+    }
+    return numbers;
+}
+
+// The number that starts a message: "1,234 lines ..." is 1234.
+uint64_t LeadingNumber(const std::string& message) {
+    std::string digits;
+    for (char c : message) {
+        if (c == ',') continue;
+        if (!isdigit(static_cast<unsigned char>(c))) break;
+        digits += c;
+    }
+    return digits.empty() ? 0 : std::stoull(digits);
+}
+
+// What the lines of `area` whose message contains `says` count, added up.
+uint64_t Counted(const std::string& content, const std::string& area, const std::string& says) {
+    uint64_t total = 0;
+    for (const std::string& line : LinesOf(content)) {
+        const LineParts parts = PartsOf(line);
+        if (parts.area != area) continue;
+        const size_t at = parts.message.find(says);
+        if (at != std::string::npos)
+            total += LeadingNumber(at == 0 ? parts.message.substr(says.size()) : parts.message);
+    }
+    return total;
+}
+
+void WriteBytes(const std::wstring& path, const std::string& bytes) {
+    std::ofstream(Utf8(path).c_str(), std::ios::binary) << bytes;
+}
+
+std::string OlderFile(int n) {
+    return std::string(kBom) + "2024-05-01 09:00:00.000 [1] INFO  [t] older file " +
+           std::to_string(n) + "\r\n";
+}
+
+// A viewer holds the current file, or an older one, the way the review found them: the
+// older files stay as they are, the current one stays within its reserve and counts the lines
+// it could not take, and the files turn over once the viewer lets go.
+TEST_F(LogTest, AFileHeldWithoutSharingDeletionStopsTheTurnOverAndNoFileIsLost) {
+    const std::wstring logs = m_appData + L"\\test_log\\logs";
+    for (const wchar_t* held : {L".log", L".1.log", L".2.log"}) {
+        SCOPED_TRACE(Utf8(held));
+        ::CreateDirectoryW((m_appData + L"\\test_log").c_str(), nullptr);
+        ::CreateDirectoryW(logs.c_str(), nullptr);
+        for (const wchar_t* suffix : {L".log", L".1.log", L".2.log", L".3.log", L"-runs.log"})
+            ::DeleteFileW(LogFile(suffix).c_str());
+        const wchar_t* older[] = {L"", L".1.log", L".2.log", L".3.log"};
+        for (int n = 1; n <= 3; ++n) WriteBytes(LogFile(older[n]), OlderFile(n));
+        diag::Start();
+        diag::SetLevel("");
+        LiftBudget();
+        Fill(0, 900);
+        diag::Flush();
+        ASSERT_LT(SizeOf(LogFile()), diag::kRotateAt);
+
+        HeldOpen viewer(LogFile(held));
+        ASSERT_TRUE(viewer.Holds());
+        Fill(900, 1500);
+        diag::Flush();
+        for (int n = 1; n <= 3; ++n) EXPECT_EQ(OlderFile(n), ReadAll(LogFile(older[n]))) << n;
+        const std::string full = ReadAll(LogFile());
+        EXPECT_LE(full.size(), diag::kRotateAt + diag::kReserve);
+        EXPECT_GT(full.size(), diag::kRotateAt - 1100);
+        const std::vector<int> numbers = NumbersIn(full);
+        for (size_t i = 0; i < numbers.size(); ++i) ASSERT_EQ(static_cast<int>(i), numbers[i]);
+        EXPECT_EQ(1500 - numbers.size(), Counted(full, "log", " lines were not written"))
+            << "each line not written is counted";
+        EXPECT_TRUE(Contains(full, "ERROR [log] ")) << full.substr(full.size() - 400);
+        EXPECT_TRUE(Contains(
+            full, "not written: the file could not turn over: test_log" + Utf8(held) + ": 32 ("))
+            << full.substr(full.size() - 400);
+
+        viewer.Release();
+        Fill(1500, 1600);
+        diag::Close();
+        const std::string turned = ReadAll(LogFile(L".1.log"));
+        EXPECT_TRUE(full == turned)
+            << "the full file turned over whole: " << full.size() << " " << turned.size() << "\n"
+            << turned.substr(turned.size() - std::min<size_t>(turned.size(), 600));
+        EXPECT_EQ(OlderFile(1), ReadAll(LogFile(L".2.log")));
+        EXPECT_EQ(OlderFile(2), ReadAll(LogFile(L".3.log")));
+        EXPECT_FALSE(Exists(LogFile(L".4.log")));
+        const std::vector<int> fresh = NumbersIn(ReadAll(LogFile()));
+        ASSERT_EQ(100u, fresh.size());
+        EXPECT_EQ(1500, fresh.front());
+        EXPECT_EQ(1599, fresh.back());
+    }
+}
+
+// More than a file's worth in one batch: the lines kept until the level is known, after a
+// current file that is nearly full. The files turn over as often as the batch needs.
+TEST_F(LogTest, ABatchOfMoreThanAFileTurnsOverAsOftenAsItNeeds) {
+    ::CreateDirectoryW((m_appData + L"\\test_log").c_str(), nullptr);
+    ::CreateDirectoryW((m_appData + L"\\test_log\\logs").c_str(), nullptr);
+    std::string nearlyFull = kBom;
+    while (nearlyFull.size() < diag::kRotateAt - 8000)
+        nearlyFull += "2024-05-01 09:00:00.000 [1] INFO  [t] " + kPadding + "\r\n";
+    WriteBytes(LogFile(), nearlyFull);
+    diag::Start();
+    LiftBudget();
+    const std::string longer(1900, 'y');
+    const int count = 990;  // with the start lines, as many as are kept before the level
+    for (int i = 0; i < count; ++i) diag::Info("fill", "line %06d %s", i, longer.c_str());
+    diag::SetLevel("");
+    diag::Flush();
+    std::vector<int> numbers;
+    for (const wchar_t* suffix : {L".3.log", L".2.log", L".1.log", L".log"}) {
+        const std::string content = ReadAll(LogFile(suffix));
+        EXPECT_FALSE(Contains(content, "not written")) << Utf8(suffix);
+        EXPECT_LE(content.size(), diag::kRotateAt) << Utf8(suffix);
+        for (int n : NumbersIn(content)) numbers.push_back(n);
+    }
+    ASSERT_EQ(static_cast<size_t>(count), numbers.size());
+    for (int i = 0; i < count; ++i) ASSERT_EQ(i, numbers[i]);
+    EXPECT_EQ(0, ReadAll(LogFile(L".2.log")).compare(0, nearlyFull.size(), nearlyFull))
+        << "two turn-overs in the one batch";
+}
+
+// A copy of this program that logs `count` numbered lines once the test says go, as a
+// second launcher would beside the first.
+int RunWriter(int count, const std::string& go) {
+    diag::Start();
+    diag::SetLevel("");
+    diag::detail::SetLineBudget(diag::Budget{0, 0});
+    HANDLE event = ::OpenEventA(SYNCHRONIZE, FALSE, go.c_str());
+    if (!event) return 3;
+    ::WaitForSingleObject(event, 60000);
+    ::CloseHandle(event);
+    // In small batches, as a launcher writes, so that the two take turns at the files.
+    for (int from = 0; from < count; from += 20) {
+        Fill(from, std::min(from + 20, count));
+        diag::Flush();
+    }
+    diag::ProcessEnding(0, "the writer is done");
+    return 0;
+}
+
+TEST_F(LogTest, TwoLaunchersAtOnceLoseNothingOfFourFilesWorth) {
+    // 3,600 lines of about 1,060 bytes: nearly all that the four files hold.
+    const int count = 1800;
+    const std::string go = "test_log-go-" + std::to_string(::GetCurrentProcessId());
+    winlib::KernelHandle event(::CreateEventA(nullptr, TRUE, FALSE, go.c_str()));
+    ASSERT_TRUE(event);
+    wchar_t self[MAX_PATH];
+    const std::wstring exe(self, ::GetModuleFileNameW(nullptr, self, MAX_PATH));
+    PROCESS_INFORMATION writers[2]{};
+    for (PROCESS_INFORMATION& writer : writers) {
+        std::wstring command =
+            L"\"" + exe + L"\" --log-writer=" + std::to_wstring(count) + L" --go=" + Wide(go);
+        STARTUPINFOW startup{};
+        startup.cb = sizeof(startup);
+        ASSERT_TRUE(::CreateProcessW(exe.c_str(), &command[0], nullptr, nullptr, FALSE, 0, nullptr,
+                                     nullptr, &startup, &writer));
+    }
+    // Both have started their logs before either writes its lines.
+    const std::string first = "starts, process " + std::to_string(writers[0].dwProcessId) + "\r\n";
+    const std::string second = "starts, process " + std::to_string(writers[1].dwProcessId) + "\r\n";
+    for (int i = 0; i < 600; ++i) {
+        const std::string log = ReadAll(LogFile());
+        if (Contains(log, first) && Contains(log, second)) break;
+        ::Sleep(50);
+    }
+    ::SetEvent(event);
+    for (PROCESS_INFORMATION& writer : writers)
+        EXPECT_EQ(0u, testproc::ExitStatusOf(writer, 300000));
+
+    std::map<unsigned long, std::vector<int>> seen;
+    for (PROCESS_INFORMATION& writer : writers) seen[writer.dwProcessId].assign(count, 0);
+    for (const wchar_t* suffix : {L".3.log", L".2.log", L".1.log", L".log"}) {
+        SCOPED_TRACE(Utf8(suffix));
+        EXPECT_LE(SizeOf(LogFile(suffix)), diag::kRotateAt + diag::kReserve);
+        for (const std::string& line : LinesOf(ReadAll(LogFile(suffix)))) {
+            const LineParts parts = PartsOf(line);
+            ASSERT_TRUE(parts.ok) << line.substr(0, 80);
+            int n = -1;
+            if (std::sscanf(parts.message.c_str(), "line %d", &n) != 1) continue;
+            ASSERT_EQ(1u, seen.count(parts.processId)) << line.substr(0, 80);
+            ASSERT_TRUE(n >= 0 && n < count) << line.substr(0, 80);
+            ++seen[parts.processId][n];
+        }
+    }
+    for (const auto& [pid, numbers] : seen) {
+        SCOPED_TRACE(pid);
+        EXPECT_EQ(static_cast<size_t>(count), std::count(numbers.begin(), numbers.end(), 1))
+            << "lines of this writer lost or doubled";
+    }
+    const std::string runs = ReadAll(RunsFile());
+    for (PROCESS_INFORMATION& writer : writers) {
+        EXPECT_TRUE(Contains(runs, "[" + std::to_string(writer.dwProcessId) +
+                                       "] INFO  [app] the launcher ends: the writer is done"))
+            << runs;
+    }
+}
+
+// The review's floods: a page that calls one command in a loop, and F5 held on the error
+// page, two lines taking turns.
+TEST_F(LogTest, AFloodIsFoldedAndBudgetedAndCannotPushTheStartLinesOut) {
+    diag::Start();
+    diag::SetLevel("");
+    const int loop = 100000, refreshes = 5000;
+    for (int i = 0; i < loop; ++i) diag::Info("page", "page command home, 0 arguments: ran");
+    for (int i = 0; i < refreshes; ++i) {
+        diag::Error("browser", "navigation to http://127.0.0.1:9/login.html failed: status 0x1");
+        diag::Info("browser", "the error page is shown");
+    }
+    diag::ProcessEnding(0, "the floods are over");
+    diag::Close();
+    EXPECT_FALSE(Exists(LogFile(L".1.log"))) << "nothing was turned out";
+    const std::string log = ReadAll(LogFile());
+    EXPECT_LT(log.size(), 64u * 1024u);
+    const std::vector<std::string> lines = LinesOf(log);
+    size_t homes = 0, browser = 0;
+    for (const std::string& line : lines) {
+        const LineParts parts = PartsOf(line);
+        EXPECT_TRUE(parts.ok) << line;
+        homes += parts.message == "page command home, 0 arguments: ran";
+        browser += parts.area == "browser";
+    }
+    EXPECT_EQ(static_cast<uint64_t>(loop),
+              homes + Counted(log, "page", "the previous line repeated "))
+        << log;
+    EXPECT_EQ(2u * refreshes, browser + Counted(log, "log", "lines of [browser] dropped")) << log;
+    EXPECT_GE(browser, 100u) << "a burst of them is written";
+    ExpectStory(log, {
+                         "INFO  [start] launcher ",
+                         "INFO  [page] page command home, 0 arguments: ran",
+                         "INFO  [page] the previous line repeated ",
+                         "ERROR [browser] navigation to http://127.0.0.1:9/login.html failed",
+                         "ERROR [log] ",
+                         "INFO  [app] the launcher ends: the floods are over; exit status 0",
+                     });
+    const std::string runs = ReadAll(RunsFile());
+    EXPECT_TRUE(Contains(runs, "INFO  [start] launcher ")) << runs;
+    EXPECT_TRUE(Contains(runs, "INFO  [app] the launcher ends: the floods are over")) << runs;
+    EXPECT_FALSE(Contains(runs, "[page]")) << runs;
+    EXPECT_FALSE(Contains(runs, "[browser]")) << runs;
+}
+
+// Runs that each write more than all four files hold: only the file of the runs still has
+// the first run's start, its crash and its end.
+TEST_F(LogTest, TheRunsFileKeepsTheStartCrashAndEndingLinesTheOtherFilesLost) {
+    for (int run = 0; run < 3; ++run) {
+        diag::Start();
+        diag::SetLevel("");
+        LiftBudget();
+        Fill(0, 2500);
+        if (run == 0) diag::detail::LogFromCrash("exception 0xC0000005 (access violation) at 0x1");
+        diag::ProcessEnding(run, "a run of the test");
+        diag::Close();
+    }
+    std::string main;
+    for (const wchar_t* suffix : {L".3.log", L".2.log", L".1.log", L".log"})
+        main += ReadAll(LogFile(suffix));
+    ASSERT_FALSE(Contains(main, "[crash] exception 0xC0000005")) << "the first run is gone";
+    const std::string runs = ReadAll(RunsFile());
+    EXPECT_EQ(0u, runs.find(kBom));
+    std::set<std::string> areas;
+    for (const std::string& line : LinesOf(runs)) {
+        EXPECT_TRUE(WellFormed(line)) << line;
+        areas.insert(PartsOf(line).area);
+    }
+    EXPECT_EQ((std::set<std::string>{"start", "crash", "app"}), areas);
+    ExpectStory(runs, {
+                          "INFO  [start] launcher ",
+                          "INFO  [start] program folder ",
+                          "ERROR [crash] exception 0xC0000005 (access violation) at 0x1",
+                          "INFO  [app] the launcher ends: a run of the test; exit status 0",
+                          "INFO  [start] launcher ",
+                          "INFO  [app] the launcher ends: a run of the test; exit status 1",
+                          "INFO  [start] launcher ",
+                          "INFO  [app] the launcher ends: a run of the test; exit status 2",
+                      });
+}
+
+TEST_F(LogTest, TheRunsFileIsCutAtItsOldestWholeLines) {
+    const int runs = 150;  // about 80 KB of start and ending lines
+    for (int run = 0; run < runs; ++run) {
+        diag::Start();
+        diag::SetLevel("");
+        diag::ProcessEnding(run, "a short run");
+        diag::Close();
+    }
+    const std::string content = ReadAll(RunsFile());
+    EXPECT_LE(content.size(), diag::kRunsLimit);
+    EXPECT_GE(content.size(), diag::kRunsKept / 2);
+    EXPECT_EQ(0u, content.find(kBom));
+    std::vector<int> ends;
+    for (const std::string& line : LinesOf(content)) {
+        ASSERT_TRUE(WellFormed(line)) << line;
+        int status = -1;
+        if (std::sscanf(PartsOf(line).message.c_str(),
+                        "the launcher ends: a short run; exit status %d", &status) == 1)
+            ends.push_back(status);
+    }
+    ASSERT_FALSE(ends.empty());
+    EXPECT_GT(ends.front(), 0) << "the oldest runs went";
+    for (size_t i = 0; i < ends.size(); ++i) EXPECT_EQ(ends.front() + static_cast<int>(i), ends[i]);
+    EXPECT_EQ(runs - 1, ends.back());
+
+    // A file that grew far past its limit (another program held it, or someone wrote to it)
+    // keeps its newest lines too.
+    std::string grown = kBom;
+    for (int n = 0; n < 3000; ++n)
+        grown +=
+            "2024-05-01 09:00:00.000 [1] INFO  [start] older run " + std::to_string(n) + "\r\n";
+    WriteBytes(RunsFile(), grown);
+    diag::Start();
+    diag::SetLevel("");
+    diag::ProcessEnding(0, "after the grown file");
+    diag::Close();
+    const std::string cut = ReadAll(RunsFile());
+    EXPECT_LE(cut.size(), diag::kRunsLimit);
+    EXPECT_EQ(0u, cut.find(kBom));
+    const std::vector<std::string> lines = LinesOf(cut);
+    for (const std::string& line : lines) EXPECT_TRUE(WellFormed(line)) << line;
+    EXPECT_TRUE(Contains(cut, "older run 2999\r\n"));
+    EXPECT_FALSE(Contains(cut, "older run 0\r\n"));
+    EXPECT_TRUE(Contains(lines.back(), "the launcher ends: after the grown file")) << lines.back();
 }
 
 TEST_F(LogTest, AFolderThatCannotBeWrittenMeansNoLogAndNoFailure) {
@@ -352,6 +743,7 @@ unsigned __stdcall LogFromThread(void* param) {
 TEST_F(LogTest, LinesFromManyThreadsArriveWholeAndOnce) {
     diag::Start();
     diag::SetLevel("");
+    LiftBudget();
     HANDLE threads[4];
     for (int t = 0; t < 4; ++t) {
         threads[t] = reinterpret_cast<HANDLE>(
@@ -366,7 +758,7 @@ TEST_F(LogTest, LinesFromManyThreadsArriveWholeAndOnce) {
     for (const std::string& line : Written()) {
         ASSERT_TRUE(WellFormed(line)) << line;
         int t = -1, n = -1;
-        if (std::sscanf(line.c_str() + line.find("] ") + 2, "t%d n%d end", &t, &n) == 2) {
+        if (std::sscanf(PartsOf(line).message.c_str(), "t%d n%d end", &t, &n) == 2) {
             ASSERT_TRUE(t >= 0 && t < 4 && n >= 0 && n < 500) << line;
             ++seen[t][n];
         }
@@ -894,3 +1286,18 @@ TEST(LauncherLog, LevelOffWritesNothing) {
 }
 
 }  // namespace
+
+// Started with --log-writer=N --go=EVENT, this program is one of the launchers of
+// TwoLaunchersAtOnceLoseNothingOfFourFilesWorth.
+int main(int argc, char** argv) {
+    int writer = 0;
+    std::string go;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg.compare(0, 13, "--log-writer=") == 0) writer = std::atoi(arg.c_str() + 13);
+        if (arg.compare(0, 5, "--go=") == 0) go = arg.substr(5);
+    }
+    if (writer > 0) return RunWriter(writer, go);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

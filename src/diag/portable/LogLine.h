@@ -31,15 +31,23 @@ struct LocalTime {
 const size_t kMaxMessage = 2000;
 
 // One line of the file, CR LF at its end:
-//   2024-05-01 12:34:56.789 INFO  [config] config.xml read: 115 keys
+//   2024-05-01 12:34:56.789 [4242] INFO  [config] config.xml read: 115 keys
+// The number in brackets is the id of the process that wrote it: two launchers share the
+// files, and one run's lines are told from the next one's.
 // Control characters in the area and the message become spaces, so one event is one line;
 // the area loses its spaces too. The message is UTF-8 already.
-std::string FormatLine(const LocalTime& time, Level level, const std::string& area,
-                       const std::string& message);
+std::string FormatLine(const LocalTime& time, unsigned long processId, Level level,
+                       const std::string& area, const std::string& message);
 
 // The file turns over at this size, and this many older files are kept.
 const uint64_t kRotateAt = 1024 * 1024;
 const int kKeptFiles = 3;
+
+// While the file cannot turn over (another program holds it, or an older one, open without
+// sharing its deletion), ordinary lines that would pass kRotateAt are dropped and counted; the
+// line that says so, and the start, crash and ending lines, may use this much more. Only a
+// crash line written on its own, when the log's locks cannot be had, goes past that.
+const uint64_t kReserve = 16 * 1024;
 
 // Whether a line of `adding` bytes must go into a fresh file: the current one would grow past
 // the limit. An empty file takes any line.
