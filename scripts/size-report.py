@@ -1,0 +1,209 @@
+#!/usr/bin/env python3
+"""Where the bytes of launcher.exe go: its sections, by part of the program, and its largest
+objects and symbols, read from the linker's map of an unstripped link and the symbols' sizes.
+
+Usage: size-report.py MAP EXE [--nm NM] [--top N] [--markdown]
+MAP is the map of the unstripped link (-Wl,-Map), EXE that unstripped executable. The parts:
+the launcher's own objects, libstdc++, libgcc (its unwinder included), the mingw C run-time
+(start-up code, libmingwex, msvcrt's import stubs, winpthreads), the system DLLs' import stubs,
+the resources, and what the linker makes itself (the relocations, padding).
+"""
+import argparse
+import collections
+import os
+import re
+import subprocess
+import sys
+
+# The sections that make up the file, in the order the table shows them.
+SECTIONS = [".text", ".rdata", ".eh_frame", ".data", ".idata", ".rsrc", ".reloc"]
+PARTS = ["launcher", "libstdc++", "libgcc", "mingw CRT", "system imports", "resources", "linker"]
+CRT_LIBS = {"libmingw32.a", "libmingwex.a", "libmsvcrt.a", "libmoldname.a", "libpthread.a",
+            "libwinpthread.a"}
+
+
+def part_of(origin):
+    """The part a map's input file belongs to: 'liblauncher_win.a(Log.cpp.obj)', a path..."""
+    archive = re.sub(r"\(.*\)$", "", origin)
+    name = os.path.basename(archive)
+    if name.endswith(".res"):
+        return "resources"
+    if name.startswith("liblauncher") or archive.startswith("CMakeFiles/"):
+        return "launcher"
+    if name == "libstdc++.a":
+        return "libstdc++"
+    if name in ("libgcc.a", "libgcc_eh.a", "crtbegin.o", "crtend.o"):
+        return "libgcc"
+    if name in CRT_LIBS or name.startswith("crt"):
+        return "mingw CRT"
+    if name.endswith(".a"):
+        return "system imports"
+    return "linker"
+
+
+def object_name(origin):
+    """A short name of an input file: 'Log.cpp.obj', 'libstdc++.a(cow-string-inst.o)'."""
+    m = re.match(r"(.*)\((.*)\)$", origin)
+    if m:
+        archive = os.path.basename(m.group(1))
+        return m.group(2) if archive.startswith("liblauncher") else f"{archive}({m.group(2)})"
+    return os.path.basename(origin)
+
+
+def output_section(name):
+    """The output section an input section goes to, by the default PE linker script."""
+    for s in SECTIONS:
+        if name == s or name.startswith(s + "$") or name.startswith(s + "."):
+            return s
+    if name.startswith(".rdata") or name.startswith(".xdata") or name.startswith(".pdata"):
+        return ".rdata"
+    if name.startswith(".text") or name in (".init", ".fini") or name.startswith(".gnu.linkonce.t"):
+        return ".text"
+    if name.startswith(".eh_frame"):
+        return ".eh_frame"
+    if name.startswith(".data") or name.startswith(".ctors") or name.startswith(".dtors") \
+            or name.startswith(".jcr") or name.startswith(".gcc_except_table"):
+        return ".data"
+    if name.startswith(".idata"):
+        return ".idata"
+    if name.startswith(".rsrc"):
+        return ".rsrc"
+    return None
+
+
+def read_map(path):
+    """(output section, input section, size, origin) of every input section the link kept,
+    and the output sections' own sizes."""
+    entries, outputs = [], {}
+    lines = open(path, encoding="utf-8", errors="replace").read().split("\n")
+    start = next((i for i, l in enumerate(lines) if l.startswith("Linker script and memory map")), 0)
+    current = None
+    pending = None
+    for line in lines[start:]:
+        m = re.match(r"^(\.[\w.$]+)\s+0x([0-9a-f]+)\s+0x([0-9a-f]+)", line)
+        if m:  # an output section
+            current = m.group(1)
+            outputs[current] = int(m.group(3), 16)
+            continue
+        if current is None:
+            continue
+        if pending is not None:
+            m = re.match(r"^\s+0x([0-9a-f]+)\s+0x([0-9a-f]+)\s+(\S.*)$", line)
+            if m:
+                entries.append((current, pending, int(m.group(2), 16), m.group(3).strip()))
+            pending = None
+            continue
+        m = re.match(r"^ (\S+)\s+0x([0-9a-f]+)\s+0x([0-9a-f]+)\s+(\S.*)$", line)
+        if m:
+            entries.append((current, m.group(1), int(m.group(3), 16), m.group(4).strip()))
+            continue
+        m = re.match(r"^ \*fill\*\s+0x([0-9a-f]+)\s+0x([0-9a-f]+)", line)
+        if m:
+            entries.append((current, "*fill*", int(m.group(2), 16), "(padding)"))
+            continue
+        m = re.match(r"^ ([.\w$]\S*)$", line)
+        if m and not line.startswith(" *"):
+            pending = m.group(1)
+    return entries, outputs
+
+
+def pe_sections(exe, objdump):
+    """Size in the file of each section of the executable (rounded to the file alignment)."""
+    out = subprocess.run([objdump, "-h", exe], capture_output=True, text=True, check=True).stdout
+    sections = {}
+    for line in out.splitlines():
+        f = line.split()
+        if len(f) >= 7 and f[0].isdigit():
+            sections[f[1]] = int(f[2], 16)
+    return sections
+
+
+def symbols(exe, nm):
+    """(size, kind, name) of the executable's code and data symbols, largest first."""
+    out = subprocess.run([nm, "--size-sort", "-S", "-C", exe], capture_output=True, text=True,
+                         check=True).stdout
+    found = []
+    for line in out.splitlines():
+        m = re.match(r"^([0-9a-f]+) ([0-9a-f]+) (\w) (.*)$", line)
+        if not m or m.group(3) in "nN":
+            continue
+        name = m.group(4)
+        if name.startswith("."):  # a section's own symbol, not a function or object
+            continue
+        found.append((int(m.group(2), 16), m.group(3), name))
+    found.sort(key=lambda s: -s[0])
+    return found
+
+
+def short(name, width=110):
+    name = name.replace("std::__cxx11::basic_string<char, std::char_traits<char>, std::allocator<char> >",
+                        "std::string")
+    name = re.sub(r"std::char_traits<(\w+)> ", "", name)
+    name = re.sub(r", std::allocator<[^<>]*(<[^<>]*>)?[^<>]*> ", "", name)
+    return name if len(name) <= width else name[: width - 1] + "…"
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("map")
+    ap.add_argument("exe")
+    ap.add_argument("--nm", default="i686-w64-mingw32-nm")
+    ap.add_argument("--objdump", default="i686-w64-mingw32-objdump")
+    ap.add_argument("--top", type=int, default=20)
+    ap.add_argument("--shipped", help="the shipped (stripped) executable, for its total size")
+    args = ap.parse_args()
+
+    entries, outputs = read_map(args.map)
+    by_part = collections.defaultdict(lambda: collections.Counter())
+    by_object = collections.Counter()
+    object_part = {}
+    for out_section, name, size, origin in entries:
+        section = output_section(out_section)
+        if section is None or size == 0:
+            continue
+        part = "linker" if origin == "(padding)" else part_of(origin)
+        by_part[part][section] += size
+        if origin != "(padding)":
+            obj = object_name(origin)
+            by_object[obj] += size
+            object_part[obj] = part
+    # What the map does not give as input sections: the relocations the linker makes, and the
+    # rest of each output section (its own alignment).
+    sizes = pe_sections(args.exe, args.objdump)
+    for section in SECTIONS:
+        counted = sum(by_part[p][section] for p in PARTS)
+        if sizes.get(section, 0) > counted:
+            by_part["linker"][section] += sizes[section] - counted
+
+    w = print
+    w("| Part | " + " | ".join(f"`{s}`" for s in SECTIONS) + " | All |")
+    w("|---|" + "---:|" * (len(SECTIONS) + 1))
+    total = collections.Counter()
+    for part in PARTS:
+        row = by_part[part]
+        total.update(row)
+        w(f"| {part} | " + " | ".join(f"{row[s]:,}" for s in SECTIONS) + f" | {sum(row[s] for s in SECTIONS):,} |")
+    w("| **all** | " + " | ".join(f"**{total[s]:,}**" for s in SECTIONS) +
+      f" | **{sum(total[s] for s in SECTIONS):,}** |")
+    w("")
+    if args.shipped:
+        w(f"File: {os.path.getsize(args.shipped):,} bytes (the sections above, each rounded up to "
+          "512 bytes, and the headers).")
+        w("")
+    w(f"The largest {args.top} objects (all their sections):")
+    w("")
+    w("| Object | Part | Bytes |")
+    w("|---|---|---:|")
+    for obj, size in by_object.most_common(args.top):
+        w(f"| `{obj}` | {object_part[obj]} | {size:,} |")
+    w("")
+    w(f"The largest {args.top} symbols (`nm --size-sort -S`: code to the next symbol):")
+    w("")
+    w("| Symbol | Kind | Bytes |")
+    w("|---|---|---:|")
+    for size, kind, name in symbols(args.exe, args.nm)[: args.top]:
+        w(f"| `{short(name)}` | {'code' if kind in 'tT' else 'data'} | {size:,} |")
+
+
+if __name__ == "__main__":
+    sys.exit(main())
