@@ -47,7 +47,9 @@ TEST(PublicSuffixes, AnswersAsTheListsOwnLibrary) {
     for (const auto& n : names) {
         SCOPED_TRACE(n.name);
         EXPECT_EQ(n.suffix, suffixes.Contains(n.name));
-        if (*n.name) EXPECT_EQ(psl_is_public_suffix(psl, n.name) != 0, suffixes.Contains(n.name));
+        if (*n.name) {
+            EXPECT_EQ(psl_is_public_suffix(psl, n.name) != 0, suffixes.Contains(n.name));
+        }
     }
     // A damaged table answers nothing rather than reading past itself.
     EXPECT_FALSE(trust::PublicSuffixes(std::string("\x05nuk.co\n", 8)).Contains("co.uk"));
