@@ -43,6 +43,8 @@ def part_of(origin):
 
 def object_name(origin):
     """A short name of an input file: 'Log.cpp.obj', 'libstdc++.a(cow-string-inst.o)'."""
+    if origin == "dll stuff":  # what ld calls the base relocations it makes
+        return "(base relocations)"
     m = re.match(r"(.*)\((.*)\)$", origin)
     if m:
         archive = os.path.basename(m.group(1))
@@ -136,11 +138,52 @@ def symbols(exe, nm):
 
 
 def short(name, width=110):
-    name = name.replace("std::__cxx11::basic_string<char, std::char_traits<char>, std::allocator<char> >",
-                        "std::string")
-    name = re.sub(r"std::char_traits<(\w+)> ", "", name)
-    name = re.sub(r", std::allocator<[^<>]*(<[^<>]*>)?[^<>]*> ", "", name)
+    """A symbol's name with the standard strings' long spellings shortened."""
+    for char, alias in (("char", "std::string"), ("wchar_t", "std::wstring"),
+                        ("char16_t", "std::u16string")):
+        traits = f"std::char_traits<{char}>"
+        name = name.replace(f"std::__cxx11::basic_string<{char}, {traits}, std::allocator<{char}> >",
+                            alias)
+        name = name.replace(f"std::basic_string_view<{char}, {traits} >", alias + "_view")
+        name = name.replace(f"std::__cxx11::basic_string<{char}, {traits}>", alias)
     return name if len(name) <= width else name[: width - 1] + "…"
+
+
+def read_resources(exe):
+    """(type, name, bytes) of each resource of an executable, from its resource directory."""
+    data = open(exe, "rb").read()
+    u16 = lambda at: int.from_bytes(data[at:at + 2], "little")
+    u32 = lambda at: int.from_bytes(data[at:at + 4], "little")
+    pe = u32(0x3C)
+    sections, optional = u16(pe + 6), u16(pe + 20)
+    table = pe + 24 + optional
+    for i in range(sections):
+        entry = table + 40 * i
+        if data[entry:entry + 8].rstrip(b"\0") == b".rsrc":
+            rva, raw = u32(entry + 12), u32(entry + 20)
+            break
+    else:
+        return []
+    kinds = {1: "cursor", 2: "bitmap", 3: "icon", 4: "menu", 5: "dialog", 6: "string table",
+             10: "raw data", 12: "cursor group", 14: "icon group", 16: "version", 23: "HTML",
+             24: "manifest"}
+
+    def entries(directory):
+        count = u16(raw + directory + 12) + u16(raw + directory + 14)
+        for i in range(count):
+            at = raw + directory + 16 + 8 * i
+            key, target = u32(at), u32(at + 4)
+            if key & 0x80000000:
+                text = raw + (key & 0x7FFFFFFF)
+                key = data[text + 2:text + 2 + 2 * u16(text)].decode("utf-16-le")
+            yield key, target
+
+    found = []
+    for kind, names in entries(0):
+        for name, languages in entries(names & 0x7FFFFFFF):
+            size = sum(u32(raw + leaf + 4) for _, leaf in entries(languages & 0x7FFFFFFF))
+            found.append((kinds.get(kind, kind), name, size))
+    return found
 
 
 def main():
@@ -190,6 +233,13 @@ def main():
         w(f"File: {os.path.getsize(args.shipped):,} bytes (the sections above, each rounded up to "
           "512 bytes, and the headers).")
         w("")
+    w("The resources (`.rsrc` also holds their directory):")
+    w("")
+    w("| Resource | Name | Bytes |")
+    w("|---|---|---:|")
+    for kind, name, size in sorted(read_resources(args.exe), key=lambda r: -r[2]):
+        w(f"| {kind} | {name} | {size:,} |")
+    w("")
     w(f"The largest {args.top} objects (all their sections):")
     w("")
     w("| Object | Part | Bytes |")
