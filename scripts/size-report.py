@@ -15,8 +15,11 @@ import re
 import subprocess
 import sys
 
-# The sections that make up the file, in the order the table shows them.
-SECTIONS = [".text", ".rdata", ".eh_frame", ".data", ".idata", ".rsrc", ".reloc"]
+# The sections that hold the file's bytes, in the order the table shows them (the unwind tables:
+# .eh_frame on i686, .xdata and .pdata on x86_64); the start-up tables and the thread-local
+# template, a few bytes, count with the data.
+SECTIONS = [".text", ".rdata", ".eh_frame", ".xdata", ".pdata", ".data", ".idata", ".rsrc", ".reloc"]
+FOLDED = {".CRT": ".data", ".tls": ".data"}
 PARTS = ["launcher", "libstdc++", "libgcc", "mingw CRT", "system imports", "resources", "linker"]
 CRT_LIBS = {"libmingw32.a", "libmingwex.a", "libmsvcrt.a", "libmoldname.a", "libpthread.a",
             "libwinpthread.a"}
@@ -53,24 +56,9 @@ def object_name(origin):
 
 
 def output_section(name):
-    """The output section an input section goes to, by the default PE linker script."""
-    for s in SECTIONS:
-        if name == s or name.startswith(s + "$") or name.startswith(s + "."):
-            return s
-    if name.startswith(".rdata") or name.startswith(".xdata") or name.startswith(".pdata"):
-        return ".rdata"
-    if name.startswith(".text") or name in (".init", ".fini") or name.startswith(".gnu.linkonce.t"):
-        return ".text"
-    if name.startswith(".eh_frame"):
-        return ".eh_frame"
-    if name.startswith(".data") or name.startswith(".ctors") or name.startswith(".dtors") \
-            or name.startswith(".jcr") or name.startswith(".gcc_except_table"):
-        return ".data"
-    if name.startswith(".idata"):
-        return ".idata"
-    if name.startswith(".rsrc"):
-        return ".rsrc"
-    return None
+    """The table's column of an output section of the map, None for those without file bytes."""
+    name = FOLDED.get(name, name)
+    return name if name in SECTIONS else None
 
 
 def read_map(path):
@@ -212,22 +200,26 @@ def main():
             object_part[obj] = part
     # What the map does not give as input sections: the relocations the linker makes, and the
     # rest of each output section (its own alignment).
-    sizes = pe_sections(args.exe, args.objdump)
-    for section in SECTIONS:
+    sizes = collections.Counter()
+    for name, size in pe_sections(args.exe, args.objdump).items():
+        if output_section(name):
+            sizes[output_section(name)] += size
+    columns = [s for s in SECTIONS if sizes[s]]
+    for section in columns:
         counted = sum(by_part[p][section] for p in PARTS)
         if sizes.get(section, 0) > counted:
             by_part["linker"][section] += sizes[section] - counted
 
     w = print
-    w("| Part | " + " | ".join(f"`{s}`" for s in SECTIONS) + " | All |")
-    w("|---|" + "---:|" * (len(SECTIONS) + 1))
+    w("| Part | " + " | ".join(f"`{s}`" for s in columns) + " | All |")
+    w("|---|" + "---:|" * (len(columns) + 1))
     total = collections.Counter()
     for part in PARTS:
         row = by_part[part]
         total.update(row)
-        w(f"| {part} | " + " | ".join(f"{row[s]:,}" for s in SECTIONS) + f" | {sum(row[s] for s in SECTIONS):,} |")
-    w("| **all** | " + " | ".join(f"**{total[s]:,}**" for s in SECTIONS) +
-      f" | **{sum(total[s] for s in SECTIONS):,}** |")
+        w(f"| {part} | " + " | ".join(f"{row[s]:,}" for s in columns) + f" | {sum(row[s] for s in columns):,} |")
+    w("| **all** | " + " | ".join(f"**{total[s]:,}**" for s in columns) +
+      f" | **{sum(total[s] for s in columns):,}** |")
     w("")
     if args.shipped:
         w(f"File: {os.path.getsize(args.shipped):,} bytes (the sections above, each rounded up to "
