@@ -36,7 +36,8 @@ if(LAUNCHER_TESTS)
   target_link_libraries(unit_tests PRIVATE nlohmann_json::nlohmann_json PkgConfig::PSL)
   target_compile_definitions(unit_tests PRIVATE URL_TEST_DATA="${URL_TEST_DATA}"
                              PUBLIC_SUFFIXES="${PUBLIC_SUFFIXES}"
-                             LAUNCHER_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+                             LAUNCHER_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+                             PUBLIC_SUFFIX_LIST="${PUBLIC_SUFFIX_LIST}")
   add_dependencies(unit_tests public_suffixes)
   gtest_discover_tests(unit_tests DISCOVERY_MODE PRE_TEST PROPERTIES LABELS unit)
 endif()

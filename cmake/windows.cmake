@@ -23,6 +23,9 @@ endif()
 # One commit gives the same bytes in any folder at any time: no folder names, no link time.
 add_compile_options(-ffile-prefix-map=${PROJECT_SOURCE_DIR}/= -ffile-prefix-map=${PROJECT_BINARY_DIR}/=)
 add_link_options(-Wl,--no-insert-timestamp)
+# The portable library is made before this file is read, so the options above missed it.
+get_directory_property(WIN_COMPILE_OPTIONS COMPILE_OPTIONS)
+target_compile_options(launcher_core PRIVATE ${WIN_COMPILE_OPTIONS})
 
 # The program's icon, replaceable without a compiler: the release command passes the operator's.
 set(LAUNCHER_ICON ${PROJECT_SOURCE_DIR}/skin/data/main.ico CACHE FILEPATH "Icon of launcher.exe")

@@ -3,9 +3,10 @@
 the rules that the list's default rule does not already give, each as a kind letter
 ('n' a name, 'w' the parent of a "*." rule, 'e' an exception) and the name's labels in
 reverse order, in ASCII (IDNA), sorted and front-coded in groups of 32: a byte with the
-length shared with the entry before (0 for a group's first), the rest of the entry, a
-newline. Before the entries: the number of groups and each group's offset from the first
-entry, as 32-bit little-endian numbers, so that a lookup reads one group, not the list.
+length shared with the entry before (0 for a group's first), then the rest of the entry
+(never empty), its last byte with the high bit set. Before the entries: the number of groups
+and each group's offset from the first entry, as 32-bit little-endian numbers, so that a
+lookup reads one group, not the list.
 Read by src/browser/portable/PublicSuffixes.
 Usage: scripts/make-public-suffixes.py LIST OUT"""
 import sys
@@ -38,7 +39,9 @@ for index, key in enumerate(sorted(k.encode("ascii") for k in keys)):
     else:
         while shared < min(len(key), len(previous), 255) and key[shared] == previous[shared]:
             shared += 1
-    entries += bytes([shared]) + key[shared:] + b"\n"
+    rest = bytearray(key[shared:])  # a key is never the start of the one before it
+    rest[-1] |= 0x80
+    entries += bytes([shared]) + rest
     previous = key
 header = len(offsets).to_bytes(4, "little") + b"".join(o.to_bytes(4, "little") for o in offsets)
 with open(target, "wb") as file:

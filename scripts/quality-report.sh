@@ -3,7 +3,8 @@
 # docs/quality/: start-up time to the end point and to the first window, private memory and idle
 # CPU of the launcher against two floor programs (a layered window with a browser in it, and one
 # without), a step-by-step profile of the launcher's start-up (a bench build of it), executable
-# sizes of both architectures, CPU of a playing animation, line breaking
+# sizes of both architectures and the measured one's bytes by part (scripts/size-report.sh), CPU
+# of a playing animation, line breaking
 # and GIF parsing throughput, the fuzzers' executions and findings, and the table of bad skins
 # the skin checker was tried on.
 # The Windows figures are the i686 build's, the one players run, under Debian's 32-bit Wine
@@ -86,6 +87,9 @@ if cmake -S . -B "$prefix-win$bits" -G Ninja -DCMAKE_TOOLCHAIN_FILE="cmake/toolc
      -DCMAKE_BUILD_TYPE=Release -DLAUNCHER_TESTS=OFF -DLAUNCHER_STARTUP_PROFILE=ON >/dev/null &&
    cmake --build "$prefix-profile$bits" -j "$jobs" --target launcher >/dev/null; then
   note "exe.$measured.bytes" "$(stat -c %s "$prefix-win$bits/launcher.exe")"
+  # What those bytes are made of: the same link again, unstripped and with its map.
+  bash scripts/size-report.sh "$prefix-win$bits" 20 >"$work/size.md" 2>"$work/size.err" ||
+    note size.error "$(tail -n 1 "$work/size.err")"
   ensure_display
   wine_prefix_ready
   # The skin checker both ways: the native tool, and skincheck.exe under Wine beside it.
@@ -342,11 +346,32 @@ w("## Size and CPU")
 w("")
 w("| Figure | Value |")
 w("|---|---:|")
+budget = 512 * 1024
 for arch in ("i686", "x86_64"):
     b = num(f"exe.{arch}.bytes")
-    w(f"| launcher.exe, {arch} release, static | {fmt(b / 1024 if b else None, ' KiB')} |")
+    goal = f" (goal ≤ {budget:,}: {'met' if b <= budget else '**not met**'})" if b and arch == "i686" else ""
+    w(f"| launcher.exe, {arch} release, static | {fmt(b / 1024 if b else None, ' KiB')}, "
+      f"{fmt(b, ' bytes', 0)}{goal} |")
 w(f"| a playing 30-frame GIF, frame delay 100 ms (the minimum shown) | {fmt(num('animation.delay1_cpu_percent'), ' % of one core', 2)} |")
 w(f"| a playing 30-frame GIF, frame delay 50 ms | {fmt(num('animation.delay5_cpu_percent'), ' % of one core', 2)} |")
+w("")
+
+w("## Size by part")
+w("")
+w(f"The {measured} launcher.exe whose start-up is measured above, linked again the way its build links it "
+  "but unstripped and with the linker's map, which gives every section the shipped program has the same "
+  "size (`scripts/size-report.sh`). A part's bytes are those of its objects: the launcher's own "
+  "(`src/`), libstdc++, libgcc (its unwinder too), the mingw C run-time (start-up code, libmingwex, "
+  "winpthreads), the system DLLs' import stubs, the resources (the public suffix list, the icon, the "
+  "dialogs) and what the linker makes itself (base relocations, padding). `.eh_frame` is the DWARF "
+  "unwind table of the i686 build's exceptions; the linker keeps all of an object's functions that "
+  "have an entry in it, so a library object is kept whole once one of its functions is used.")
+w("")
+size_md = os.path.join(work, "size.md")
+if os.path.exists(size_md) and os.path.getsize(size_md):
+    out.extend(open(size_md, encoding="utf-8").read().rstrip("\n").split("\n"))
+else:
+    w(f"(not measured: {r.get('size.error', 'not run')})")
 w("")
 
 w("## Throughput of the portable code")

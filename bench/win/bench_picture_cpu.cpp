@@ -67,7 +67,7 @@ class FrameCounter : public IFrameListener {
   public:
     explicit FrameCounter(bool noWait) : m_noWait(noWait) {}
     DWORD FrameShown(size_t, DWORD wait) override {
-        ++frames;
+        ::InterlockedIncrement(&frames);
         return m_noWait ? 0 : wait;
     }
     volatile LONG frames = 0;

@@ -1,5 +1,7 @@
 #include <windows.h>
 
+#include <cstdlib>
+
 #include "app/MainApp.h"
 #include "winlib/StartupProfile.h"
 #include "diag/CrashReport.h"
@@ -18,3 +20,13 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     diag::ProcessEnding(status, theApp.EndReason());
     return status;
 }
+
+// The run-time library's default for an uncaught exception before the crash handler takes over
+// (static initialisation): abort(), as its own handler does after naming the exception's type on
+// stderr, which a windowed program has none of. Defined here, the library's version and its
+// demangler (50 KB) stay out of the program.
+namespace __gnu_cxx {
+[[noreturn]] void __verbose_terminate_handler() {
+    std::abort();
+}
+}  // namespace __gnu_cxx

@@ -37,7 +37,9 @@ std::wstring ClientStartFailureText(const char* clientPath, DWORD error) {
     // The path comes from the system's ANSI functions.
     const std::wstring program = winlib::ToWide(std::string(clientPath ? clientPath : ""), CP_ACP);
     std::wstring reason = SystemReason(error, program);
-    const std::wstring code = kErrorCode + std::to_wstring(error);
+    // Digits widened, not std::to_wstring: that one formats through the C library's wide printf.
+    const std::string digits = std::to_string(error);
+    const std::wstring code = kErrorCode + std::wstring(digits.begin(), digits.end());
     reason = reason.empty() ? code : reason + L" (" + code + L")";
     return std::wstring(kCannotStart) + L"\n\n" + kProgram + program + L"\n" + kReason + reason;
 }

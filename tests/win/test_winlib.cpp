@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
+#include <exception>
 #include <functional>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
@@ -258,6 +261,67 @@ TEST(String, FindsAndCutsLikeTheProgramExpects) {
     CString formatted;
     formatted.Format("%s|%d", "a", 12);
     EXPECT_STREQ(formatted, "a|12");
+}
+
+// --- The library's errors (winlib/LibraryErrors.cpp) ---------------------------------------
+
+// A broken precondition in a string or container is a fault, never out of memory: the handlers
+// at the system's boundaries drop a message only for std::bad_alloc. It keeps the library's words.
+TEST(LibraryErrors, ABrokenPreconditionIsAnExceptionWithTheLibrarysWords) {
+    struct Case {
+        const char* name;
+        std::function<void()> run;
+        const char* words;
+    };
+    const char* volatile none = nullptr;
+    const Case cases[] = {
+        {"index past the end", [] { (void)std::string("abc").at(3); },
+         "basic_string::at: __n (which is 3) >= this->size() (which is 3)"},
+        {"start past the end", [] { (void)std::string("abc").substr(4); },
+         "basic_string::substr: __pos (which is 4) > this->size() (which is 3)"},
+        {"text longer than the most",
+         [] {
+             std::string text;
+             text.reserve(text.max_size() + 1);
+         },
+         "basic_string"},
+        {"list longer than the most",
+         [] {
+             std::vector<int> list;
+             list.reserve(list.max_size() + 1);
+         },
+         "vector::reserve"},
+        {"text from no pointer", [&] { std::string text(none); }, "null"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool caught = false;
+        try {
+            c.run();
+        } catch (const std::bad_alloc&) {
+            ADD_FAILURE() << "taken for out of memory";
+            caught = true;
+        } catch (const std::exception& e) {
+            EXPECT_NE(nullptr, std::strstr(e.what(), c.words)) << e.what();
+            caught = true;
+        }
+        EXPECT_TRUE(caught);
+    }
+}
+
+// Storage for more elements than memory can address is out of memory, as the library has it.
+TEST(LibraryErrors, AnArrayBeyondTheAddressSpaceIsOutOfMemory) {
+    volatile size_t tooMany[] = {SIZE_MAX / 4, SIZE_MAX / 16 + 1};
+    for (size_t count : tooMany) {
+        SCOPED_TRACE(count);
+        bool outOfMemory = false;
+        try {
+            (void)std::allocator<long long>().allocate(count);
+        } catch (const std::bad_alloc&) {
+            outOfMemory = true;
+        }
+        EXPECT_TRUE(outOfMemory);
+    }
 }
 
 BOOL CALLBACK CountWindow(HWND, LPARAM count) {

@@ -1,5 +1,6 @@
 #include "browser/portable/PublicSuffixes.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -22,6 +23,24 @@ std::string Reversed(std::string_view name) {
     return out;
 }
 
+// Where the rest of an entry that starts at `at` ends: after its byte with the high bit set.
+size_t EndOfRest(std::string_view entries, size_t at) {
+    while (at < entries.size() && !(entries[at] & 0x80)) ++at;
+    return at < entries.size() ? at + 1 : std::string_view::npos;
+}
+
+// Whether an entry kept as `marked` (its last byte with the high bit set) sorts after `key`.
+bool MarkedAfter(std::string_view marked, std::string_view key) {
+    for (size_t i = 0; i < marked.size(); ++i) {
+        if (i == key.size()) return true;
+        unsigned char c = static_cast<unsigned char>(marked[i]);
+        if (i + 1 == marked.size()) c &= 0x7f;
+        const unsigned char k = static_cast<unsigned char>(key[i]);
+        if (c != k) return c > k;
+    }
+    return false;
+}
+
 uint32_t Number(std::string_view bytes, size_t at) {
     uint32_t value = 0;
     for (size_t i = 0; i < 4; ++i)
@@ -36,36 +55,38 @@ bool PublicSuffixes::Holds(std::string_view key) const {
     const uint32_t groups = Number(m_table, 0);
     if (groups == 0 || (m_table.size() - 4) / 4 < groups) return false;
     const std::string_view entries = m_table.substr(4 + 4 * static_cast<size_t>(groups));
-    // A group's first entry is whole: its text, up to the newline, after a zero byte.
-    const auto first = [&](uint32_t group, std::string_view& text) {
+    // A group's first entry is whole, after a zero byte: its text as it is kept, marked.
+    const auto first = [&](uint32_t group, std::string_view& marked) {
         const size_t at = Number(m_table, 4 + 4 * static_cast<size_t>(group));
         if (at >= entries.size() || entries[at] != '\0') return false;
-        const size_t end = entries.find('\n', at + 1);
+        const size_t end = EndOfRest(entries, at + 1);
         if (end == std::string_view::npos) return false;
-        text = entries.substr(at + 1, end - at - 1);
+        marked = entries.substr(at + 1, end - at - 1);
         return true;
     };
     // The last group whose first entry is not after the key.
     uint32_t low = 0, high = groups;
     while (high - low > 1) {
         const uint32_t middle = low + (high - low) / 2;
-        std::string_view text;
-        if (!first(middle, text)) return false;  // damaged
-        if (text <= key)
+        std::string_view marked;
+        if (!first(middle, marked)) return false;  // damaged
+        if (!MarkedAfter(marked, key))
             low = middle;
         else
             high = middle;
     }
-    const size_t end =
-        high < groups ? Number(m_table, 4 + 4 * static_cast<size_t>(high)) : entries.size();
+    const size_t end = std::min<size_t>(
+        entries.size(),
+        high < groups ? Number(m_table, 4 + 4 * static_cast<size_t>(high)) : entries.size());
     std::string entry;
     for (size_t at = Number(m_table, 4 + 4 * static_cast<size_t>(low)); at < end;) {
         const size_t shared = static_cast<unsigned char>(entries[at++]);
-        const size_t stop = entries.find('\n', at);
+        const size_t stop = EndOfRest(entries, at);
         if (stop == std::string_view::npos || stop > end || shared > entry.size()) return false;
         entry.resize(shared);
         entry.append(entries.substr(at, stop - at));
-        at = stop + 1;
+        entry.back() &= 0x7f;
+        at = stop;
         if (entry == key) return true;
         if (entry > key) return false;
     }
