@@ -154,11 +154,15 @@ class BrowserLog {
         const std::wstring path = diag::LogFilePath();
         std::ifstream in(winlib::ToNarrow(path.data(), path.size(), CP_ACP));
         std::vector<std::string> lines;
+        // From the level on: the time and the process id go.
         const size_t time = std::string("2027-01-02 17:03:59.162 ").size();
         for (std::string line; std::getline(in, line);) {
             if (line.find("[browser]") == std::string::npos) continue;
             if (!line.empty() && line.back() == '\r') line.pop_back();
-            lines.push_back(line.size() > time ? line.substr(time) : line);
+            const size_t level = line.find("] ", time);
+            lines.push_back(line.size() > time && line[time] == '[' && level != std::string::npos
+                                ? line.substr(level + 2)
+                                : line);
         }
         return lines;
     }
@@ -626,7 +630,7 @@ TEST_F(ErrorPageHost, QuickRetriesLogEachFailureOnceAsWhatItIs) {
     const std::vector<std::string> expected = {
         lostLine, lateLine, ownFailure,          // the first failure, again, the error page's
         lostLine, lostLine, lostLine, lostLine,  // presses 2 to 5
-        ownFailure, lateLine, lateLine,          // press 6
+        ownFailure, lateLine, "(repeated once)", // press 6: the log folds the repeat
         lostLine,                                // press 7
         "DEBUG [browser] late failure of " + shown + " (status 0x800401E4" + again,  // press 8
         failed + "503", late + "503" + again};
@@ -637,7 +641,10 @@ TEST_F(ErrorPageHost, QuickRetriesLogEachFailureOnceAsWhatItIs) {
         if (line.find(": navigate ") == std::string::npos &&
             line.find("] retrying ") == std::string::npos &&
             line.find("] showing the ") == std::string::npos)
-            failures.push_back(line);
+            failures.push_back(
+                line.rfind("DEBUG [browser] the previous line repeated 1 time in ", 0) == 0
+                    ? "(repeated once)"
+                    : line);
     EXPECT_EQ(expected, failures);
 }
 
