@@ -488,8 +488,12 @@ ImageExtent ReadImageExtent(const std::string& bytes) {
                            });
 }
 
+bool AbovePixelLimit(const ImageExtent& extent) {
+    return extent.known && Above(extent.width, extent.height);
+}
+
 std::string Refusal(const ImageExtent& extent) {
-    if (extent.known && Above(extent.width, extent.height))
+    if (AbovePixelLimit(extent))
         return std::to_string(extent.width) + " x " + std::to_string(extent.height) +
                " pixels, above the limit of " + std::to_string(images::kMaxPixels) + " pixels";
     return extent.damage ? extent.damage : std::string();

@@ -68,6 +68,9 @@ ImageExtent ReadImageExtent(std::uint64_t fileSize, const ReadAt& read);
 // The same over a whole file in memory.
 ImageExtent ReadImageExtent(const std::string& bytes);
 
+// More pixels than any skin image may have (images::kMaxPixels).
+bool AbovePixelLimit(const ImageExtent& extent);
+
 // Why the picture must not reach a decoder: more pixels than images::kMaxPixels ("16000 x 16000
 // pixels, above the limit of 41943040 pixels"), or a BMP's damage. Empty when it may: also when
 // the header could not be read, which the system's loader then judges as it always did.
