@@ -11,7 +11,7 @@ namespace {
 const char kProgramIcon[] = "data\\main.ico";
 
 // Reads what the header reader asks for, and nothing else, from an open file.
-std::string Refusal(HANDLE file) {
+std::string RefusalOfFile(HANDLE file) {
     LARGE_INTEGER size{};
     if (file == INVALID_HANDLE_VALUE || !::GetFileSizeEx(file, &size) || size.QuadPart < 0)
         return std::string();
@@ -36,7 +36,7 @@ std::string Refusal(const std::wstring& path) {
     winlib::KernelHandle file(::CreateFileW(path.c_str(), GENERIC_READ,
                                             FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    return Refusal(file.Get());
+    return RefusalOfFile(file.Get());
 }
 
 std::string Refusal(const char* path) {
@@ -44,7 +44,7 @@ std::string Refusal(const char* path) {
     winlib::KernelHandle file(::CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                             nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
                                             nullptr));
-    return Refusal(file.Get());
+    return RefusalOfFile(file.Get());
 }
 
 std::string Refusal(const void* data, size_t size) {

@@ -295,7 +295,6 @@ const char kBmpPastEnd[] = "the BMP header promises more pixel data than the fil
 class Source {
   public:
     Source(std::uint64_t size, const ReadAt& read) : m_size(size), m_read(read) {}
-    std::uint64_t Size() const { return m_size; }
     bool Get(std::uint64_t offset, std::size_t length, std::string& out) const {
         out.clear();
         if (offset > m_size || length > m_size - offset) return false;
