@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/SkinImage.h"
 #include "app/portable/Scale.h"
 #include "controls/MemDC.h"
 #include "controls/portable/LabelLayout.h"
@@ -101,11 +102,10 @@ void CxStatic::SetScale(int percent) {
 }
 
 void CxStatic::LoadBackgroundBitmap(const char* path) {
-    HANDLE image =
-        ::LoadImageA(::GetModuleHandleA(nullptr), path, IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE);
+    HBITMAP image = skinimage::LoadBitmapFile(path, 0);
     if (!image) return;
     m_bitmapBackground = TRUE;
-    m_backgroundBitmap.Reset(static_cast<HBITMAP>(image));
+    m_backgroundBitmap.Reset(image);
     if (m_hWnd) Invalidate(TRUE);
     ::ZeroMemory(&m_backgroundBitmapInfo, sizeof m_backgroundBitmapInfo);
     ::GetObjectA(m_backgroundBitmap, sizeof m_backgroundBitmapInfo, &m_backgroundBitmapInfo);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <new>
 
+#include "app/SkinImage.h"
 #include "app/portable/Scale.h"
 #include "controls/portable/GifBlocks.h"
 
@@ -93,6 +94,10 @@ BOOL CPictureEx::LoadFromMemory(HGLOBAL block, DWORD size) {
     if (size > gif::kMaxFileSize) return FALSE;
     const BYTE* data = static_cast<const BYTE*>(::GlobalLock(block));
     if (!data) return FALSE;
+    if (!skinimage::Refusal(data, size).empty()) {
+        ::GlobalUnlock(block);
+        return FALSE;
+    }
 
     if (!gif::HasSignature(data, size)) {
         ::GlobalUnlock(block);

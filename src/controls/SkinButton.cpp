@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "app/SkinImage.h"
 #include "controls/ScaledBitmap.h"
 
 namespace {
@@ -28,9 +29,7 @@ void FillFace(HDC dc, const RECT& rc) {
 }
 
 HBITMAP LoadFaceImage(const char* path) {
-    if (!path) return nullptr;
-    return static_cast<HBITMAP>(::LoadImageA(::GetModuleHandleA(nullptr), path, IMAGE_BITMAP, 0, 0,
-                                             LR_LOADFROMFILE | LR_CREATEDIBSECTION));
+    return skinimage::LoadBitmapFile(path, LR_CREATEDIBSECTION);
 }
 
 }  // namespace

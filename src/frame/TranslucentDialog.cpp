@@ -4,6 +4,7 @@
 #include <new>
 
 #include "winlib/StartupProfile.h"
+#include "app/SkinImage.h"
 #include "frame/ImgWnd.h"
 #include "frame/portable/Premultiply.h"
 #include "res/resource.h"
@@ -15,7 +16,7 @@ using UpdateLayeredWindowFn = BOOL(WINAPI*)(HWND, HDC, POINT*, SIZE*, HDC, POINT
                                             BLENDFUNCTION*, DWORD);
 
 std::unique_ptr<Gdiplus::Bitmap> LoadImageFile(const wchar_t* path) {
-    if (!path) return nullptr;
+    if (!path || !skinimage::Refusal(path).empty()) return nullptr;
     std::unique_ptr<Gdiplus::Bitmap> image(Gdiplus::Bitmap::FromFile(path));
     if (image && image->GetLastStatus() != Gdiplus::Ok) image.reset();
     return image;
@@ -76,8 +77,7 @@ END_MESSAGE_TABLE()
 CTranslucentDialog::CTranslucentDialog(const wchar_t* imagePath, CImgWnd* ownerWnd,
                                        int scalePercent)
     : CDialog(IDD_LOGIN, nullptr),
-      m_hIcon(static_cast<HICON>(
-          ::LoadImageA(nullptr, "data\\main.ico", IMAGE_ICON, 0, 0, LR_LOADFROMFILE))),
+      m_hIcon(skinimage::LoadProgramIcon()),
       m_pImage(LoadImageFile(imagePath)),
       m_pOwnerWnd(ownerWnd),
       m_scale(scalePercent) {

@@ -1,6 +1,7 @@
 #include "game/EnterGameDlg.h"
 
 #include "app/ConfigStore.h"
+#include "app/SkinImage.h"
 #include "app/SkinScale.h"
 #include "controls/ScaledBitmap.h"
 #include "diag/Log.h"
@@ -55,8 +56,7 @@ CEnterGameDlg::CEnterGameDlg()
       m_bInitialized(false),
       m_bHiddenByHotKey(false),
       m_nid{},
-      m_hIcon(static_cast<HICON>(
-          ::LoadImageA(nullptr, "data\\main.ico", IMAGE_ICON, 0, 0, LR_LOADFROMFILE))),
+      m_hIcon(skinimage::LoadProgramIcon()),
       m_scale(scale::kUnscaled) {
     m_wpSaved.length = sizeof(m_wpSaved);
 }
@@ -99,10 +99,8 @@ BOOL CEnterGameDlg::OnInitDialog() {
     m_scale = skinscale::PercentOnPrimary();
 
     const std::string background = ImagePath("game_bg");
-    m_bmpBackground.Reset(static_cast<HBITMAP>(
-        ::LoadImageA(::GetModuleHandleA(nullptr), background.c_str(), IMAGE_BITMAP, 0, 0,
-                     LR_LOADFROMFILE | LR_CREATEDIBSECTION)));
-    if (!m_bmpBackground) diag::ImageNotLoaded("game_bg", background, kNotBmp);
+    m_bmpBackground.Reset(skinimage::LoadBitmapFile(background.c_str(), LR_CREATEDIBSECTION));
+    if (!m_bmpBackground) skinimage::LogNotLoaded("game_bg", background, kNotBmp);
 
     CString title;
     CConfigStore::Instance().CopyValue("game_title", title);
@@ -119,8 +117,8 @@ BOOL CEnterGameDlg::OnInitDialog() {
                          TRUE);
     const std::string picture = ImagePath("game_gamepic_normal");
     if (!m_picGame.LoadFile(picture.c_str()))
-        diag::ImageNotLoaded("game_gamepic_normal", picture,
-                             "not a picture the system decoder reads");
+        skinimage::LogNotLoaded("game_gamepic_normal", picture,
+                                "not a picture the system decoder reads");
     m_picGame.Draw();
     ApplyScale();
 
@@ -183,7 +181,7 @@ void CEnterGameDlg::LoadSkin() {
             control->LoadSkinImages(paths[0].c_str(), paths[1].c_str(), paths[2].c_str());
         const bool faces[] = {loaded.normal, loaded.pressed, loaded.hover};
         for (int i = 0; i < 3; ++i)
-            if (!faces[i]) diag::ImageNotLoaded(keys[i].c_str(), paths[i], kNotBmp);
+            if (!faces[i]) skinimage::LogNotLoaded(keys[i].c_str(), paths[i], kNotBmp);
         control->SetTipText(Value(ButtonKey(button.role, "tips")));
     }
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/ConfigStore.h"
+#include "app/SkinImage.h"
 #include "app/SkinScale.h"
 #include "browser/Trust.h"
 #include "diag/Log.h"
@@ -53,9 +54,9 @@ void SkinButton(CxSkinButton& button, const std::string& prefix, const char* tip
     std::string hover = config.ImagePath(prefix + "_over");
     const CxSkinButton::Faces loaded =
         button.LoadSkinImages(normal.c_str(), pressed.c_str(), hover.c_str());
-    if (!loaded.normal) diag::ImageNotLoaded((prefix + "_normal").c_str(), normal, kNotBmp);
-    if (!loaded.pressed) diag::ImageNotLoaded((prefix + "_down").c_str(), pressed, kNotBmp);
-    if (!loaded.hover) diag::ImageNotLoaded((prefix + "_over").c_str(), hover, kNotBmp);
+    if (!loaded.normal) skinimage::LogNotLoaded((prefix + "_normal").c_str(), normal, kNotBmp);
+    if (!loaded.pressed) skinimage::LogNotLoaded((prefix + "_down").c_str(), pressed, kNotBmp);
+    if (!loaded.hover) skinimage::LogNotLoaded((prefix + "_over").c_str(), hover, kNotBmp);
     button.SetTipText(tip);
 }
 
@@ -73,10 +74,10 @@ bool GameWindowOpen() {
 
 CMainDlg::CMainDlg()
     : CImgWnd(OrNull(LoginBackgroundPathW()), skinscale::PercentOnPrimary()),
-      m_hIcon(static_cast<HICON>(
-          ::LoadImageA(nullptr, "data\\main.ico", IMAGE_ICON, 0, 0, LR_LOADFROMFILE))) {
+      m_hIcon(skinimage::LoadProgramIcon()) {
     if (m_pBackground->ImageSize().cx == 0)
-        diag::ImageNotLoaded("login_bg", LoginBackgroundPathW(), "not an image the system reads");
+        skinimage::LogNotLoaded("login_bg", LoginBackgroundPathW(),
+                                "not an image the system reads");
 }
 
 // Members go in reverse order: the browser, the close button, the minimise button; then

@@ -113,6 +113,14 @@ expect file-case 0
 d=$(fresh truncated-image); head -c 100 "$root/skin/data/game_bg.bmp" >"$d/data/game_bg.bmp"
 expect truncated-image 1 game_bg:image-damaged
 
+# Above the pixel limit: neither tool decodes it, as the launcher would not.
+d=$(fresh huge-bg); cp "$root/tests/win/data/login_bg_16000x16000.png" "$d/data/login_bg.png"
+expect huge-bg 1 login_bg:image-too-large
+d=$(fresh huge-button)
+python3 -c 'import struct, sys; open(sys.argv[1], "wb").write(b"BM" + struct.pack("<IHHIIiiHHIIiiII", 54, 0, 0, 54, 40, 30000, 30000, 1, 24, 0, 0, 0, 0, 0, 0))' \
+  "$d/data/login_min_normal.bmp"
+expect huge-button 1 login_minibtn_normal:image-too-large
+
 # A sound header, pixel data cut short: neither tool can decode it, nor could the launcher.
 d=$(fresh undecodable-bg)
 python3 - "$d/data/login_bg.png" <<'PY'

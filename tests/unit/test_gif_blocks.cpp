@@ -306,10 +306,11 @@ TEST(GifSizes, ZeroAndHugeSizesAreRefused) {
         int width, height;
         bool ok;
     } cases[] = {
-        {1, 1, true},        {640, 480, true},      {4096, 4096, true}, {16384, 1024, true},
-        {0, 10, false},      {10, 0, false},        {0, 0, false},      {-1, 5, false},
-        {4097, 4096, false}, {16385, 1, false},     {1, 16385, false},  {65535, 65535, false},
-        {65535, 1, false},   {16384, 16384, false},
+        {1, 1, true},          {640, 480, true},    {4097, 4096, true},    {16384, 1024, true},
+        {8192, 5120, true},    {16384, 2560, true}, {0, 10, false},        {10, 0, false},
+        {0, 0, false},         {-1, 5, false},      {8193, 5120, false},   {16384, 2561, false},
+        {16385, 1, false},     {1, 16385, false},   {65535, 65535, false}, {65535, 1, false},
+        {16384, 16384, false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(SizeAcceptable(c.width, c.height), c.ok) << c.width << " x " << c.height;

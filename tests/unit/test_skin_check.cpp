@@ -65,6 +65,16 @@ ImageProbe Found(ImageFormat format, int width, int height,
     return probe;
 }
 
+// The probe with the size the launcher reads before loading.
+ImageProbe Extent(ImageProbe probe, int width, int height, const char* damage = nullptr) {
+    probe.extent.format = probe.header.format;
+    probe.extent.known = true;
+    probe.extent.width = width;
+    probe.extent.height = height;
+    probe.extent.damage = damage;
+    return probe;
+}
+
 // A complete, clean skin: every button 30x24 with matching bitmaps, a shaped background,
 // an animated picture and the icon. Each case changes it a little.
 struct Skin {
@@ -243,6 +253,49 @@ TEST(SkinCheck, EachFaultIsReportedOnceWithItsKey) {
          ""},
         {"nothing of the list is well-formed", [](Skin& t) { t.values["trusted_hosts"] = "*."; },
          "trusted_hosts:trust-entry login_url:not-trusted "},
+        {"login background above the pixel limit",
+         [](Skin& t) {
+             t.images["login_bg.img"] = Extent(
+                 Found(ImageFormat::Png, 16000, 16000, skin::Transparency::Some), 16000, 16000);
+         },
+         "login_bg:image-too-large "},
+        {"bitmap claiming 30000 x 30000 pixels with none in the file",
+         [](Skin& t) {
+             ImageProbe face = Extent(Found(ImageFormat::Bmp, 30000, 30000), 30000, 30000);
+             face.header.valid = false;
+             face.header.problem = "pixel data truncated";
+             t.images["login_minibtn_normal.img"] = face;
+         },
+         "login_minibtn_normal:image-too-large "},
+        {"sound bitmap above the pixel limit: not loaded, so not of the wrong size",
+         [](Skin& t) {
+             t.images["game_paybtn_over.img"] =
+                 Extent(Found(ImageFormat::Bmp, 2477, 16933), 2477, 16933);
+         },
+         "game_paybtn_over:image-too-large "},
+        {"PNG above the pixel limit as a button face: refused before the bitmap loader",
+         [](Skin& t) {
+             t.images["game_webbtn_over.img"] =
+                 Extent(Found(ImageFormat::Png, 8193, 5120), 8193, 5120);
+         },
+         "game_webbtn_over:image-too-large "},
+        {"bitmap at the pixel limit",
+         [](Skin& t) {
+             t.images["game_bg.img"] = Extent(Found(ImageFormat::Bmp, 8192, 5120), 8192, 5120);
+         },
+         ""},
+        {"bitmap the launcher refuses as short of pixels",
+         [](Skin& t) {
+             t.images["game_bg.img"] =
+                 Extent(Found(ImageFormat::Bmp, 30, 24), 30, 24,
+                        "the BMP header promises more pixel data than the file holds");
+         },
+         "game_bg:image-damaged "},
+        {"icon holding an image above the pixel limit",
+         [](Skin& t) {
+             t.images["main.ico"] = Extent(Found(ImageFormat::Ico, 32, 32), 30000, 30000);
+         },
+         "data\\main.ico:image-too-large "},
         {"bitmap renamed to .ico",
          [](Skin& t) { t.images["main.ico"] = Found(ImageFormat::Bmp, 32, 32); },
          "data\\main.ico:image-format "},
@@ -397,6 +450,16 @@ TEST(SkinCheck, FindingsTheLogShowsSaySo) {
         {"PNG as a button face",
          [](Skin& t) { t.images["game_webbtn_over.img"] = Found(ImageFormat::Png, 30, 24); }, true},
         {"no icon", [](Skin& t) { t.images.erase("main.ico"); }, false},
+        {"image above the pixel limit",
+         [](Skin& t) {
+             t.images["game_bg.img"] = Extent(Found(ImageFormat::Bmp, 9000, 9000), 9000, 9000);
+         },
+         true},
+        {"icon above the pixel limit",
+         [](Skin& t) {
+             t.images["main.ico"] = Extent(Found(ImageFormat::Ico, 32, 32), 9000, 9000);
+         },
+         true},
         {"number with a unit", [](Skin& t) { t.values["game_title_posx"] = "12px"; }, false},
     };
     for (const auto& c : cases) {
@@ -412,6 +475,19 @@ TEST(SkinCheck, FindingsTheLogShowsSaySo) {
             EXPECT_EQ(c.logged, noted) << f.key << " [" << f.kind << "] " << f.message;
         }
     }
+}
+
+// The checker's words are the log's: the same size, the same limit.
+TEST(SkinCheck, AnImageAboveThePixelLimitIsNamedAsTheLogNamesIt) {
+    Skin fixture;
+    fixture.images["login_bg.img"] =
+        Extent(Found(ImageFormat::Png, 16000, 16000, skin::Transparency::Some), 16000, 16000);
+    const std::vector<Finding> findings = fixture.Check();
+    ASSERT_EQ(1u, findings.size()) << Skin::Summary(findings);
+    EXPECT_EQ(findings[0].message,
+              "data\\login_bg.img is 16000 x 16000 pixels, above the limit of 41943040 pixels, "
+              "so it is not loaded: the login window has no background and no shape (at run "
+              "time the launcher's log names it too)");
 }
 
 TEST(SkinCheck, ADuplicateNamesItsLinesOnlyWhenTheReaderKnowsThem) {

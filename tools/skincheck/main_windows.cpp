@@ -143,8 +143,10 @@ class Probe {
         }
         probe.state = skin::ImageProbe::State::Found;
         probe.header = skin::ReadImageHeader(bytes);
-        if (probe.header.valid && probe.header.transparency == skin::Transparency::Unknown &&
-            m_gdiPlus)
+        probe.extent = skin::ReadImageExtent(bytes);
+        // The launcher would not decode a refused image; neither does the checker.
+        if (probe.header.valid && skin::Refusal(probe.extent).empty() &&
+            probe.header.transparency == skin::Transparency::Unknown && m_gdiPlus)
             ScanAlpha(path, probe);
         return probe;
     }

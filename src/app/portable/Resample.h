@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "app/portable/ImageLimit.h"
+
 namespace scale {
 
 // Straight-alpha 0xAARRGGBB pixels, rows top-down without padding.
@@ -19,9 +21,10 @@ struct Image {
     bool Empty() const { return width <= 0 || height <= 0; }
 };
 
-// The largest result: an 8K screen's worth and more, within what a 32-bit process can hold.
+// The largest result: an 8K screen's worth and more, within what a 32-bit process can hold;
+// in all, no more pixels than any skin image may have.
 constexpr int kMaxSide = 16384;
-constexpr long long kMaxPixels = 40LL * 1024 * 1024;
+using images::kMaxPixels;
 
 // `source` resampled to width x height. Empty when the source is empty, a size is not
 // positive, the result would be larger than the limits above, or the pixels do not match the

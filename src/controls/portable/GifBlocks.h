@@ -5,14 +5,17 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "app/portable/ImageLimit.h"
+
 namespace controls {
 namespace gif {
 
 enum class BlockKind { Application, Comment, GraphicControl, PlainText, Image, Trailer, Unknown };
 
-// Largest canvas or frame the picture control agrees to decode, in pixels per side and in total.
+// Largest canvas or frame the picture control agrees to decode, in pixels per side and in total
+// (the limit of every skin image).
 constexpr int kMaxSide = 16384;
-constexpr std::int64_t kMaxArea = 4096 * 4096;
+constexpr std::int64_t kMaxArea = images::kMaxPixels;
 // Frames kept of one file. Frames are decoded only while they are shown, so a frame costs its
 // record only (under 80 bytes); this bounds that list for a hostile file of tiny frames while
 // leaving room for 1.8 hours of animation at 10 frames a second.

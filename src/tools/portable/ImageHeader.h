@@ -2,7 +2,9 @@
 // Reading what a skin image is from its header alone: format, size, and whether it can have
 // transparent pixels. Nothing here decodes compressed image data; the PNG alpha scan works on
 // image data that the caller has already inflated.
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace skin {
@@ -40,6 +42,39 @@ struct ImageHeader {
 ImageHeader ReadImageHeader(const std::string& bytes);
 
 const char* FormatName(ImageFormat format);
+
+// The size a decoder would give a picture, read before the file is handed to one: from the
+// file's first kExtentHead bytes, and for an icon from its directory and the first bytes of
+// each image in it, for a JPEG from its segment headers up to the frame header (at most
+// kMaxJpegSegments of them). Never more than that is read, whatever the file's size.
+struct ImageExtent {
+    ImageFormat format = ImageFormat::Unknown;
+    bool known = false;      // width and height were read; otherwise the system's loader decides
+    std::int64_t width = 0;  // an icon's: of its largest image
+    std::int64_t height = 0;
+    // A BMP header that the system's bitmap loader must not be given, and why: it reads as much
+    // pixel data as the header promises, also past the end of the file (under Wine it then hangs
+    // or faults), and has no use for a size of 0 or a negative width.
+    const char* damage = nullptr;
+};
+constexpr std::size_t kExtentHead = 64;
+constexpr int kMaxJpegSegments = 1024;
+
+// Fills `out` with up to `length` bytes from `offset` (fewer at the end of the file); false
+// when the file cannot be read.
+using ReadAt = std::function<bool(std::uint64_t offset, std::size_t length, std::string& out)>;
+
+ImageExtent ReadImageExtent(std::uint64_t fileSize, const ReadAt& read);
+// The same over a whole file in memory.
+ImageExtent ReadImageExtent(const std::string& bytes);
+
+// More pixels than any skin image may have (images::kMaxPixels).
+bool AbovePixelLimit(const ImageExtent& extent);
+
+// Why the picture must not reach a decoder: more pixels than images::kMaxPixels ("16000 x 16000
+// pixels, above the limit of 41943040 pixels"), or a BMP's damage. Empty when it may: also when
+// the header could not be read, which the system's loader then judges as it always did.
+std::string Refusal(const ImageExtent& extent);
 
 // Scans inflated PNG image data (filter byte + scan line, for each line of each pass) for a
 // pixel with alpha 0. Works for grey+alpha and RGBA at 8 or 16 bits, plain or interlaced.

@@ -82,11 +82,12 @@ class Checker {
     }
 
     // The findings the launcher's own log shows when it runs with the skin: the keys it does
-    // not know, and the images of keys that do not load (the icon is not among them).
+    // not know, and the images of keys that do not load (the icon only when it is too large).
     static std::string LogNote(const std::string& key, const std::string& kind) {
         const bool image =
             kind == "image-missing" || kind == "image-unreadable" || kind == "image-format";
-        if ((image && key.find('\\') == std::string::npos) || kind == "unknown" || kind == "case")
+        if ((image && key.find('\\') == std::string::npos) || kind == "image-too-large" ||
+            kind == "unknown" || kind == "case")
             return " (at run time the launcher's log names it too)";
         return std::string();
     }
@@ -247,6 +248,12 @@ class Checker {
             Add(key, "image-unreadable", where + " cannot be read");
             return nullptr;
         }
+        if (AbovePixelLimit(probe.extent)) {
+            Add(key, "image-too-large",
+                where + " is " + Refusal(probe.extent) +
+                    ", so it is not loaded: " + Consequence(kind));
+            return nullptr;
+        }
         const ImageHeader& h = probe.header;
         if (h.format == ImageFormat::Unknown) {
             Add(key, "image-format", where + ": " + h.problem);
@@ -275,13 +282,20 @@ class Checker {
                     wanted);
             return nullptr;
         }
-        if (!h.valid) {
+        if (!h.valid || probe.extent.damage) {
             Add(key, "image-damaged",
-                where + " is a damaged " + FormatName(h.format) + ": " + h.problem);
+                where + " is a damaged " + FormatName(h.format) + ": " +
+                    (probe.extent.damage ? probe.extent.damage : h.problem));
             return nullptr;
         }
         if (kind == ValueKind::Background) Shape(key, probe);
         return &probe;
+    }
+
+    // Found, sound, and not refused by the launcher.
+    static bool Loads(const ImageProbe& probe) {
+        return probe.state == ImageProbe::State::Found && probe.header.valid &&
+               Refusal(probe.extent).empty();
     }
 
     void Shape(const std::string& key, const ImageProbe& probe) {
@@ -304,8 +318,7 @@ class Checker {
     void LoginPage(LoginPagePlace* out) {
         int imageWidth = -1, imageHeight = -1;
         auto background = m_probes.find("login_bg");
-        if (background != m_probes.end() && background->second.state == ImageProbe::State::Found &&
-            background->second.header.valid) {
+        if (background != m_probes.end() && Loads(background->second)) {
             imageWidth = background->second.header.width;
             imageHeight = background->second.header.height;
         }
@@ -351,8 +364,8 @@ class Checker {
         }
         for (const std::string& imageKey : button.images) {
             auto probe = m_probes.find(imageKey);
-            if (probe == m_probes.end() || probe->second.state != ImageProbe::State::Found ||
-                !probe->second.header.valid || probe->second.header.format != ImageFormat::Bmp)
+            if (probe == m_probes.end() || !Loads(probe->second) ||
+                probe->second.header.format != ImageFormat::Bmp)
                 continue;
             const ImageHeader& h = probe->second.header;
             if (h.width == width && h.height == height) continue;
@@ -430,6 +443,11 @@ class Checker {
             Add(key, "image-missing", "the windows and the tray use the system's default icon");
         else if (probe.state == ImageProbe::State::Unreadable)
             Add(key, "image-unreadable", "the icon cannot be read");
+        else if (AbovePixelLimit(probe.extent))
+            Add(key, "image-too-large",
+                "an image of the icon is " + Refusal(probe.extent) +
+                    ", so the icon is not loaded: the windows and the tray use the system's "
+                    "default icon");
         else if (probe.header.format != ImageFormat::Ico)
             Add(key, "image-format",
                 std::string("the icon is ") + FormatName(probe.header.format) + ", not ICO");

@@ -25,6 +25,9 @@ constexpr const char* kUndecodablePixels = "its pixel data cannot be decoded";
 struct ImageProbe {
     enum class State { Found, Missing, Unreadable } state = State::Missing;
     ImageHeader header;
+    // What the launcher reads of the file before it loads it (ReadImageExtent): an image it
+    // refuses (Refusal) is never loaded, whatever the header says.
+    ImageExtent extent;
     // For a PNG with an alpha channel: set when the pixel data was decoded and scanned; when it
     // cannot be, the tools mark the header invalid with kUndecodablePixels.
     bool alphaScanned = false;
