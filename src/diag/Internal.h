@@ -37,5 +37,8 @@ bool OpenLog();
 // then writes it on its own if it must. Kept lines are written first.
 void LogFromCrash(const std::string& message);
 
+// Whether log_level is off; false while the level is not known.
+bool LogIsOff();
+
 }  // namespace detail
 }  // namespace diag

@@ -231,6 +231,8 @@ class Log {
 
     void ReportEnding() { m_endingReported = true; }
 
+    bool Off() const { return m_threshold == static_cast<int>(Level::Off); }
+
     void Close() {
         Flush();
         Lock files(m_fileLock);
@@ -562,6 +564,10 @@ bool OpenLog() {
 
 void LogFromCrash(const std::string& message) {
     Log::Instance().FromCrash(message);
+}
+
+bool LogIsOff() {
+    return Log::Instance().Off();
 }
 
 }  // namespace detail

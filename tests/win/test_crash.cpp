@@ -1,6 +1,7 @@
 // Crash reports: child copies of this program install the launcher's handler and crash on
 // purpose, on the interface thread and on a worker thread started as the animated picture
-// starts its own; the test reads the dump, the exit status, the log and the next start's line.
+// starts its own; the test reads the dump, the exit status, the log, the marker and the next
+// start's line.
 #include <windows.h>
 #include <dbghelp.h>
 #include <process.h>
@@ -64,10 +65,16 @@ unsigned __stdcall AbortOnWorker(void*) {
 int RunChild(const std::string& mode) {
     diag::InstallCrashHandler();
     diag::Start();
-    diag::SetLevel("");
+    // A stalled dump is shown with the level not known yet: the start lines are still held.
+    if (mode == "off")
+        diag::SetLevel("off");
+    else if (mode != "stall")
+        diag::SetLevel("");
     diag::Info("child", "%s", mode.c_str());
     g_mainThread = ::GetCurrentThreadId();
-    if (mode == "main") {
+    if (mode == "stall") diag::SetDumpTroubleForTests(diag::DumpTrouble::Stall, 2);
+    if (mode == "unwritable") diag::SetDumpTroubleForTests(diag::DumpTrouble::Unwritable, 60);
+    if (mode == "main" || mode == "stall" || mode == "unwritable" || mode == "off") {
         WriteIds(g_mainThread);
         *reinterpret_cast<volatile int*>(g_nowhere + 8) = 1;
     } else if (mode == "worker" || mode == "throw" || mode == "terminate" || mode == "abort") {
@@ -198,17 +205,28 @@ class CrashTest : public ::testing::Test {
         return static_cast<int>(testproc::ExitStatusOf(process, 360000));
     }
 
-    std::wstring Crashes() const { return m_appData + L"\\test_crash\\crashes"; }
-    std::string Log() const { return ReadAll(m_appData + L"\\test_crash\\logs\\test_crash.log"); }
+    std::wstring Data() const { return m_appData + L"\\test_crash"; }
+    std::wstring Crashes() const { return Data() + L"\\crashes"; }
+    std::string Log() const { return ReadAll(Data() + L"\\logs\\test_crash.log"); }
+    std::string Marker() const { return ReadAll(Crashes() + L"\\previous-run-crashed.txt"); }
     // The child's process id and crashing thread id.
     std::pair<unsigned long, unsigned long> Ids() const {
         unsigned long process = 0, thread = 0;
         std::sscanf(ReadAll(m_appData + L"\\ids.txt").c_str(), "%lu %lu", &process, &thread);
         return {process, thread};
     }
+    // The dump the crash line names, or empty.
+    std::string NamedDump() const {
+        const std::string log = Log();
+        const std::string before = "; writing dump ";
+        const size_t at = log.find(before);
+        if (at == std::string::npos) return std::string();
+        const size_t start = at + before.size();
+        return log.substr(start, log.find("\r\n", start) - start);
+    }
 
-    // One crash: status, one valid dump with the code and the thread, the log line, and the
-    // next start's line.
+    // One crash: status, one valid dump with the code and the thread, the crash line and the
+    // dump's line, and the next start's line.
     void ExpectReport(const char* mode, uint32_t code, const char* codeText, const char* thread) {
         ASSERT_EQ(diag::kCrashExitStatus, Child(mode)) << Log();
         const std::vector<std::wstring> dumps = Dumps(Crashes());
@@ -229,7 +247,11 @@ class CrashTest : public ::testing::Test {
         EXPECT_TRUE(Contains(
             log, std::string(" on the ") + thread + " thread " + std::to_string(ids.second)))
             << log;
-        EXPECT_TRUE(Contains(log, "; dump " + Narrow(dumps[0]) + "\r\n")) << log;
+        EXPECT_TRUE(Contains(log, "; writing dump " + Narrow(dumps[0]) + "\r\n")) << log;
+        EXPECT_TRUE(Contains(log, "ERROR [crash] dump " + Narrow(dumps[0]) + " written, " +
+                                      std::to_string(bytes.size()) + " bytes\r\n"))
+            << log;
+        EXPECT_LT(log.find(line), log.find("ERROR [crash] dump ")) << "the crash comes first";
         EXPECT_FALSE(Contains(log, "the launcher ends")) << log;
 
         ASSERT_EQ(0, Child("start"));
@@ -237,12 +259,44 @@ class CrashTest : public ::testing::Test {
         const size_t previous = next.find("ERROR [crash] the previous run crashed at ");
         ASSERT_NE(std::string::npos, previous) << next;
         EXPECT_TRUE(Contains(next.substr(previous), codeText)) << next;
+        EXPECT_TRUE(Contains(next.substr(previous), "; dump " + Narrow(dumps[0]) + "\r\n")) << next;
         EXPECT_GT(previous, next.find("INFO  [start] program folder")) << "after the start lines";
 
         ASSERT_EQ(0, Child("start"));
         const std::string third = Log();
         EXPECT_EQ(third.rfind("the previous run crashed"), third.find("the previous run crashed"))
             << "said once only";
+    }
+
+    // A crash whose dump came to nothing: no dump file is left, and the crash line, the
+    // dump's line, the marker and the next start say so, `why` naming the failure.
+    void ExpectNoDump(const char* mode, const std::vector<std::string>& whys) {
+        ASSERT_EQ(diag::kCrashExitStatus, Child(mode)) << Log();
+        EXPECT_TRUE(Dumps(Crashes()).empty()) << "not even an empty one";
+        const std::string log = Log();
+        EXPECT_TRUE(Contains(log,
+                             "ERROR [crash] exception 0xC0000005 (access violation writing "
+                             "0x8) at "))
+            << log;
+        const std::string dump = NamedDump();
+        ASSERT_EQ(0u, dump.find("test_crash-")) << log;
+        std::string why;
+        for (const std::string& candidate : whys)
+            if (Contains(log, "ERROR [crash] no dump: " + dump + " " + candidate)) why = candidate;
+        ASSERT_FALSE(why.empty()) << log;
+        const size_t start = log.find("ERROR [crash] no dump: " + dump);
+        const std::string line = log.substr(start, log.find("\r\n", start) - start);
+        const std::string deleted = "; the file is deleted";
+        EXPECT_EQ(line.size() - deleted.size(), line.rfind(deleted)) << line;
+        const std::string marker = Marker();
+        EXPECT_EQ(0u, marker.find("at ")) << marker;
+        EXPECT_TRUE(Contains(marker, "; no dump: " + dump + " " + why)) << marker;
+
+        ASSERT_EQ(0, Child("start"));
+        const std::string next = Log();
+        const size_t previous = next.find("ERROR [crash] the previous run crashed at ");
+        ASSERT_NE(std::string::npos, previous) << next;
+        EXPECT_TRUE(Contains(next.substr(previous), "; no dump: " + dump + " " + why)) << next;
     }
 
     std::unique_ptr<testfs::WorkingFolder> m_folder;
@@ -279,16 +333,20 @@ TEST_F(CrashTest, TerminateOnAWorker) {
 TEST_F(CrashTest, AtMostFiveDumpsAreKeptTheOldestGo) {
     ::CreateDirectoryW((m_appData + L"\\test_crash").c_str(), nullptr);
     ::CreateDirectoryW(Crashes().c_str(), nullptr);
-    // Six older dumps, a day apart, the oldest first.
+    // Six older dumps, a day apart, the oldest first, and two empty files newer than them,
+    // which a dump cut short leaves: they go and do not count.
     SYSTEMTIME now;
     ::GetSystemTime(&now);
     FILETIME base;
     ::SystemTimeToFileTime(&now, &base);
-    for (int i = 0; i < 6; ++i) {
-        const std::wstring path = Crashes() + L"\\old-" + std::to_wstring(i) + L".dmp";
+    for (int i = 0; i < 8; ++i) {
+        const std::wstring path =
+            Crashes() + (i < 6 ? L"\\old-" : L"\\empty-") + std::to_wstring(i) + L".dmp";
         HANDLE file =
             ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
         ASSERT_NE(INVALID_HANDLE_VALUE, file);
+        DWORD written = 0;
+        if (i < 6) ::WriteFile(file, "MDMP", 4, &written, nullptr);
         ULARGE_INTEGER t{};
         t.LowPart = base.dwLowDateTime;
         t.HighPart = base.dwHighDateTime;
@@ -311,6 +369,26 @@ TEST_F(CrashTest, AtMostFiveDumpsAreKeptTheOldestGo) {
         Contains(Log(), "ERROR [crash] exception 0x40000015 (uncaught C++ exception or abort)"))
         << Log();
     EXPECT_EQ("not a dump", ReadAll(Crashes() + L"\\notes.txt"));
+}
+
+// The dump never finishes, before the level is known: the held start lines, the crash line
+// and the marker are written before it, and the file it began goes.
+TEST_F(CrashTest, AStalledDumpIsGivenUpAndSaidSo) {
+    ExpectNoDump("stall", {"was not finished within 2 s"});
+    const std::string log = Log();
+    EXPECT_LT(log.find("INFO  [start] program folder"), log.find("ERROR [crash] exception")) << log;
+}
+
+// A disk that takes no bytes: the system's writer fails (Windows) or leaves an empty file
+// (Wine); either way no empty dump is left to be sent or counted.
+TEST_F(CrashTest, ADumpThatTakesNoBytesIsDeletedAndSaidSo) {
+    ExpectNoDump("unwritable", {"came out empty", "could not be written: "});
+}
+
+// The operator's guide promises nothing at all: no dump, no marker, not even the folder.
+TEST_F(CrashTest, LogLevelOffLeavesNothing) {
+    ASSERT_EQ(diag::kCrashExitStatus, Child("off"));
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, ::GetFileAttributesW(Data().c_str()));
 }
 
 }  // namespace
