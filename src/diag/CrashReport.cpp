@@ -37,8 +37,11 @@ const wchar_t kMarkerName[] = L"previous-run-crashed.txt";
 struct CrashSetup {
     DWORD interfaceThread = 0;
     DWORD dumpLimitMs = kDumpLimitMs;
-    std::wstring folder;  // ...\crashes
-    std::string stem;     // the program's name, UTF-8
+    std::wstring folder;       // ...\crashes
+    std::string stem;          // the program's name, UTF-8
+    uintptr_t imageStart = 0;  // the launcher's own code lies in [imageStart, imageEnd)
+    uintptr_t imageEnd = 0;
+    void* firstChanceHandler = nullptr;
     DumpTrouble trouble = DumpTrouble::None;
 };
 CrashSetup* g_setup = nullptr;
@@ -290,6 +293,21 @@ LONG WINAPI OnUnhandledException(EXCEPTION_POINTERS* pointers) {
     HandleCrash(pointers);
 }
 
+// Sees every exception before any handler does. The launcher's own code never handles a fault
+// of the processor, so one raised there is a crash, even where a handler of the system's would
+// swallow it (around a window callback, a COM call, an image decoder's read). Faults in system
+// code are left to the system: some of its functions take their own (lstrcpyA of a bad
+// pointer returns null).
+LONG WINAPI OnFirstChance(EXCEPTION_POINTERS* pointers) {
+    const EXCEPTION_RECORD* record = pointers->ExceptionRecord;
+    const uintptr_t at = reinterpret_cast<uintptr_t>(record->ExceptionAddress);
+    if (!g_setup || !IsFatalException(record->ExceptionCode) || at < g_setup->imageStart ||
+        at >= g_setup->imageEnd)
+        return EXCEPTION_CONTINUE_SEARCH;
+    EnterCrash();
+    HandleCrash(pointers);
+}
+
 // An uncaught C++ exception and abort() reach no exception filter: report them as an
 // exception of their own, from here.
 [[noreturn]] void FatalWithoutException() {
@@ -312,6 +330,37 @@ void OnAbortSignal(int) {
     FatalWithoutException();
 }
 
+// Where the system offers it (64-bit Windows and WOW64), an exception that leaves a window
+// callback goes on to the unhandled exception filter instead of being swallowed at the
+// callback's edge.
+void LetCallbackExceptionsThrough() {
+    using GetPolicyFn = BOOL(WINAPI*)(LPDWORD);
+    using SetPolicyFn = BOOL(WINAPI*)(DWORD);
+    const DWORD kCallbackFilterEnabled = 0x1;  // PROCESS_CALLBACK_FILTER_ENABLED
+    HMODULE kernel = ::GetModuleHandleW(L"kernel32.dll");
+    if (!kernel) return;
+    const auto getPolicy = reinterpret_cast<GetPolicyFn>(
+        reinterpret_cast<void*>(::GetProcAddress(kernel, "GetProcessUserModeExceptionPolicy")));
+    const auto setPolicy = reinterpret_cast<SetPolicyFn>(
+        reinterpret_cast<void*>(::GetProcAddress(kernel, "SetProcessUserModeExceptionPolicy")));
+    DWORD flags = 0;
+    if (getPolicy && setPolicy && getPolicy(&flags)) setPolicy(flags & ~kCallbackFilterEnabled);
+}
+
+void FindOwnImage(CrashSetup& setup) {
+    HMODULE self = nullptr;
+    if (!::GetModuleHandleExW(
+            GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+            reinterpret_cast<LPCWSTR>(&FindOwnImage), &self) ||
+        !self)
+        return;
+    const auto* base = reinterpret_cast<const BYTE*>(self);
+    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+    setup.imageStart = reinterpret_cast<uintptr_t>(base);
+    setup.imageEnd = setup.imageStart + nt->OptionalHeader.SizeOfImage;
+}
+
 }  // namespace
 
 void InstallCrashHandler() {
@@ -324,7 +373,14 @@ void InstallCrashHandler() {
     const std::wstring data = detail::DataFolder();
     g_setup->folder = data.empty() ? std::wstring() : data + L"\\crashes";
     g_setup->stem = detail::ToUtf8(detail::ProgramStem());
+    FindOwnImage(*g_setup);
     ::SetUnhandledExceptionFilter(&OnUnhandledException);
+    LetCallbackExceptionsThrough();
+    // On Windows too: the policy covers window callbacks only, and not where the system lacks
+    // it; handlers of the system's around COM calls and decoders swallow faults as well. First
+    // in line, so that no other handler takes a crash of ours for its own.
+    if (!g_setup->firstChanceHandler)
+        g_setup->firstChanceHandler = ::AddVectoredExceptionHandler(1, &OnFirstChance);
     std::set_terminate(&OnTerminate);
     std::signal(SIGABRT, &OnAbortSignal);
 }

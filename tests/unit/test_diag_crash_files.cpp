@@ -164,6 +164,21 @@ TEST(DiagCrash, TheLinesAndTheMarkerSayWhatBecameOfTheDump) {
     }
 }
 
+// The codes that are crashes wherever a handler would take them; the exceptions that code
+// raises and handles on purpose are not.
+TEST(DiagCrash, FatalExceptionsAreTheFaultsOfTheProcessor) {
+    for (uint32_t fatal :
+         {0xC0000005u, 0xC0000006u, 0xC000001Du, 0xC0000096u, 0xC0000094u, 0xC00000FDu})
+        EXPECT_TRUE(diag::IsFatalException(fatal)) << std::hex << fatal;
+    for (uint32_t handled : {0x80000003u,  // breakpoint
+                             0x80000001u,  // guard page
+                             0x406D1388u,  // a thread's name given to a debugger
+                             0xE06D7363u,  // a C++ exception of another compiler
+                             0x40010006u,  // debug output
+                             diag::kGccException, diag::kFatalAppExit})
+        EXPECT_FALSE(diag::IsFatalException(handled)) << std::hex << handled;
+}
+
 TEST(DiagCrash, ExitStatusIsNoneTheLauncherOrTheRuntimeUses) {
     for (int used : {0, 1, 3, -1}) EXPECT_NE(used, diag::kCrashExitStatus);
 }

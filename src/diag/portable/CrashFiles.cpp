@@ -64,6 +64,23 @@ const char* ExceptionName(uint32_t code) {
     return "";
 }
 
+bool IsFatalException(uint32_t code) {
+    switch (code) {
+        case 0xC0000005:  // access violation
+        case 0xC0000006:  // in-page error
+        case 0xC000001D:  // illegal instruction
+        case 0xC0000096:  // privileged instruction
+        case 0xC0000094:  // integer division by zero
+        case 0xC0000095:  // integer overflow
+        case 0xC00000FD:  // stack overflow
+        case 0xC000008C:  // array bounds exceeded
+        case 0x80000002:  // datatype misalignment
+        case 0xC0000409:  // stack buffer overrun
+            return true;
+    }
+    return false;
+}
+
 std::string DescribeCrash(const CrashFacts& f) {
     char text[160];
     std::string out;

@@ -43,6 +43,10 @@ std::string DumpFileName(const std::string& stem, const LocalTime& time, unsigne
 // A short name of a well-known exception code ("access violation"), or empty.
 const char* ExceptionName(uint32_t code);
 
+// An exception that the launcher's own code never handles: raised there, it is a crash even
+// where a handler of the system's (around a window callback, say) would take it.
+bool IsFatalException(uint32_t code);
+
 // What the log and the next start say about a crash.
 struct CrashFacts {
     uint32_t code = 0;
