@@ -44,5 +44,8 @@ void LogFromCrash(const std::string& message);
 // tests that fill the files on purpose.
 void SetLineBudget(Budget budget);
 
+// Whether log_level is off; false while the level is not known.
+bool LogIsOff();
+
 }  // namespace detail
 }  // namespace diag

@@ -501,6 +501,8 @@ class Log {
 
     void ReportEnding() { m_endingReported = true; }
 
+    bool Off() const { return m_threshold == static_cast<int>(Level::Off); }
+
     void Close() {
         Flush();
         Lock files(m_fileLock);
@@ -870,6 +872,10 @@ void LogFromCrash(const std::string& message) {
 
 void SetLineBudget(Budget budget) {
     Log::Instance().SetBudget(budget);
+}
+
+bool LogIsOff() {
+    return Log::Instance().Off();
 }
 
 }  // namespace detail

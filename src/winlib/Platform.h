@@ -13,9 +13,9 @@
 // - frame/TranslucentDialog.cpp, PaintLayered: after UpdateLayeredWindow the new size is
 //   passed on to the front window by hand. Wine resizes the window without a WM_SIZE; Windows
 //   sends one, whose handler already passes the size on.
-// - diag/CrashReport.cpp, InstallCrashHandler: the crash report may take five minutes instead
-//   of one before the process ends. Wine's debug-help library also reads the process's Linux
-//   libraries; on a busy machine a dump took more than a minute there, and the report was cut.
+// - diag/CrashReport.cpp, InstallCrashHandler: a dump is given up after five minutes instead
+//   of one. Wine's debug-help library also reads the process's Linux libraries; on a busy
+//   machine a dump took more than a minute there.
 //
 // Choices made while testing under Wine that are the same on every system (not behind the
 // check, and harmless on Windows):

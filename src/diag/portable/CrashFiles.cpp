@@ -8,6 +8,11 @@ namespace diag {
 
 std::vector<std::string> DumpsToRemove(std::vector<DumpFile> existing, size_t keep) {
     std::vector<std::string> remove;
+    for (const DumpFile& dump : existing)
+        if (dump.size == 0) remove.push_back(dump.name);
+    existing.erase(std::remove_if(existing.begin(), existing.end(),
+                                  [](const DumpFile& dump) { return dump.size == 0; }),
+                   existing.end());
     // Room for the new one.
     const size_t room = keep > 0 ? keep - 1 : 0;
     if (existing.size() <= room) return remove;
@@ -59,6 +64,23 @@ const char* ExceptionName(uint32_t code) {
     return "";
 }
 
+bool IsFatalException(uint32_t code) {
+    switch (code) {
+        case 0xC0000005:  // access violation
+        case 0xC0000006:  // in-page error
+        case 0xC000001D:  // illegal instruction
+        case 0xC0000096:  // privileged instruction
+        case 0xC0000094:  // integer division by zero
+        case 0xC0000095:  // integer overflow
+        case 0xC00000FD:  // stack overflow
+        case 0xC000008C:  // array bounds exceeded
+        case 0x80000002:  // datatype misalignment
+        case 0xC0000409:  // stack buffer overrun
+            return true;
+    }
+    return false;
+}
+
 std::string DescribeCrash(const CrashFacts& f) {
     char text[160];
     std::string out;
@@ -83,8 +105,51 @@ std::string DescribeCrash(const CrashFacts& f) {
     std::snprintf(text, sizeof(text), " on the %s thread %lu",
                   f.interfaceThread ? "interface" : "worker", f.threadId);
     out += text;
-    out += f.dump.empty() ? std::string("; no dump could be written") : "; dump " + f.dump;
     return out;
+}
+
+namespace {
+
+std::string WhyNoDump(const DumpResult& d) {
+    switch (d.kind) {
+        case DumpResult::NoFolder:
+            return "the crashes folder could not be made";
+        case DumpResult::Pending:
+            return "the run ended before " + d.file + " was finished";
+        case DumpResult::Failed:
+            return d.file + " could not be written: " + d.error;
+        case DumpResult::TimedOut:
+            return d.file + " was not finished within " + std::to_string(d.limitSeconds) + " s";
+        case DumpResult::Empty:
+            return d.file + " came out empty";
+        case DumpResult::Written:
+            break;
+    }
+    return std::string();
+}
+
+}  // namespace
+
+std::string CrashLine(const CrashFacts& facts, const DumpResult& dump) {
+    const std::string crash = DescribeCrash(facts);
+    if (dump.kind == DumpResult::NoFolder) return crash + "; no dump: " + WhyNoDump(dump);
+    return crash + "; writing dump " + dump.file;
+}
+
+std::string DumpLine(const DumpResult& dump) {
+    if (dump.kind == DumpResult::Written)
+        return "dump " + dump.file + " written, " + std::to_string(dump.bytes) + " bytes";
+    const bool fileMade = dump.kind != DumpResult::NoFolder && dump.kind != DumpResult::Pending;
+    return "no dump: " + WhyNoDump(dump) + (fileMade ? "; the file is deleted" : "");
+}
+
+std::string MarkerText(const LocalTime& t, const CrashFacts& facts, const DumpResult& dump) {
+    char when[40];
+    std::snprintf(when, sizeof(when), "at %04d-%02d-%02d %02d:%02d:%02d: ", t.year, t.month, t.day,
+                  t.hour, t.minute, t.second);
+    const std::string outcome =
+        dump.kind == DumpResult::Written ? "dump " + dump.file : "no dump: " + WhyNoDump(dump);
+    return when + DescribeCrash(facts) + "; " + outcome;
 }
 
 }  // namespace diag
