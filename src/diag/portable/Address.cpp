@@ -129,7 +129,7 @@ int LetterDigitChanges(const std::string& text, size_t begin, size_t end) {
     return changes;
 }
 
-// Each maximal run of characters that `inRun` takes, as [begin, end).
+// Whether `check` holds for a maximal run, [begin, end), of characters that `inRun` takes.
 template <typename InRun, typename Check>
 bool AnyRun(const std::string& text, InRun inRun, Check check) {
     size_t pos = 0;
