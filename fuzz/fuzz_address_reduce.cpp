@@ -1,6 +1,6 @@
 // Fuzzes the reduction of addresses for the log, in a single-byte and a double-byte code page:
-// whatever the text, a secret put after '?' or '#' or into user information never survives,
-// and the result is short and holds no line break, query or fragment.
+// whatever the text, a secret put after '?' or '#', into user information or as a path segment
+// never survives, and the result is short and holds no line break, query or fragment.
 #include "diag/portable/Address.h"
 
 #include <cstdint>
@@ -9,6 +9,7 @@
 
 namespace {
 
+// Looks like a secret as a path segment would (letters and digits, changing twice).
 const char kSecret[] = "Zq7SECRETqZ";
 
 bool GbkLeadByte(unsigned char b) {
@@ -54,6 +55,11 @@ void Run(const std::string& text, const dbcs::LeadByteTest& lead) {
     CheckSecretGone("http://" + std::string(kSecret) + host + "@h\\" + text, lead);
     CheckSecretGone("//" + host + ":" + kSecret + "@h/" + text, lead);
     CheckSecretGone("\t http://u:" + std::string(kSecret) + "@" + host + "/" + text, lead);
+    // A segment of its own, after the text's segments and before more. An 'x' before the
+    // separator keeps it one, also after a lead byte; and a host part starts only after two.
+    CheckSecretGone("http://h/" + text + "x/" + kSecret + "/login.html", lead);
+    CheckSecretGone("http://" + host + "x\\" + text + "x\\" + kSecret + ".html", lead);
+    CheckSecretGone("C:\\" + text + "x\\" + kSecret, lead);
 }
 
 }  // namespace

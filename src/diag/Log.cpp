@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "diag/Internal.h"
+#include "diag/PlayerFolders.h"
 #include "diag/portable/Address.h"
 #include "diag/portable/LogGate.h"
 #include "diag/portable/LogTurnover.h"
@@ -707,7 +708,7 @@ bool Enabled(Level level) {
 }
 
 std::string Address(const std::string& url) {
-    return ReduceAddress(url, winlib::IsAnsiLeadByte);
+    return LoggedLocalAddress(ReduceAddress(url, winlib::IsAnsiLeadByte));
 }
 
 std::string SystemError(unsigned long code, const std::string& argument) {

@@ -33,7 +33,9 @@ void Debug(const char* area, const char* format, ...) DIAG_PRINTF(2, 3);
 // to make. True while the level is not known yet (the line is kept until it is).
 bool Enabled(Level level);
 
-// The address as the log may show it: scheme, host and path only (see ReduceAddress).
+// The address as the log may show it: scheme, host and path only, path segments that look
+// like secrets hidden, and a local file's folders by their names (see ReduceAddress and
+// MaskLocalAddress).
 std::string Address(const std::string& url);
 
 // "5 (Access is denied.)": a system error code with the system's words for it, their

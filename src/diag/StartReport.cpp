@@ -9,6 +9,7 @@
 #include "diag/CrashReport.h"
 #include "diag/Internal.h"
 #include "diag/Log.h"
+#include "diag/PlayerFolders.h"
 #include "Version.h"
 
 namespace diag {
@@ -96,9 +97,9 @@ void Start() {
                     WindowsVersion() + " (" + Bitness() + "), ANSI code page " +
                         std::to_string(::GetACP()) + ", UI language " + UiLanguage() +
                         ", local time " + UtcOffset());
-    detail::LogUtf8(Level::Info, "start",
-                    "current directory " + detail::ToUtf8(CurrentDirectory()));
-    detail::LogUtf8(Level::Info, "start", "program folder " + detail::ToUtf8(ProgramFolder()));
+    // Folders by their names and without the account's name: a log is passed around.
+    detail::LogUtf8(Level::Info, "start", "current directory " + LoggedPath(CurrentDirectory()));
+    detail::LogUtf8(Level::Info, "start", "program folder " + LoggedPath(ProgramFolder()));
     ReportPreviousCrash();
 }
 

@@ -215,7 +215,8 @@ TEST_F(LogTest, LiesUnderLocalAppDataNamedAfterTheProgram) {
 }
 
 TEST_F(LogTest, StartLinesNameVersionSystemAndFolders) {
-    // A current directory whose name the ANSI code page may lack: the log still names it.
+    // A current directory whose name the ANSI code page may lack: the log still names it, below
+    // the local application data folder by that folder's name.
     const std::wstring odd = m_appData + L"\\\u65E5\u672C-\u00E9";
     ASSERT_TRUE(::CreateDirectoryW(odd.c_str(), nullptr));
     ASSERT_TRUE(::SetCurrentDirectoryW(odd.c_str()));
@@ -232,7 +233,9 @@ TEST_F(LogTest, StartLinesNameVersionSystemAndFolders) {
     EXPECT_TRUE(Contains(log, "ANSI code page " + std::to_string(::GetACP()))) << log;
     EXPECT_TRUE(Contains(log, ", UI language ")) << log;
     EXPECT_TRUE(Contains(log, ", local time UTC")) << log;
-    EXPECT_TRUE(Contains(log, "[start] current directory " + Utf8(odd) + "\r\n")) << log;
+    EXPECT_TRUE(Contains(
+        log, "[start] current directory %LOCALAPPDATA%\\" + Utf8(L"\u65E5\u672C-\u00E9") + "\r\n"))
+        << log;
     wchar_t exe[MAX_PATH];
     std::wstring folder(exe, ::GetModuleFileNameW(nullptr, exe, MAX_PATH));
     folder.resize(folder.find_last_of(L'\\'));
@@ -1094,7 +1097,12 @@ TEST(LauncherLog, ASampleSkinRunTellsItsStory) {
         for (; next < lines.size() && !found; ++next) found = Contains(lines[next], part);
         EXPECT_TRUE(found) << "missing or out of order: " << part << "\n" << log;
     }
-    EXPECT_TRUE(Contains(log, "current directory " + Utf8(run.Root()) + "\r\n")) << log;
+    // The run's folder lies in the temporary folder, which the log names.
+    wchar_t temp[MAX_PATH];
+    const std::wstring tempFolder(temp, ::GetTempPathW(MAX_PATH, temp));
+    EXPECT_TRUE(Contains(
+        log, "current directory %TEMP%\\" + Utf8(run.Root().substr(tempFolder.size())) + "\r\n"))
+        << log;
     EXPECT_FALSE(Contains(log, kSecret)) << log;
 }
 

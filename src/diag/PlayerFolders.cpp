@@ -1,0 +1,102 @@
+#include "diag/PlayerFolders.h"
+
+#include <windows.h>
+#include <shlobj.h>
+
+#include "diag/Internal.h"
+#include "winlib/Text.h"
+
+namespace diag {
+
+namespace {
+
+std::wstring Environment(const wchar_t* name) {
+    wchar_t buffer[MAX_PATH * 2];
+    const DWORD length = ::GetEnvironmentVariableW(name, buffer, MAX_PATH * 2);
+    return length > 0 && length < MAX_PATH * 2 ? std::wstring(buffer, length) : std::wstring();
+}
+
+std::wstring ShellFolder(int csidl) {
+    wchar_t buffer[MAX_PATH];
+    if (::SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, buffer) != S_OK)
+        return std::wstring();
+    return buffer;
+}
+
+// The 8.3 form a current directory or a shortcut may carry ("C:\Users\BOBSMI~1").
+std::wstring ShortForm(const std::wstring& path) {
+    wchar_t buffer[MAX_PATH * 2];
+    const DWORD length = ::GetShortPathNameW(path.c_str(), buffer, MAX_PATH * 2);
+    return length > 0 && length < MAX_PATH * 2 ? std::wstring(buffer, length) : std::wstring();
+}
+
+std::wstring LastSegment(std::wstring path) {
+    while (!path.empty() && (path.back() == L'\\' || path.back() == L'/')) path.pop_back();
+    const size_t separator = path.find_last_of(L"\\/");
+    return separator == std::wstring::npos ? std::wstring() : path.substr(separator + 1);
+}
+
+class Gatherer {
+  public:
+    void Folder(const char* name, const std::wstring& path) {
+        if (path.empty()) return;
+        m_player.folders.push_back({name, detail::ToUtf8(path)});
+        const std::wstring shortPath = ShortForm(path);
+        if (!shortPath.empty() && shortPath != path)
+            m_player.folders.push_back({name, detail::ToUtf8(shortPath)});
+    }
+    void Profile(const std::wstring& path) {
+        if (path.empty()) return;
+        Folder("%USERPROFILE%", path);
+        Name(LastSegment(path));
+        Name(LastSegment(ShortForm(path)));
+    }
+    void Name(const std::wstring& name) {
+        if (!name.empty()) m_player.accountNames.push_back(detail::ToUtf8(name));
+    }
+    PlayerFolders Result() { return std::move(m_player); }
+
+  private:
+    PlayerFolders m_player;
+};
+
+}  // namespace
+
+PlayerFolders ThisPlayer() {
+    Gatherer gather;
+    gather.Folder("%LOCALAPPDATA%", Environment(L"LOCALAPPDATA"));
+    gather.Folder("%LOCALAPPDATA%", ShellFolder(CSIDL_LOCAL_APPDATA));
+    gather.Folder("%APPDATA%", Environment(L"APPDATA"));
+    gather.Folder("%APPDATA%", ShellFolder(CSIDL_APPDATA));
+    gather.Folder("%TEMP%", Environment(L"TEMP"));
+    gather.Folder("%TMP%", Environment(L"TMP"));
+    gather.Profile(Environment(L"USERPROFILE"));
+    gather.Profile(ShellFolder(CSIDL_PROFILE));
+    // A 32-bit process on 64-bit Windows sees the (x86) folder as ProgramFiles: the native
+    // folder comes first under its own name, and of equally long matches the first wins.
+    gather.Folder("%PROGRAMFILES%", Environment(L"ProgramW6432"));
+    gather.Folder("%PROGRAMFILES(X86)%", Environment(L"ProgramFiles(x86)"));
+    gather.Folder("%PROGRAMFILES%", Environment(L"ProgramFiles"));
+    gather.Folder("%PROGRAMFILES%", ShellFolder(CSIDL_PROGRAM_FILES));
+    gather.Name(Environment(L"USERNAME"));
+    wchar_t user[256 + 1];
+    DWORD length = 256 + 1;
+    if (::GetUserNameW(user, &length) && length > 1) gather.Name(std::wstring(user, length - 1));
+    return gather.Result();
+}
+
+std::string LoggedPath(const std::wstring& path) {
+    return MaskFolders(detail::ToUtf8(path), ThisPlayer());
+}
+
+std::string LoggedLocalAddress(const std::string& address) {
+    if (!NamesLocalFile(address)) return address;
+    const std::string utf8 = detail::AnsiToUtf8(address.data(), address.size());
+    const std::string masked = MaskLocalAddress(utf8, ThisPlayer());
+    // Unmasked text keeps its bytes: the way back to the code page is not always exact.
+    if (masked == utf8) return address;
+    const std::wstring wide = winlib::ToWide(masked, CP_UTF8);
+    return winlib::ToNarrow(wide.data(), wide.size(), CP_ACP);
+}
+
+}  // namespace diag

@@ -1,0 +1,23 @@
+#pragma once
+// The player's folders and account names as this system names them, for what the log shows of
+// a path (see diag/portable/FolderNames.h).
+#include <string>
+
+#include "diag/portable/FolderNames.h"
+
+namespace diag {
+
+// Read anew on each call, from the environment and the shell, in their long and short forms:
+// %LOCALAPPDATA%, %APPDATA%, %TEMP%, %TMP%, %USERPROFILE%, %PROGRAMFILES%,
+// %PROGRAMFILES(X86)%, and as account names %USERNAME%, the logged-on user's name and the
+// profile folder's own name (which keeps an account's old name after a rename).
+PlayerFolders ThisPlayer();
+
+// A folder or file path as the log may show it, in UTF-8.
+std::string LoggedPath(const std::wstring& path);
+
+// A reduced address in the ANSI code page as the log may show it: the player's folders masked
+// where it names a local file.
+std::string LoggedLocalAddress(const std::string& address);
+
+}  // namespace diag
