@@ -759,7 +759,7 @@ void ImageNotLoaded(const char* key, const std::wstring& path, const char* unusa
     if (!Enabled(Level::Error)) return;
     const std::string why = WhyNotLoaded(path, unusable);
     detail::LogUtf8(Level::Error, "image",
-                    std::string(key ? key : "") + ": " + detail::ToUtf8(path) +
+                    std::string(key ? key : "") + ": " + LoggedPath(path) +
                         " not loaded: " + detail::AnsiToUtf8(why.data(), why.size()));
 }
 

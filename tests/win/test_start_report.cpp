@@ -238,4 +238,18 @@ TEST_F(StartReportTest, LocalFileAddressesNameTheProfileAndHideTheAccount) {
     for (const auto& c : cases) EXPECT_EQ(c.logged, diag::Address(c.address)) << c.address;
 }
 
+// The login background's line names its full path: under the profile, by the profile's name.
+TEST_F(StartReportTest, AnImageLineNamesTheProfileAndHidesTheAccount) {
+    diag::Start();
+    diag::SetLevel("info");
+    diag::ImageNotLoaded("login_bg", m_profile + L"\\" + m_account + L"\\Game\\data\\bg.png",
+                         nullptr);
+    diag::Flush();
+    diag::Close();
+    const std::string line = LastLineWith(Log(), "login_bg: ");
+    EXPECT_EQ(0u, line.find("login_bg: %USERPROFILE%\\%USERNAME%\\Game\\data\\bg.png not loaded: "))
+        << line;
+    EXPECT_FALSE(Names(line, m_account)) << line;
+}
+
 }  // namespace
