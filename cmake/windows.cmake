@@ -26,6 +26,7 @@ add_link_options(-Wl,--no-insert-timestamp)
 # The portable library is made before this file is read, so the options above missed it.
 get_directory_property(WIN_COMPILE_OPTIONS COMPILE_OPTIONS)
 target_compile_options(launcher_core PRIVATE ${WIN_COMPILE_OPTIONS})
+target_compile_options(skincheck_core PRIVATE ${WIN_COMPILE_OPTIONS})
 
 # The program's icon, replaceable without a compiler: the release command passes the operator's.
 set(LAUNCHER_ICON ${PROJECT_SOURCE_DIR}/skin/data/main.ico CACHE FILEPATH "Icon of launcher.exe")
@@ -51,7 +52,7 @@ add_dependencies(launcher public_suffixes)
 # The skin checker for operators on Windows: the portable checks, with the system's XML parser,
 # code page and image library.
 add_executable(skincheck ${PROJECT_SOURCE_DIR}/tools/skincheck/main_windows.cpp)
-target_link_libraries(skincheck PRIVATE launcher_core gdiplus ole32 oleaut32)
+target_link_libraries(skincheck PRIVATE skincheck_core gdiplus ole32 oleaut32)
 target_link_options(skincheck PRIVATE ${STATIC_LINK} ${SIZE_FLAGS})
 
 if(LAUNCHER_TESTS)

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "diag/portable/ConfigReport.h"
-#include "tools/portable/SkinXml.h"
+#include "app/portable/SkinXml.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);

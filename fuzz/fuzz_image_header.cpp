@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/portable/ImageHeader.h"
+#include "app/portable/ImageHeader.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "tools/portable/SkinCheck.h"
+#include "tools/skincheck/SkinCheck.h"
 #include "tools/skincheck/ConfigReader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -1,7 +1,7 @@
 #include "app/SkinImage.h"
 
 #include "diag/Log.h"
-#include "tools/portable/ImageHeader.h"
+#include "app/portable/ImageHeader.h"
 #include "winlib/Handles.h"
 
 namespace skinimage {

@@ -1,6 +1,6 @@
 #pragma once
 // The skin's image files as the launcher hands them to the system's decoders: each file's
-// header is read first (tools/portable/ImageHeader.h, ReadImageExtent), and a picture above the
+// header is read first (app/portable/ImageHeader.h, ReadImageExtent), and a picture above the
 // pixel limit, or a BMP whose header promises what the file does not hold, reaches no decoder.
 // Such a file then costs a few small reads instead of the decoder's time and memory, or a
 // fault inside the system's loader.

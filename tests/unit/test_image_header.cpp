@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "tools/portable/ImageHeader.h"
+#include "app/portable/ImageHeader.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/portable/SkinCheck.h"
+#include "tools/skincheck/SkinCheck.h"
 #include "app/portable/ConfigKeys.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "support/ConfigXmlCases.h"
-#include "tools/portable/SkinCheck.h"
+#include "tools/skincheck/SkinCheck.h"
 #include "tools/skincheck/ConfigReader.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <climits>
 #include <string>
 
-#include "tools/portable/LoginPage.h"
+#include "tools/skincheck/LoginPage.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "support/ConfigXmlCases.h"
-#include "tools/portable/SkinXml.h"
+#include "app/portable/SkinXml.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/portable/SkinCheck.h"
+#include "tools/skincheck/SkinCheck.h"
 
 namespace skin {
 

@@ -16,8 +16,8 @@
 #include <string>
 
 #include "Version.h"
-#include "tools/portable/ImageHeader.h"
-#include "tools/portable/SkinCheck.h"
+#include "app/portable/ImageHeader.h"
+#include "tools/skincheck/SkinCheck.h"
 #include "tools/skincheck/ConfigReader.h"
 
 namespace {

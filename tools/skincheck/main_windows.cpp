@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "Version.h"
-#include "tools/portable/ImageHeader.h"
-#include "tools/portable/SkinCheck.h"
+#include "app/portable/ImageHeader.h"
+#include "tools/skincheck/SkinCheck.h"
 #include "winlib/Handles.h"
 #include "winlib/Text.h"
 

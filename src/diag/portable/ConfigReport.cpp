@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "app/portable/ConfigKeys.h"
-#include "tools/portable/SkinXml.h"
+#include "app/portable/SkinXml.h"
 
 namespace diag {
 

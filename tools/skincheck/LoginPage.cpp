@@ -1,4 +1,4 @@
-#include "tools/portable/LoginPage.h"
+#include "tools/skincheck/LoginPage.h"
 
 #include <algorithm>
 #include <climits>

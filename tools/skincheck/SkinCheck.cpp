@@ -1,4 +1,4 @@
-#include "tools/portable/SkinCheck.h"
+#include "tools/skincheck/SkinCheck.h"
 
 #include <algorithm>
 #include <cctype>

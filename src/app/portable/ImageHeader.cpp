@@ -1,4 +1,4 @@
-#include "tools/portable/ImageHeader.h"
+#include "app/portable/ImageHeader.h"
 
 #include <algorithm>
 #include <cstdlib>

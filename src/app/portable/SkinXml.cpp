@@ -1,4 +1,4 @@
-#include "tools/portable/SkinXml.h"
+#include "app/portable/SkinXml.h"
 #include "app/portable/ConfigKeys.h"
 
 #include <cctype>

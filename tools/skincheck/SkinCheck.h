@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "tools/portable/ImageHeader.h"
-#include "tools/portable/LoginPage.h"
+#include "app/portable/ImageHeader.h"
+#include "tools/skincheck/LoginPage.h"
 
 namespace skin {
 
