@@ -23,6 +23,7 @@
 #include "WorkingFolder.h"
 #include "app/ConfigStore.h"
 #include "diag/Log.h"
+#include "diag/PlayerFolders.h"
 #include "login/MainDlg.h"
 
 namespace {
@@ -245,9 +246,10 @@ TEST_F(ImageLimit, LoginBackgroundAboveTheLimitReachesNoDecoder) {
     EXPECT_FALSE(Contains(report, "huge.png\n")) << "the large one must not\n" << report;
     EXPECT_TRUE(Contains(report, "huge.png shows 0 x 0\n")) << report;
     const std::string log = Log();
-    EXPECT_TRUE(Contains(log, "ERROR [image] login_bg: " + Path("data\\huge.png") +
-                                  " not loaded: 16000 x 16000 pixels, above the limit of "
-                                  "41943040 pixels\r\n"))
+    EXPECT_TRUE(
+        Contains(log, "ERROR [image] login_bg: " + diag::LoggedPath(Wide(Path("data\\huge.png"))) +
+                          " not loaded: 16000 x 16000 pixels, above the limit of "
+                          "41943040 pixels\r\n"))
         << log;
     EXPECT_FALSE(Contains(log, "[image] login_bg: " + sample)) << log;
 }

@@ -31,6 +31,7 @@
 #include "browser/SimpleBrowser.h"
 #include "diag/Internal.h"
 #include "diag/Log.h"
+#include "diag/PlayerFolders.h"
 #include "diag/portable/LogTurnover.h"
 #include "login/MainDlg.h"
 #include "winlib/Wnd.h"
@@ -1277,7 +1278,7 @@ TEST(LauncherLog, AConfigurationThatCannotBeHadIsNamedToldAndEndsTheRun) {
             EXPECT_TRUE(Contains(log, part)) << part << "\n" << log;
         EXPECT_FALSE(Contains(log, "XML parser")) << log;
         ExpectStory(log,
-                    {"INFO  [start] current directory " + Utf8(run.Root()), c.lines[0],
+                    {"INFO  [start] current directory " + diag::LoggedPath(run.Root()), c.lines[0],
                      "INFO  [app] the launcher ends: config.xml cannot be used; exit status 2"});
     }
 }
