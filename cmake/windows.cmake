@@ -118,7 +118,7 @@ if(LAUNCHER_TESTS)
       e2e.login 33 win.test_page_commands 32 win.test_log 22 e2e.handoff 19 win.test_trust 18
       win.test_skin_button 13 win.test_window_layer 13 win.test_picture 13 e2e.startup 12
       win.test_crash 11 e2e.skincheck 10 win.test_support 8 e2e.test_login_frame 8
-      e2e.error_page 8)
+      e2e.error_page 8 e2e.installer 42)
   while(WIN_TEST_SECONDS)
     list(POP_FRONT WIN_TEST_SECONDS test seconds)
     if(TEST ${test})
@@ -126,13 +126,14 @@ if(LAUNCHER_TESTS)
     endif()
   endwhile()
 
-  # Stand-in game client for the end-to-end runs: records its command line.
+  # Stand-in game client for the end-to-end runs, and what the desktop shows after setup.
   file(GLOB E2E_TOOLS CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/e2e/tools/*.cpp)
   foreach(tool_source ${E2E_TOOLS})
     get_filename_component(name ${tool_source} NAME_WE)
     add_executable(${name} ${tool_source})
     target_link_options(${name} PRIVATE ${STATIC_LINK})
   endforeach()
+  target_link_libraries(desktop_probe PRIVATE ole32 uuid)
 
   # Benchmark programs stand alone: they measure the launcher from outside.
   file(GLOB BENCH_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/bench/win/*.cpp)
