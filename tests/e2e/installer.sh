@@ -23,27 +23,21 @@ trap 'chattr -i "$locked" 2>/dev/null; e2e_cleanup' EXIT
 fresh_prefix
 user_dir="$E2E_USER_DIR"
 user="$(basename "$user_dir")"
-# The pages' screenshots show Chinese and Hangul names: a CJK font behind the dialog font, as
-# Windows has.
-"$(wine_loader_for x86_64)" reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink' \
-  /v Tahoma /t REG_MULTI_SZ /d "wqy-microhei.ttc,WenQuanYi Micro Hei" /f >/dev/null 2>&1
-
-# The sample skin's players have code page 936, where its product name is ANSI text; the pages
-# are run in English, code page 1252.
+# The sample skin's players have code page 936, where its product name is ANSI text: the silent
+# part runs there. The pages are run in English, code page 1252, as is the rest.
+export LC_ALL=C.UTF-8 LANG=C.UTF-8
 chinese() { LC_ALL=zh_CN.UTF-8 "$@"; }
-english() { LC_ALL=C.UTF-8 "$@"; }
 wine_do() { "$WINELOADER" "$@" 2>/dev/null | tr -d '\r'; }
 
 # ---- two versions of the setup ----------------------------------------------------------------
 epoch="$(git -C "$root" log -1 --format=%ct)"
 version="$(sed -n 's/^#define LAUNCHER_VERSION "\(.*\)"$/\1/p' "$E2E_BUILD/generated/Version.h")"
 stage() {  # stage DIR: this build's launcher with the sample skin
-  mkdir -p "$1"
-  cp "$E2E_BUILD/launcher.exe" "$root/skin/config.xml" "$1/"
-  cp -r "$root/skin/data" "$1/"
+  mkdir -p "$1" && cp "$E2E_BUILD/launcher.exe" "$root/skin/config.xml" "$1/" && cp -r "$root/skin/data" "$1/" ||
+    die "could not stage $1"
 }
 stage "$work/old"
-cp "$root/skin/data/game_bg.bmp" "$work/old/data/retired.bmp"
+cp "$root/skin/data/game_bg.bmp" "$work/old/data/retired.bmp" || die "could not stage retired.bmp"
 stage "$work/new"
 for which in old new; do
   v="$version"
@@ -146,6 +140,11 @@ LAUNCHER_PID=$!
 close_frame "the Start-menu shortcut"
 
 # ---- the pages ----------------------------------------------------------------------------------
+# The screenshots show Chinese and Hangul names: a CJK font behind the dialog font, as Windows
+# has. Wine sets its own font links again whenever a program of another code page starts, so
+# this comes after the last program of code page 936.
+"$(wine_loader_for x86_64)" reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink' \
+  /v Tahoma /t REG_MULTI_SZ /d "wqy-microhei.ttc,WenQuanYi Micro Hei" /f >/dev/null 2>&1
 windows() { wine_do "$probe" windows; }
 window_with() {  # window_with TEXT: the top-level window whose listing holds TEXT
   windows | TEXT="$1" awk '/^[0-9a-f]+\t/ { w = $1 } index($0, ENVIRON["TEXT"]) { print w; exit }'
@@ -174,11 +173,11 @@ cp "$work/new-setup.exe" "$setup_exe"
 wide_name="별의전설"
 wide_dir="$user_dir/AppData/Local/Programs/$wide_name"
 wide_win="$local_win\\Programs\\$wide_name"
-(english exec "$WINELOADER" "$setup_exe" "/D=$wide_win" 2>/dev/null) &
+(exec "$WINELOADER" "$setup_exe" "/D=$wide_win" 2>/dev/null) &
 setup_pid=$!
 main="$(wait_window_with "Welcome to $product Setup")" || die "no welcome page: $(windows)"
 shot welcome
-(english exec "$WINELOADER" "$setup_exe" 2>/dev/null) &
+(exec "$WINELOADER" "$setup_exe" 2>/dev/null) &
 second=$!
 box="$(wait_window_with "Setup of $product is already running. Finish or close it first.")" ||
   die "a second setup said nothing: $(windows)"
@@ -211,10 +210,10 @@ mkdir -p "$locked"
 chattr +i "$locked" || die "chattr +i failed: the test needs a file system with immutable folders (ext4)"
 locked_win="Z:$(win_path "$locked")\\Game"
 installed="$(cd "$wide_dir" && find . -printf '%p %i %T@\n' | LC_ALL=C sort)$(entries)"
-english "$WINELOADER" "$setup_exe" /S "/D=$locked_win" 2>/dev/null
+"$WINELOADER" "$setup_exe" /S "/D=$locked_win" 2>/dev/null
 status=$?
 [ "$status" = 4 ] || die "silent setup into a folder that cannot be written should end with status 4, got $status"
-(english exec "$WINELOADER" "$setup_exe" "/D=$locked_win" 2>/dev/null) &
+(exec "$WINELOADER" "$setup_exe" "/D=$locked_win" 2>/dev/null) &
 setup_pid=$!
 main="$(wait_window_with "Welcome to $product Setup")" || die "no welcome page: $(windows)"
 press "$main" 1
