@@ -98,7 +98,7 @@ git ls-files -z -- skin/config.xml skin/data kit | while IFS= read -r -d '' file
   mkdir -p "$stage/$(dirname "${file#skin/}")"
   cp "$file" "$stage/${file#skin/}"
 done
-cp docs/operator-guide.md docs/scale-*.png $(git ls-files "docs/setup-*.png") "$stage/"  # the guide and the pictures it shows
+cp docs/operator-guide.md docs/scale-*.png docs/setup-*.png "$stage/"  # the guide and the pictures it shows
 
 if [ "$signing" = 1 ]; then
   for exe in launcher skincheck; do
