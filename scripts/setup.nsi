@@ -145,7 +145,7 @@ LangString UnFinished ${LANG_SIMPCHINESE} "${PRODUCT} 已从您的计算机中�
 Function ProbeFolder
   Push $0
   Push $1
-  ; The topmost folder that does not exist yet, which the probe makes and then removes.
+  ; The topmost folder that does not exist yet: the probe makes it and removes it again.
   StrCpy $0 $R0
   StrCpy $1 ""
   ${DoUntil} ${FileExists} "$0\*.*"
@@ -157,15 +157,22 @@ Function ProbeFolder
   ClearErrors
   CreateDirectory $R0
   ${IfNot} ${Errors}
-    FileOpen $0 "$R0\setup-probe.tmp" w
+    FileOpen $0 "$R0\~setup-probe.tmp" w
     ${IfNot} ${Errors}
       FileClose $0
-      Delete "$R0\setup-probe.tmp"
+      Delete "$R0\~setup-probe.tmp"
       StrCpy $ProbeOk 1
     ${EndIf}
   ${EndIf}
+  ; Folder by folder up to that one, each only while empty: nothing else is ever removed.
   ${If} $1 != ""
-    RMDir /r $1
+    StrCpy $0 $R0
+    ${Do}
+      RMDir $0
+      ${IfThen} $0 == $1 ${|} ${ExitDo} ${|}
+      ${GetParent} $0 $0
+      ${IfThen} $0 == "" ${|} ${ExitDo} ${|}
+    ${Loop}
   ${EndIf}
   Pop $1
   Pop $0
