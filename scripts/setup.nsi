@@ -3,9 +3,9 @@
 ; scripts/make-setup.py, which writes the two files included below; not to be built by hand.
 ;
 ; Exit codes (the uninstaller's too, where they apply):
-;   0 installed   1 the player cancelled   3 another setup of this product is running
-;   4 the folder cannot be written   5 the launcher did not close   6 the installed version
-;   could not be removed
+;   0 installed   1 the player cancelled   2 a file could not be written (what this run wrote
+;   is taken back)   3 another setup of this product is running   4 the folder cannot be written
+;   5 the launcher did not close   6 the installed version could not be removed
 Unicode true
 RequestExecutionLevel user
 ManifestDPIAware true
