@@ -64,14 +64,15 @@ if(LAUNCHER_TESTS)
 
   # A skipped test proves nothing, and neither does a filter that selects none.
   set(WIN_TEST_NOT_RUN "\\[  SKIPPED \\]|\\[==========\\] 0 tests from")
-  # Stand-in game client for the end-to-end runs and the test programs, which copy it:
-  # records its command line.
+  # Stand-in game client for the end-to-end runs and the test programs, which copy it (it
+  # records its command line), and what the desktop shows after setup.
   file(GLOB E2E_TOOLS CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/e2e/tools/*.cpp)
   foreach(tool_source ${E2E_TOOLS})
     get_filename_component(name ${tool_source} NAME_WE)
     add_executable(${name} ${tool_source})
     target_link_options(${name} PRIVATE ${STATIC_LINK})
   endforeach()
+  target_link_libraries(desktop_probe PRIVATE ole32 uuid)
 
   # One executable for each file in tests/win: a test binary is one Wine process.
   file(GLOB WIN_TESTS CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/win/test_*.cpp)
@@ -133,7 +134,7 @@ if(LAUNCHER_TESTS)
       e2e.login 33 win.test_page_commands 32 win.test_log 22 e2e.handoff 19 win.test_trust 18
       win.test_skin_button 13 win.test_window_layer 13 win.test_picture 13 e2e.startup 12
       win.test_crash 11 e2e.skincheck 10 win.test_support 8 e2e.test_login_frame 8
-      e2e.error_page 8 win.test_start_report 3)
+      e2e.error_page 8 win.test_start_report 3 e2e.installer 42)
   while(WIN_TEST_SECONDS)
     list(POP_FRONT WIN_TEST_SECONDS test seconds)
     if(TEST ${test})

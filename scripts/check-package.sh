@@ -2,7 +2,9 @@
 # Checks a package made by scripts/release.sh against this checkout: the entries (sorted, the
 # commit's time, fixed permissions, exactly the files that belong in it, byte-equal to the
 # sources), SHA256SUMS, the version in both executables and the zip's name, the icon, and the
-# signature: absent, or valid against the certificate given.
+# signature: absent, or valid against the certificate given. The setup beside the zip: its
+# version, icon and signature likewise (what it installs is checked under Wine by
+# tests/e2e/installer.sh).
 # Usage: scripts/check-package.sh ZIP [--icon FILE.ico] [--signed CERT.pem] [--native-skincheck FILE]
 #   (the native skin checker of the same checkout must give the same --version)
 set -uo pipefail
@@ -42,7 +44,7 @@ fi
 
 # The entries themselves.
 (cd "$root" && { git ls-files skin/config.xml skin/data kit | sed 's|^skin/||'
-                 git ls-files 'docs/scale-*.png' | sed 's|^docs/||'
+                 git ls-files 'docs/scale-*.png' 'docs/setup-*.png' | sed 's|^docs/||'
                  printf '%s\n' launcher.exe skincheck.exe operator-guide.md SHA256SUMS; } |
   LC_ALL=C sort) >"$work/expected"
 python3 - "$zip" "$(git -C "$root" log -1 --format=%ct)" "$work/expected" <<'EOF' || failures=$((failures + 1))
@@ -85,7 +87,7 @@ differing=0
 while read -r file; do
   case "$file" in
     launcher.exe | skincheck.exe | SHA256SUMS) ;;
-    operator-guide.md | scale-*.png) cmp -s "$file" "$root/docs/$file" || { bad "$file differs"; differing=1; } ;;
+    operator-guide.md | scale-*.png | setup-*.png) cmp -s "$file" "$root/docs/$file" || { bad "$file differs"; differing=1; } ;;
     kit/*) cmp -s "$file" "$root/$file" || { bad "$file differs"; differing=1; } ;;
     *) cmp -s "$file" "$root/skin/$file" || { bad "$file differs"; differing=1; } ;;
   esac
@@ -117,9 +119,10 @@ if [ -n "$native" ]; then
     bad "native skincheck --version says '$said'"
 fi
 
-# The icon group in the program holds the icon file's images.
-wrestool -x -t 14 launcher.exe >"$work/icon.ico" 2>/dev/null
-python3 - "$work/icon.ico" "$icon" <<'EOF' && ok "launcher.exe's icon is $(basename "$icon")" || bad "launcher.exe's icon is not $icon"
+# The icon group in a program holds the icon file's images.
+same_icon() {  # same_icon EXE
+  wrestool -x -t 14 "$1" >"$work/icon.ico" 2>/dev/null
+  python3 - "$work/icon.ico" "$icon" <<'EOF'
 import struct, sys
 def images(path):
     data = open(path, "rb").read()
@@ -129,16 +132,33 @@ def images(path):
 got, want = images(sys.argv[1]), images(sys.argv[2])
 sys.exit(0 if got and got == want else 1)
 EOF
+}
+same_icon launcher.exe && ok "launcher.exe's icon is $(basename "$icon")" || bad "launcher.exe's icon is not $icon"
 
-for exe in launcher.exe skincheck.exe; do
+# The setup beside the zip.
+setup_name="launcher-$version-setup.exe"
+[ "$platform" = win64 ] && setup_name="launcher-$version-win64-setup.exe"
+setup="$(dirname "$zip")/$setup_name"
+if [ -f "$setup" ]; then
+  "$windres" -i "$setup" -O rc -o "$work/setup.rc" 2>/dev/null || bad "cannot read $setup_name's resources"
+  grep -q "VALUE \"ProductVersion\", \"$version\"" "$work/setup.rc" &&
+    grep -q "^ *FILEVERSION $numbers$" "$work/setup.rc" &&
+    ok "$setup_name's version resource: $version ($numbers)" || bad "$setup_name's version resource"
+  same_icon "$setup" && ok "$setup_name's icon is $(basename "$icon")" || bad "$setup_name's icon is not $icon"
+else
+  bad "no $setup_name beside the zip"
+fi
+
+for exe in launcher.exe skincheck.exe "$setup"; do
+  [ -f "$exe" ] || continue
   if [ -n "$ca" ]; then
     osslsigncode verify -CAfile "$ca" -in "$exe" >"$work/verify.log" 2>&1 &&
       grep -q "Message digest algorithm  : SHA256" "$work/verify.log" &&
-      ok "$exe: Authenticode SHA-256 signature valid against $(basename "$ca")" ||
-      { bad "$exe: signature"; tail -n 5 "$work/verify.log"; }
+      ok "${exe##*/}: Authenticode SHA-256 signature valid against $(basename "$ca")" ||
+      { bad "${exe##*/}: signature"; tail -n 5 "$work/verify.log"; }
   else
     "$arch-w64-mingw32-objdump" -p "$exe" | grep "^Entry 4 00000000 00000000 Security Directory" >/dev/null &&
-      ok "$exe: unsigned" || bad "$exe: carries a signature"
+      ok "${exe##*/}: unsigned" || bad "${exe##*/}: carries a signature"
   fi
 done
 

@@ -7,7 +7,7 @@ pkgs=(mingw-w64 g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine64 wine32:i386 
       imagemagick x11-utils cmake ninja-build googletest libgtest-dev libbenchmark-dev
       g++ clang libclang-rt-14-dev python3 python3-pil fonts-wqy-microhei fonts-dejavu-core
       locales file zlib1g-dev libxml2-dev chromium chromium-driver osslsigncode openssl icoutils
-      librust-url-dev nlohmann-json3-dev libpsl-dev publicsuffix pkg-config)
+      librust-url-dev nlohmann-json3-dev libpsl-dev publicsuffix pkg-config nsis)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

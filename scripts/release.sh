@@ -1,28 +1,33 @@
 #!/usr/bin/env bash
 # Builds the release package: launcher-<version>-win32.zip with the i686 launcher and skin checker,
-# the sample skin (config.xml, data), the operator guide, the page kit and SHA256SUMS. One commit
-# gives the same bytes in any folder, on any machine with the same packages, at any time.
+# the sample skin (config.xml, data), the operator guide, the page kit and SHA256SUMS; and beside
+# it the players' setup program launcher-<version>-setup.exe (scripts/setup.nsi) with the launcher
+# and the skin alone, named and branded by the skin's setup.ini. One commit gives the same bytes
+# in any folder, on any machine with the same packages, at any time.
 #
 # Usage: scripts/release.sh [--icon FILE.ico] [--build DIR] [--out DIR] [--verify-reproducible]
-#   --icon FILE.ico         the executable's icon (default: the sample skin's data/main.ico)
+#   --icon FILE.ico         the icon of the executable and the setup (default: the one skin/setup.ini
+#                           names, the sample skin's data/main.ico)
 #   --build DIR             the build folder (default: build/release; an existing one is reused)
-#   --out DIR               where the zip goes (default: build)
+#   --out DIR               where the zip and the setup go (default: build)
 #   --verify-reproducible   also build the same commit in a fresh clone elsewhere and compare
-#                           the executables and the package byte for byte
-#   --arch x86_64           the 64-bit build instead (launcher-<version>-win64.zip), for tests
+#                           the executables, the package and the setup byte for byte
+#   --arch x86_64           the 64-bit build instead (launcher-<version>-win64.zip and
+#                           launcher-<version>-win64-setup.exe), for tests
 # Signing, from the environment (nothing of it is printed):
 #   LAUNCHER_SIGN_PKCS12     the code-signing certificate with its key, a .pfx/.p12 file
 #   LAUNCHER_SIGN_PASSWORD   its password
 #   LAUNCHER_SIGN_TIMESTAMP  an RFC 3161 time-stamp server address (optional)
-# Without LAUNCHER_SIGN_PKCS12 the package is built unsigned.
+# Without LAUNCHER_SIGN_PKCS12 the package is built unsigned. With it the setup and the uninstaller
+# it writes are signed too.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
 
 die() { echo "release: $*" >&2; exit 1; }
-usage() { sed -n '2,18s/^# \{0,1\}//p' "$0"; }
+usage() { sed -n '2,24s/^# \{0,1\}//p' "$0"; }
 
-icon="$root/skin/data/main.ico"
+icon=""
 build=""
 out="$root/build"
 arch=i686
@@ -43,6 +48,10 @@ case "$arch" in
   x86_64) platform=win64 ;;
   *) die "unknown architecture $arch (i686 or x86_64)" ;;
 esac
+command -v makensis >/dev/null || die "makensis is missing (scripts/install-deps.sh installs Debian's nsis)"
+# The product, publisher and icon of the setup: the skin's setup.ini.
+branding="$root/skin/setup.ini"
+[ -n "$icon" ] || icon="$(python3 "$root/scripts/make-setup.py" --branding "$branding" --show icon)" || die "$branding"
 build="$(mkdir -p "${build:-$root/build/release}" && cd "${build:-$root/build/release}" && pwd)"
 out="$(mkdir -p "$out" && cd "$out" && pwd)"
 
@@ -57,6 +66,7 @@ if [ -n "${LAUNCHER_SIGN_PKCS12:-}" ]; then
   [ -f "$LAUNCHER_SIGN_PKCS12" ] || die "LAUNCHER_SIGN_PKCS12 names no file"
   command -v osslsigncode >/dev/null || die "osslsigncode is missing (scripts/install-deps.sh installs it)"
   signing=1
+  signer="bash $(printf '%q' "$root/scripts/sign-exe.sh")"
 fi
 
 # File times in the package are the commit's, not the build's.
@@ -88,25 +98,13 @@ git ls-files -z -- skin/config.xml skin/data kit | while IFS= read -r -d '' file
   mkdir -p "$stage/$(dirname "${file#skin/}")"
   cp "$file" "$stage/${file#skin/}"
 done
-cp docs/operator-guide.md docs/scale-*.png "$stage/"  # the guide and the pictures it shows
+cp docs/operator-guide.md docs/scale-*.png docs/setup-*.png "$stage/"  # the guide and the pictures it shows
 
 if [ "$signing" = 1 ]; then
-  timestamp=()
-  [ -n "${LAUNCHER_SIGN_TIMESTAMP:-}" ] && timestamp=(-ts "$LAUNCHER_SIGN_TIMESTAMP")
-  sign() {  # sign NAME [-readpass FILE]
-    osslsigncode sign -pkcs12 "$LAUNCHER_SIGN_PKCS12" "${@:2}" -h sha256 "${timestamp[@]}" \
-      -in "$build/$1.exe" -out "$stage/$1.exe" >/dev/null || die "signing $1.exe failed"
-  }
   for exe in launcher skincheck; do
-    # The password goes through a pipe, never on a command line or into a file; osslsigncode
-    # refuses an empty one there and takes none for a file without a password.
-    if [ -n "${LAUNCHER_SIGN_PASSWORD:-}" ]; then
-      sign "$exe" -readpass <(printf '%s' "$LAUNCHER_SIGN_PASSWORD")
-    else
-      sign "$exe"
-    fi
+    bash "$root/scripts/sign-exe.sh" "$build/$exe.exe" "$stage/$exe.exe" || die "signing $exe.exe failed"
   done
-  echo "signed launcher.exe and skincheck.exe (Authenticode SHA-256)${timestamp:+, time-stamped}"
+  echo "signed launcher.exe and skincheck.exe (Authenticode SHA-256)${LAUNCHER_SIGN_TIMESTAMP:+, time-stamped}"
 else
   cp "$build/launcher.exe" "$build/skincheck.exe" "$stage/"
   echo "unsigned: LAUNCHER_SIGN_PKCS12 is not set, so the executables are not signed"
@@ -134,6 +132,25 @@ EOF
 mv "$out/$name.zip.tmp" "$out/$name.zip"
 echo "package: $out/$name.zip"
 
+# The setup: the package's launcher (signed when it is) and skin, nothing else of it.
+setup_name="launcher-$version-setup.exe"
+[ "$platform" = win64 ] && setup_name="launcher-$version-win64-setup.exe"
+make_setup() {  # make_setup LAUNCHER STAGE OUT [--sign COMMAND]
+  rm -rf "$2"
+  mkdir -p "$2"
+  cp -r "$1" "$stage/config.xml" "$stage/data" "$2/"
+  python3 "$root/scripts/make-setup.py" --stage "$2" --version "$version" --out "$3" \
+    --branding "$branding" --icon "$icon" "${@:4}"
+}
+if [ "$signing" = 1 ]; then
+  make_setup "$stage/launcher.exe" "$build/setup" "$out/$setup_name" --sign "$signer" ||
+    die "the setup could not be built"
+  echo "signed $setup_name and the uninstaller it writes"
+else
+  make_setup "$stage/launcher.exe" "$build/setup" "$out/$setup_name" || die "the setup could not be built"
+fi
+echo "setup: $out/$setup_name"
+
 [ "$verify" = 1 ] || exit 0
 
 # The same commit, cloned into another folder and built there from scratch, later: the
@@ -156,10 +173,15 @@ for exe in launcher.exe skincheck.exe; do
 done
 if [ "$signing" = 1 ]; then
   diff -r -x launcher.exe -x skincheck.exe -x SHA256SUMS "$stage" "$other/src/build/release/package" || same=0
-  echo "(signed: the zips differ by their signatures; compared the unsigned executables and the other files)"
+  # Signatures hold the time of signing: the setup of the unsigned launcher is compared.
+  make_setup "$build/launcher.exe" "$build/setup-unsigned" "$build/unsigned-$setup_name" ||
+    die "the unsigned setup could not be built"
+  cmp "$build/unsigned-$setup_name" "$other/out/$setup_name" || same=0
+  echo "(signed: the zips and the setups differ by their signatures; compared the unsigned executables, the other files and the setup of the unsigned launcher)"
 else
   cmp "$out/$name.zip" "$other/out/$name.zip" || same=0
+  cmp "$out/$setup_name" "$other/out/$setup_name" || same=0
 fi
 [ "$same" = 1 ] || die "the two builds differ (the second one is kept in $other)"
 rm -rf "$other"
-echo "reproducible: the second build gave the same bytes"
+echo "reproducible: the second build gave the same bytes (the package and the setup)"

@@ -273,12 +273,12 @@ other_build() {
 }
 
 release() {
-  section "release package (unsigned), its contents, and a second build of it elsewhere"
+  section "release package and setup (unsigned), their contents, and a second build of them elsewhere"
   [ -f "$results/win32.built" ] || { fail 1 "release command: no i686 build"; return; }
-  rm -f "$build"/launcher-*-win32.zip
+  rm -f "$build"/launcher-*-win32.zip "$build"/launcher-*-setup.exe
   if low env -u LAUNCHER_SIGN_PKCS12 JOBS="$jobs" bash scripts/release.sh --build "$build/win32" --out "$build" \
        --verify-reproducible >"$build/release.log" 2>&1; then
-    grep -E '^(unsigned|package|reproducible):' "$build/release.log"
+    grep -E '^(unsigned|package|setup|reproducible):' "$build/release.log"
     pass 1
     if bash scripts/check-package.sh "$build"/launcher-*-win32.zip --native-skincheck "$build/native/skincheck"; then
       pass 1

@@ -12,12 +12,35 @@ wine_prefix_ready
 
 E2E_TMP="$(mktemp -d /tmp/launcher-e2e.XXXXXX)"
 LAUNCHER_PID=""
+E2E_FRESH_PREFIX=""
 e2e_cleanup() {
   [ -n "$LAUNCHER_PID" ] && kill "$LAUNCHER_PID" 2>/dev/null
+  if [ -n "$E2E_FRESH_PREFIX" ]; then
+    WINEPREFIX="$E2E_FRESH_PREFIX" "$(wineserver_bin)" -k 2>/dev/null
+    WINEPREFIX="$E2E_FRESH_PREFIX" "$(wineserver_bin)" -w 2>/dev/null
+    rm -rf "$E2E_FRESH_PREFIX"
+  fi
   [ -n "${XVFB_PID:-}" ] && kill "$XVFB_PID" 2>/dev/null
   rm -rf "$E2E_TMP"
 }
 trap e2e_cleanup EXIT
+
+# Moves the rest of the script to a fresh prefix: a copy of the current one (which keeps nothing
+# the script installs) with a Wine session of its own, removed at the end. Its desktop is a
+# folder of its own, not the Linux home folder, and no shortcut made in it reaches the Linux menus.
+# Sets E2E_USER_DIR, the Windows user's folder.
+fresh_prefix() {
+  "$(wineserver_bin)" -k 2>/dev/null
+  "$(wineserver_bin)" -w 2>/dev/null
+  E2E_FRESH_PREFIX="$(dirname "$WINEPREFIX")/fresh-prefix.$$"
+  wine_prefix_clone "$WINEPREFIX" "$E2E_FRESH_PREFIX"
+  export WINEPREFIX="$E2E_FRESH_PREFIX"
+  export WINEDLLOVERRIDES="$WINEDLLOVERRIDES;winemenubuilder.exe=d"
+  E2E_USER_DIR="$(find "$WINEPREFIX/drive_c/users" -mindepth 1 -maxdepth 1 ! -name Public | head -n 1)"
+  [ -n "$E2E_USER_DIR" ] || { echo "FAIL: the prefix has no user folder" >&2; exit 1; }
+  if [ -L "$E2E_USER_DIR/Desktop" ]; then rm "$E2E_USER_DIR/Desktop" && mkdir "$E2E_USER_DIR/Desktop"; fi
+  wine_new_session
+}
 
 die() { echo "FAIL: $*" >&2; exit 1; }
 ok() { echo "ok: $*"; }

@@ -3,7 +3,8 @@
 # of the build folder's architecture (with an icon of its own) is signed, its signatures hold
 # against that certificate and no other, a byte changed after signing breaks them, the
 # password shows nowhere, and the signed launcher starts with the package's sample skin under
-# Wine and ends cleanly with Escape.
+# Wine and ends cleanly with Escape. The setup is signed too, and installed (in a fresh prefix)
+# it writes the signed launcher and an uninstaller signed the same way.
 # Usage: tests/e2e/signed_release.sh <build folder>
 . "$(dirname "$0")/lib.sh" "$1"
 root="$E2E_ROOT"
@@ -98,3 +99,19 @@ ok "the signed launcher shows its window"
 keys_until_exit "$win" Escape
 [ "$EXIT_STATUS" = 0 ] || die "Escape should end the signed launcher with status 0, got $EXIT_STATUS"
 ok "Escape ended the signed launcher (status 0)"
+
+setup="$(ls "$work"/signed/launcher-*-setup.exe)"
+grep -q "^signed $(basename "$setup") and the uninstaller it writes" "$work/signed.log" ||
+  die "no word of the setup's signing"
+osslsigncode verify -CAfile "$work/stranger.pem" -in "$setup" >"$work/verify.log" 2>&1 &&
+  die "the setup: verified against a certificate that did not sign it"
+fresh_prefix
+"$WINELOADER" "$setup" /S '/D=C:\signed' 2>/dev/null || die "the signed setup: exit status $?"
+installed="$WINEPREFIX/drive_c/signed"
+cmp -s "$installed/launcher.exe" "$dir/launcher.exe" || die "the setup installed another launcher.exe than the package's"
+osslsigncode verify -CAfile "$work/signer.pem" -in "$installed/uninstall.exe" >"$work/verify.log" 2>&1 &&
+  grep -q "Message digest algorithm  : SHA256" "$work/verify.log" ||
+  die "the uninstaller the setup wrote: $(tail -n 3 "$work/verify.log")"
+osslsigncode verify -CAfile "$work/stranger.pem" -in "$installed/uninstall.exe" >"$work/verify.log" 2>&1 &&
+  die "the uninstaller: verified against a certificate that did not sign it"
+ok "the signed setup installs the signed launcher and an uninstaller signed by the same certificate"
