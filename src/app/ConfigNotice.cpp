@@ -2,10 +2,9 @@
 
 #include <windows.h>
 
-#include <cwchar>
-
 #include "app/portable/ConfigFile.h"
-#include "diag/portable/SystemText.h"
+#include "diag/SystemReason.h"
+#include "winlib/Text.h"
 
 namespace {
 
@@ -21,20 +20,10 @@ const wchar_t kNotWellFormed[] = L"不是格式正确的 XML 文件";
 const wchar_t kNoParser[] = L"系统的 XML 解析组件不可用";
 const wchar_t kErrorCode[] = L"错误代码 ";
 
-// The system's own words for an error, without the line break it ends with, and its number.
+// The system's own words for an error and its number.
 std::wstring SystemReason(DWORD error) {
-    wchar_t* text = nullptr;
-    const DWORD length = ::FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    std::wstring reason;
-    if (length && text) reason.assign(text, length);
-    if (text) ::LocalFree(text);
-    reason = diag::FillPlaceholders(std::wstring_view(reason), std::wstring_view());
-    while (!reason.empty() && (reason.back() == L'\n' || reason.back() == L'\r' ||
-                               reason.back() == L' ' || reason.back() == L'.'))
-        reason.pop_back();
-    const std::wstring code = kErrorCode + std::to_wstring(error);
+    const std::wstring reason = diag::SystemReason(error);
+    const std::wstring code = kErrorCode + winlib::WideDigits(error);
     return reason.empty() ? code : reason + L" (" + code + L")";
 }
 
@@ -48,12 +37,8 @@ std::wstring Reason(const CConfigStore::LoadResult& load) {
             return kLocked;
         case File::Unreadable:
             return SystemReason(load.systemError);
-        case File::TooLarge: {
-            wchar_t text[96];
-            std::swprintf(text, 96, kTooLarge, static_cast<unsigned long long>(load.size),
-                          static_cast<unsigned long long>(configfile::kMaxBytes));
-            return text;
-        }
+        case File::TooLarge:
+            return winlib::WithNumbers(kTooLarge, {load.size, configfile::kMaxBytes});
         case File::Read:
             break;
     }

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "diag/portable/SystemText.h"
+#include "diag/SystemReason.h"
 #include "winlib/Text.h"
 
 namespace {
@@ -14,32 +14,13 @@ const wchar_t kProgram[] = L"程序：";
 const wchar_t kReason[] = L"原因：";
 const wchar_t kErrorCode[] = L"错误代码 ";
 
-// The system's own words for an error, without the line break it ends with, their
-// placeholder filled with `subject` ("%1 is not a valid Win32 application").
-std::wstring SystemReason(DWORD error, const std::wstring& subject) {
-    wchar_t* text = nullptr;
-    const DWORD length = ::FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    std::wstring reason;
-    if (length && text) reason.assign(text, length);
-    if (text) ::LocalFree(text);
-    reason = diag::FillPlaceholders(std::wstring_view(reason), std::wstring_view(subject));
-    while (!reason.empty() && (reason.back() == L'\n' || reason.back() == L'\r' ||
-                               reason.back() == L' ' || reason.back() == L'.'))
-        reason.pop_back();
-    return reason;
-}
-
 }  // namespace
 
 std::wstring ClientStartFailureText(const char* clientPath, DWORD error) {
     // The path comes from the system's ANSI functions.
     const std::wstring program = winlib::ToWide(std::string(clientPath ? clientPath : ""), CP_ACP);
-    std::wstring reason = SystemReason(error, program);
-    // Digits widened, not std::to_wstring: that one formats through the C library's wide printf.
-    const std::string digits = std::to_string(error);
-    const std::wstring code = kErrorCode + std::wstring(digits.begin(), digits.end());
+    std::wstring reason = diag::SystemReason(error, program);
+    const std::wstring code = kErrorCode + winlib::WideDigits(error);
     reason = reason.empty() ? code : reason + L" (" + code + L")";
     return std::wstring(kCannotStart) + L"\n\n" + kProgram + program + L"\n" + kReason + reason;
 }

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdarg>
-#include <cstdio>
 #include <cstdlib>
 #include <utility>
 #include <vector>
@@ -19,6 +18,7 @@
 #include "diag/portable/SystemText.h"
 #include "winlib/Handles.h"
 #include "winlib/Text.h"
+#include "winlib/portable/Format.h"
 
 namespace diag {
 
@@ -674,9 +674,8 @@ class Log {
 void EmitFormatted(Level level, const char* area, const char* format, va_list args) {
     if (!Log::Instance().Wants(level)) return;
     char text[kMaxMessage + 64];
-    const int length = std::vsnprintf(text, sizeof(text), format ? format : "", args);
-    if (length < 0) return;
-    const size_t used = std::min(static_cast<size_t>(length), sizeof(text) - 1);
+    const size_t length = text::FormatV(text, sizeof(text), format ? format : "", args);
+    const size_t used = std::min(length, sizeof(text) - 1);
     Log::Instance().Emit(level, area, detail::AnsiToUtf8(text, used));
 }
 
@@ -728,7 +727,7 @@ std::string SystemError(unsigned long code, const std::string& argument) {
 
 std::string ResultCode(long result) {
     char code[16];
-    std::snprintf(code, sizeof(code), "0x%08lX", static_cast<unsigned long>(result));
+    text::Format(code, sizeof(code), "0x%08lX", static_cast<unsigned long>(result));
     const std::string words = SystemError(static_cast<unsigned long>(result));
     const size_t open = words.find(" (");
     return open == std::string::npos ? std::string(code) : code + words.substr(open);
@@ -769,9 +768,9 @@ void SetLevel(const std::string& value) {
 
 void ProcessEnding(int status, const char* reason) {
     char text[kMaxMessage + 64];
-    const int length = std::snprintf(text, sizeof(text), "the launcher ends: %s; exit status %d",
-                                     reason ? reason : "", status);
-    const size_t used = std::min(static_cast<size_t>(std::max(length, 0)), sizeof(text) - 1);
+    const size_t length = text::Format(text, sizeof(text), "the launcher ends: %s; exit status %d",
+                                       reason ? reason : "", status);
+    const size_t used = std::min(length, sizeof(text) - 1);
     Log::Instance().Emit(Level::Info, "app", detail::AnsiToUtf8(text, used), true);
     Log::Instance().ReportEnding();
     Log::Instance().Flush();

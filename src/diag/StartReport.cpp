@@ -2,15 +2,15 @@
 
 #include <windows.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "Version.h"
 #include "diag/CrashReport.h"
 #include "diag/Internal.h"
 #include "diag/Log.h"
 #include "diag/PlayerFolders.h"
-#include "Version.h"
+#include "winlib/portable/Format.h"
 
 namespace diag {
 
@@ -26,8 +26,8 @@ std::string WindowsVersion() {
         ::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "RtlGetVersion")));
     if (!rtlGetVersion || rtlGetVersion(&info) != 0) return "Windows (version unknown)";
     char text[96];
-    std::snprintf(text, sizeof(text), "Windows %lu.%lu build %lu", info.dwMajorVersion,
-                  info.dwMinorVersion, info.dwBuildNumber);
+    text::Format(text, sizeof(text), "Windows %lu.%lu build %lu", info.dwMajorVersion,
+                 info.dwMinorVersion, info.dwBuildNumber);
     std::string out = text;
     if (info.szCSDVersion[0]) out += " " + detail::ToUtf8(std::wstring(info.szCSDVersion));
     return out;
@@ -50,7 +50,7 @@ std::string UiLanguage() {
     ::GetLocaleInfoW(locale, LOCALE_SISO639LANGNAME, name, 16);
     ::GetLocaleInfoW(locale, LOCALE_SISO3166CTRYNAME, country, 16);
     char code[16];
-    std::snprintf(code, sizeof(code), "0x%04X", language);
+    text::Format(code, sizeof(code), "0x%04X", language);
     std::string out = detail::ToUtf8(std::wstring(name));
     if (country[0]) out += "-" + detail::ToUtf8(std::wstring(country));
     return out.empty() ? std::string(code) : out + " (" + code + ")";
@@ -64,8 +64,8 @@ std::string UtcOffset() {
     if (which == TIME_ZONE_ID_STANDARD) bias += zone.StandardBias;
     const long offset = -bias;
     char text[16];
-    std::snprintf(text, sizeof(text), "UTC%c%02ld:%02ld", offset < 0 ? '-' : '+',
-                  std::labs(offset) / 60, std::labs(offset) % 60);
+    text::Format(text, sizeof(text), "UTC%c%02ld:%02ld", offset < 0 ? '-' : '+',
+                 std::labs(offset) / 60, std::labs(offset) % 60);
     return text;
 }
 

@@ -3,8 +3,9 @@
 #if defined(LAUNCHER_STARTUP_PROFILE)
 #include <windows.h>
 
-#include <cstdio>
 #include <cstring>
+
+#include "winlib/portable/Format.h"
 
 namespace startup_profile {
 
@@ -22,9 +23,9 @@ void Mark(const char* step) {
     }();
     if (file == INVALID_HANDLE_VALUE) return;
     char line[256];
-    const int length = std::snprintf(line, sizeof(line), "%lld %s\r\n",
-                                     static_cast<long long>(now.QuadPart), step);
-    if (length <= 0) return;
+    const size_t length =
+        text::Format(line, sizeof(line), "%lld %s\r\n", static_cast<long long>(now.QuadPart), step);
+    if (length == 0) return;
     DWORD written = 0;
     ::WriteFile(file, line, static_cast<DWORD>(std::strlen(line)), &written, nullptr);
 }

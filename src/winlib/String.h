@@ -1,9 +1,10 @@
 #pragma once
 // 8-bit text in the thread's ANSI code page, the string type of the whole program.
 #include <cstdarg>
-#include <cstdio>
 #include <cstring>
 #include <string>
+
+#include "winlib/portable/Format.h"
 
 class CString {
   public:
@@ -64,7 +65,7 @@ class CString {
     friend bool operator!=(const CString& a, const char* b) { return !(a == b); }
     friend bool operator<(const CString& a, const CString& b) { return a.m_str < b.m_str; }
 
-    void Format(const char* format, ...) {
+    void Format(const char* format, ...) TEXT_PRINTF(2, 3) {
         va_list args;
         va_start(args, format);
         FormatV(format, args);
@@ -73,15 +74,11 @@ class CString {
     void FormatV(const char* format, va_list args) {
         va_list copy;
         va_copy(copy, args);
-        int needed = std::vsnprintf(nullptr, 0, format, copy);
+        const size_t needed = text::FormatV(nullptr, 0, format, copy);
         va_end(copy);
-        if (needed < 0) {
-            m_str.clear();
-            return;
-        }
-        std::string out(static_cast<size_t>(needed) + 1, '\0');
-        std::vsnprintf(&out[0], out.size(), format, args);
-        out.resize(static_cast<size_t>(needed));
+        std::string out(needed + 1, '\0');
+        text::FormatV(&out[0], out.size(), format, args);
+        out.resize(needed);
         m_str.swap(out);
     }
 

@@ -5,7 +5,9 @@
 #include <oleauto.h>
 
 #include <cstring>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 
 namespace winlib {
 
@@ -62,6 +64,38 @@ inline bool ToNarrowExact(const wchar_t* text, size_t length, UINT codePage, std
 inline BSTR ToBstr(const char* text, UINT codePage) {
     const std::wstring wide = ToWide(text, text ? std::strlen(text) : 0, codePage);
     return ::SysAllocStringLen(wide.data(), static_cast<UINT>(wide.size()));
+}
+
+// The decimal digits of a number, in UTF-16 (std::to_wstring formats through the C library's
+// wide printf, 15 KB the program has no other use for).
+inline std::wstring WideDigits(unsigned long long number) {
+    wchar_t digits[20];
+    size_t count = 0;
+    do {
+        digits[sizeof(digits) / sizeof(digits[0]) - ++count] =
+            static_cast<wchar_t>(L'0' + number % 10);
+        number /= 10;
+    } while (number);
+    return std::wstring(digits + sizeof(digits) / sizeof(digits[0]) - count, count);
+}
+
+// `text` with each "%llu" in it replaced by the next of `numbers`, in order; one without a
+// number left is kept as it is.
+inline std::wstring WithNumbers(std::wstring_view text,
+                                std::initializer_list<unsigned long long> numbers) {
+    std::wstring out;
+    const unsigned long long* next = numbers.begin();
+    for (size_t at = 0; at < text.size();) {
+        const size_t found = text.find(L"%llu", at);
+        if (found == std::wstring_view::npos || next == numbers.end()) {
+            out.append(text.substr(at));
+            break;
+        }
+        out.append(text.substr(at, found - at));
+        out += WideDigits(*next++);
+        at = found + 4;
+    }
+    return out;
 }
 
 }  // namespace winlib

@@ -1,10 +1,10 @@
 #include "diag/portable/ConfigReport.h"
 
 #include <cstdint>
-#include <cstdio>
 
 #include "app/portable/ConfigKeys.h"
 #include "app/portable/SkinXml.h"
+#include "winlib/portable/Format.h"
 
 namespace diag {
 
@@ -27,7 +27,7 @@ std::string Position(long line, long column) {
 
 std::string Hex(long code) {
     char text[24];
-    std::snprintf(text, sizeof(text), "0x%08X", static_cast<unsigned>(static_cast<uint32_t>(code)));
+    text::Format(text, sizeof(text), "0x%08X", static_cast<unsigned>(static_cast<uint32_t>(code)));
     return text;
 }
 

@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <cinttypes>
-#include <cstdio>
+
+#include "winlib/portable/Format.h"
 
 namespace diag {
 
@@ -25,8 +26,8 @@ std::vector<std::string> DumpsToRemove(std::vector<DumpFile> existing, size_t ke
 
 std::string DumpFileName(const std::string& stem, const LocalTime& t, unsigned long processId) {
     char text[64];
-    std::snprintf(text, sizeof(text), "-%04d%02d%02d-%02d%02d%02d-%03d-%lu.dmp", t.year, t.month,
-                  t.day, t.hour, t.minute, t.second, t.millisecond, processId);
+    text::Format(text, sizeof(text), "-%04d%02d%02d-%02d%02d%02d-%03d-%lu.dmp", t.year, t.month,
+                 t.day, t.hour, t.minute, t.second, t.millisecond, processId);
     return stem + text;
 }
 
@@ -84,26 +85,26 @@ bool IsFatalException(uint32_t code) {
 std::string DescribeCrash(const CrashFacts& f) {
     char text[160];
     std::string out;
-    std::snprintf(text, sizeof(text), "exception 0x%08" PRIX32, f.code);
+    text::Format(text, sizeof(text), "exception 0x%08" PRIX32, f.code);
     out += text;
     const char* name = ExceptionName(f.code);
     if (f.accessKnown) {
         const char* what = f.accessKind == 1   ? "writing"
                            : f.accessKind == 8 ? "executing"
                                                : "reading";
-        std::snprintf(text, sizeof(text), " (%s %s 0x%" PRIX64 ")", name, what, f.accessAddress);
+        text::Format(text, sizeof(text), " (%s %s 0x%" PRIX64 ")", name, what, f.accessAddress);
         out += text;
     } else if (*name) {
         out += std::string(" (") + name + ")";
     }
-    std::snprintf(text, sizeof(text), " at 0x%" PRIX64, f.address);
+    text::Format(text, sizeof(text), " at 0x%" PRIX64, f.address);
     out += text;
     if (!f.module.empty()) {
-        std::snprintf(text, sizeof(text), "+0x%" PRIX64, f.moduleOffset);
+        text::Format(text, sizeof(text), "+0x%" PRIX64, f.moduleOffset);
         out += " (" + f.module + text + ")";
     }
-    std::snprintf(text, sizeof(text), " on the %s thread %lu",
-                  f.interfaceThread ? "interface" : "worker", f.threadId);
+    text::Format(text, sizeof(text), " on the %s thread %lu",
+                 f.interfaceThread ? "interface" : "worker", f.threadId);
     out += text;
     return out;
 }
@@ -145,8 +146,8 @@ std::string DumpLine(const DumpResult& dump) {
 
 std::string MarkerText(const LocalTime& t, const CrashFacts& facts, const DumpResult& dump) {
     char when[40];
-    std::snprintf(when, sizeof(when), "at %04d-%02d-%02d %02d:%02d:%02d: ", t.year, t.month, t.day,
-                  t.hour, t.minute, t.second);
+    text::Format(when, sizeof(when), "at %04d-%02d-%02d %02d:%02d:%02d: ", t.year, t.month, t.day,
+                 t.hour, t.minute, t.second);
     const std::string outcome =
         dump.kind == DumpResult::Written ? "dump " + dump.file : "no dump: " + WhyNoDump(dump);
     return when + DescribeCrash(facts) + "; " + outcome;

@@ -1,7 +1,8 @@
 #include "diag/portable/LogGate.h"
 
 #include <algorithm>
-#include <cstdio>
+
+#include "winlib/portable/Format.h"
 
 namespace diag {
 
@@ -11,12 +12,12 @@ namespace {
 std::string Seconds(uint64_t ms) {
     char text[32];
     if (ms < 1000)
-        std::snprintf(text, sizeof(text), "%llu ms", static_cast<unsigned long long>(ms));
+        text::Format(text, sizeof(text), "%llu ms", static_cast<unsigned long long>(ms));
     else if (ms < 10000)
-        std::snprintf(text, sizeof(text), "%llu.%llu s", static_cast<unsigned long long>(ms / 1000),
-                      static_cast<unsigned long long>(ms % 1000 / 100));
+        text::Format(text, sizeof(text), "%llu.%llu s", static_cast<unsigned long long>(ms / 1000),
+                     static_cast<unsigned long long>(ms % 1000 / 100));
     else
-        std::snprintf(text, sizeof(text), "%llu s", static_cast<unsigned long long>(ms / 1000));
+        text::Format(text, sizeof(text), "%llu s", static_cast<unsigned long long>(ms / 1000));
     return text;
 }
 

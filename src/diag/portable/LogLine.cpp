@@ -1,7 +1,8 @@
 #include "diag/portable/LogLine.h"
 
 #include <cctype>
-#include <cstdio>
+
+#include "winlib/portable/Format.h"
 
 namespace diag {
 
@@ -56,9 +57,9 @@ const char* LevelName(Level level) {
 std::string FormatLine(const LocalTime& t, unsigned long processId, Level level,
                        const std::string& area, const std::string& message) {
     char head[80];
-    std::snprintf(head, sizeof(head), "%04d-%02d-%02d %02d:%02d:%02d.%03d [%lu] %-5s [", t.year,
-                  t.month, t.day, t.hour, t.minute, t.second, t.millisecond, processId,
-                  LevelName(level));
+    text::Format(head, sizeof(head), "%04d-%02d-%02d %02d:%02d:%02d.%03d [%lu] %-5s [", t.year,
+                 t.month, t.day, t.hour, t.minute, t.second, t.millisecond, processId,
+                 LevelName(level));
     std::string line = head;
     line.reserve(line.size() + area.size() + message.size() + 8);
     AppendClean(line, area, true);

@@ -1,6 +1,6 @@
 #include "diag/portable/LogTurnover.h"
 
-#include <cstdio>
+#include "winlib/portable/Format.h"
 
 namespace diag {
 
@@ -60,8 +60,8 @@ std::string LockName(const std::string& path) {
         hash *= 1099511628211ull;
     }
     char name[48];
-    std::snprintf(name, sizeof(name), "Global\\diag-log-%016llx",
-                  static_cast<unsigned long long>(hash));
+    text::Format(name, sizeof(name), "Global\\diag-log-%016llx",
+                 static_cast<unsigned long long>(hash));
     return name;
 }
 
