@@ -34,26 +34,16 @@
 #include "diag/PlayerFolders.h"
 #include "diag/portable/LogTurnover.h"
 #include "login/MainDlg.h"
+#include "winlib/Text.h"
 #include "winlib/Wnd.h"
 
 namespace {
 
 std::wstring Wide(const std::string& text) {
-    std::wstring out(text.size(), L'\0');
-    const int n = ::MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()),
-                                        &out[0], static_cast<int>(out.size()));
-    out.resize(n > 0 ? n : 0);
-    return out;
+    return winlib::ToWide(text, CP_ACP);
 }
-
 std::string Utf8(const std::wstring& text) {
-    const int n = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                        nullptr, 0, nullptr, nullptr);
-    std::string out(n > 0 ? n : 0, '\0');
-    if (n > 0)
-        ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &out[0], n,
-                              nullptr, nullptr);
-    return out;
+    return winlib::ToNarrow(text.data(), text.size(), CP_UTF8);
 }
 
 bool Exists(const std::wstring& path) {

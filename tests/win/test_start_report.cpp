@@ -13,35 +13,18 @@
 #include "ChildProcess.h"
 #include "WorkingFolder.h"
 #include "diag/Log.h"
+#include "winlib/Text.h"
 
 namespace {
 
 std::string Utf8(const std::wstring& text) {
-    const int n = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                        nullptr, 0, nullptr, nullptr);
-    std::string out(n > 0 ? n : 0, '\0');
-    if (n > 0)
-        ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &out[0], n,
-                              nullptr, nullptr);
-    return out;
+    return winlib::ToNarrow(text.data(), text.size(), CP_UTF8);
 }
-
 std::wstring Wide(const std::string& text) {
-    std::wstring out(text.size(), L'\0');
-    const int n = ::MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()),
-                                        &out[0], static_cast<int>(out.size()));
-    out.resize(n > 0 ? n : 0);
-    return out;
+    return winlib::ToWide(text, CP_ACP);
 }
-
 std::string Ansi(const std::wstring& text) {
-    const int n = ::WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()),
-                                        nullptr, 0, nullptr, nullptr);
-    std::string out(n > 0 ? n : 0, '\0');
-    if (n > 0)
-        ::WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), &out[0], n,
-                              nullptr, nullptr);
-    return out;
+    return winlib::ToNarrow(text.data(), text.size(), CP_ACP);
 }
 
 std::wstring Environment(const wchar_t* name) {
@@ -78,23 +61,6 @@ std::string LastLineWith(const std::string& log, const std::string& part) {
     return log.substr(at, log.find("\r\n", at) - at);
 }
 
-void RemoveTree(const std::wstring& folder) {
-    WIN32_FIND_DATAW found;
-    HANDLE find = ::FindFirstFileW((folder + L"\\*").c_str(), &found);
-    if (find != INVALID_HANDLE_VALUE) {
-        do {
-            const std::wstring name = found.cFileName;
-            if (name == L"." || name == L"..") continue;
-            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                RemoveTree(folder + L"\\" + name);
-            else
-                ::DeleteFileW((folder + L"\\" + name).c_str());
-        } while (::FindNextFileW(find, &found));
-        ::FindClose(find);
-    }
-    ::RemoveDirectoryW(folder.c_str());
-}
-
 // `base`\`below`, made while the object lives, `base` removed with all it holds after.
 class Tree {
   public:
@@ -117,7 +83,7 @@ class Tree {
                 current, static_cast<int>(std::min<size_t>(length, m_base.size())), m_base.c_str(),
                 static_cast<int>(m_base.size()), TRUE) == CSTR_EQUAL)
             ::SetCurrentDirectoryW(m_base.substr(0, m_base.find_last_of(L'\\') + 1).c_str());
-        RemoveTree(m_base);
+        testfs::WorkingFolder::Remove(m_base);
     }
     Tree(const Tree&) = delete;
     Tree& operator=(const Tree&) = delete;

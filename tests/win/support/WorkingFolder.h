@@ -92,11 +92,6 @@ class WorkingFolder {
     std::string Path(const char* relative) const { return m_path + "\\" + relative; }
     const std::string& Previous() const { return m_previous; }
 
-  private:
-    static int& Counter() {
-        static int counter = 0;
-        return counter;
-    }
     // Best effort: the system's temporary folder is cleaned anyway. Wide names, so that a
     // file a test named beyond the ANSI code page goes too.
     static void Remove(const std::string& folder) {
@@ -120,6 +115,12 @@ class WorkingFolder {
             ::FindClose(find);
         }
         ::RemoveDirectoryW(folder.c_str());
+    }
+
+  private:
+    static int& Counter() {
+        static int counter = 0;
+        return counter;
     }
 
     std::string m_path;
