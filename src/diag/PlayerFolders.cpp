@@ -3,6 +3,8 @@
 #include <windows.h>
 #include <shlobj.h>
 
+#include <memory>
+
 #include "diag/Internal.h"
 #include "winlib/Text.h"
 
@@ -60,6 +62,32 @@ class Gatherer {
     PlayerFolders m_player;
 };
 
+// What ThisPlayer gave, kept from one opening of the log to the next: every line with a path
+// asks, and the shell's answers take milliseconds.
+class KeptPlayer {
+  public:
+    static KeptPlayer& Instance() {
+        static KeptPlayer kept;
+        return kept;
+    }
+    std::shared_ptr<const PlayerFolders> Get() {
+        ::AcquireSRWLockExclusive(&m_lock);
+        if (!m_folders) m_folders = std::make_shared<const PlayerFolders>(ThisPlayer());
+        std::shared_ptr<const PlayerFolders> folders = m_folders;
+        ::ReleaseSRWLockExclusive(&m_lock);
+        return folders;
+    }
+    void Forget() {
+        ::AcquireSRWLockExclusive(&m_lock);
+        m_folders.reset();
+        ::ReleaseSRWLockExclusive(&m_lock);
+    }
+
+  private:
+    SRWLOCK m_lock = SRWLOCK_INIT;
+    std::shared_ptr<const PlayerFolders> m_folders;
+};
+
 }  // namespace
 
 PlayerFolders ThisPlayer() {
@@ -85,14 +113,18 @@ PlayerFolders ThisPlayer() {
     return gather.Result();
 }
 
+void ForgetPlayerFolders() {
+    KeptPlayer::Instance().Forget();
+}
+
 std::string LoggedPath(const std::wstring& path) {
-    return MaskFolders(detail::ToUtf8(path), ThisPlayer());
+    return MaskFolders(detail::ToUtf8(path), *KeptPlayer::Instance().Get());
 }
 
 std::string LoggedLocalAddress(const std::string& address) {
     if (!NamesLocalFile(address)) return address;
     const std::string utf8 = detail::AnsiToUtf8(address.data(), address.size());
-    const std::string masked = MaskLocalAddress(utf8, ThisPlayer());
+    const std::string masked = MaskLocalAddress(utf8, *KeptPlayer::Instance().Get());
     // Unmasked text keeps its bytes: the way back to the code page is not always exact.
     if (masked == utf8) return address;
     const std::wstring wide = winlib::ToWide(masked, CP_UTF8);

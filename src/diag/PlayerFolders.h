@@ -13,6 +13,10 @@ namespace diag {
 // profile folder's own name (which keeps an account's old name after a rename).
 PlayerFolders ThisPlayer();
 
+// The two below read ThisPlayer once and keep it until this is called: each opening of the log
+// (diag::Start) calls it, since the environment may have changed in between.
+void ForgetPlayerFolders();
+
 // A folder or file path as the log may show it, in UTF-8.
 std::string LoggedPath(const std::wstring& path);
 

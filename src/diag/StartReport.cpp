@@ -91,6 +91,7 @@ std::wstring ProgramFolder() {
 
 void Start() {
     if (!detail::OpenLog()) return;
+    ForgetPlayerFolders();
     Info("start", "launcher %s (%s build) starts, process %lu", LAUNCHER_VERSION, LAUNCHER_ARCH,
          ::GetCurrentProcessId());
     detail::LogUtf8(Level::Info, "start",
