@@ -381,7 +381,8 @@ TEST_F(LoginWindowTest, EnterPressesTheFocusedButtonButNeverEndsTheFrame) {
 }
 
 // What a screen reader reads: each button's tool tip, as the tip itself holds it, and both
-// windows of the frame named by the game's title. A spare name does not replace a tip.
+// windows of the frame named by the game's title, the background having the focus as the frame
+// opens. A spare name does not replace a tip.
 TEST_F(LoginWindowTest, ButtonsAndWindowsAreNamedThroughTheAccessibilityInterface) {
     auto table = SampleConfiguration();
     table["game_title"] = "Star Legend";
@@ -390,6 +391,8 @@ TEST_F(LoginWindowTest, ButtonsAndWindowsAreNamedThroughTheAccessibilityInterfac
         {WhenShown(), Do([&] {
              EXPECT_EQ(accessible::NameOf(Front()), L"Star Legend");
              EXPECT_EQ(accessible::NameOf(Back()), L"Star Legend");
+             EXPECT_EQ(accessible::NameOf(::GetFocus()), L"Star Legend")
+                 << "what has the focus as the frame opens: no unseen control";
              const struct {
                  int id;
                  const wchar_t* name;
