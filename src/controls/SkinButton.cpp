@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <vector>
 
 #include "controls/ScaledBitmap.h"
 
@@ -26,6 +25,29 @@ int ChildCount(HWND parent) {
 
 void FillFace(HDC dc, const RECT& rc) {
     ::FillRect(dc, &rc, ::GetSysColorBrush(COLOR_BTNFACE));
+}
+
+// Where a button comes in the Tab order: from left to right, then from top to bottom, then as
+// its window lists its children.
+struct TabPlace {
+    LONG left, top;
+    int index;
+    bool operator<(const TabPlace& o) const {
+        if (left != o.left) return left < o.left;
+        return top != o.top ? top < o.top : index < o.index;
+    }
+};
+
+// The skin button `child` (the window's `index`th child) and its place, if it shows and can be
+// used.
+CxSkinButton* ReachableButton(HWND child, int index, TabPlace& place) {
+    auto* button = dynamic_cast<CxSkinButton*>(CWnd::FromHandlePermanent(child));
+    RECT rect{};
+    if (!button || !::IsWindowVisible(child) || !::IsWindowEnabled(child) ||
+        !::GetWindowRect(child, &rect) || ::IsRectEmpty(&rect))
+        return nullptr;
+    place = TabPlace{rect.left, rect.top, index};
+    return button;
 }
 
 HBITMAP LoadFaceImage(const char* path) {
@@ -122,35 +144,44 @@ bool CxSkinButton::IsTabPress(const MSG& msg, bool& backwards) {
 }
 
 bool CxSkinButton::FocusNext(HWND window, HWND from, bool backwards) {
-    struct Place {
-        CxSkinButton* button;
-        RECT rect;
+    // Where `from` stands in the order, if it is one of the buttons; then the nearest button
+    // beyond it, or round again, the first (backwards: the last) of all.
+    TabPlace at{};
+    bool found = false;
+    int index = 0;
+    for (HWND child = ::GetWindow(window, GW_CHILD); child && !found;
+         child = ::GetWindow(child, GW_HWNDNEXT), ++index)
+        found = child == from && ReachableButton(child, index, at);
+    const auto before = [backwards](const TabPlace& a, const TabPlace& b) {
+        return backwards ? b < a : a < b;
     };
-    std::vector<Place> order;
+    CxSkinButton* next = nullptr;
+    CxSkinButton* round = nullptr;
+    TabPlace nextAt{}, roundAt{};
+    index = 0;
     for (HWND child = ::GetWindow(window, GW_CHILD); child;
-         child = ::GetWindow(child, GW_HWNDNEXT)) {
-        auto* button = dynamic_cast<CxSkinButton*>(CWnd::FromHandlePermanent(child));
-        RECT rect{};
-        if (button && ::IsWindowVisible(child) && ::IsWindowEnabled(child) &&
-            ::GetWindowRect(child, &rect) && !::IsRectEmpty(&rect))
-            order.push_back(Place{button, rect});
+         child = ::GetWindow(child, GW_HWNDNEXT), ++index) {
+        TabPlace place{};
+        CxSkinButton* button = ReachableButton(child, index, place);
+        if (!button) continue;
+        if ((!found || before(at, place)) && (!next || before(place, nextAt))) {
+            next = button;
+            nextAt = place;
+        }
+        if (!round || before(place, roundAt)) {
+            round = button;
+            roundAt = place;
+        }
     }
-    if (order.empty()) return false;
-    std::stable_sort(order.begin(), order.end(), [](const Place& a, const Place& b) {
-        return a.rect.left != b.rect.left ? a.rect.left < b.rect.left : a.rect.top < b.rect.top;
-    });
-    const size_t count = order.size();
-    size_t next = backwards ? count - 1 : 0;
-    for (size_t i = 0; i < count; ++i)
-        if (order[i].button->m_hWnd == from) next = (i + (backwards ? count - 1 : 1)) % count;
-    CxSkinButton& target = *order[next].button;
+    CxSkinButton* target = next ? next : round;
+    if (!target) return false;
     // As the dialog manager does on Tab: where the system hides the focus until the keyboard is
     // used, it shows from now on.
     ::SendMessageA(::GetAncestor(window, GA_ROOT), WM_CHANGEUISTATE,
                    MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS), 0);
-    target.m_keyboardFocus = true;
-    ::SetFocus(target.m_hWnd);
-    target.Invalidate(FALSE);
+    target->m_keyboardFocus = true;
+    ::SetFocus(target->m_hWnd);
+    target->Invalidate(FALSE);
     return true;
 }
 

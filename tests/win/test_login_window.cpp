@@ -422,6 +422,13 @@ TEST_F(LoginWindowTest, TabReachesBothButtonsAndSpaceAndEnterPressThem) {
     Run(table,
         {WhenShown(), Do([&] {
              EXPECT_EQ(::GetActiveWindow(), Back()) << "the frame opens with its background active";
+             // X sends the keys to the window that has its focus: Wine keeps the X window of
+             // each of its windows as a property.
+             const auto xWindow =
+                 reinterpret_cast<UINT_PTR>(::GetPropA(Back(), "__wine_x11_whole_window"));
+             ASSERT_NE(xWindow, 0u);
+             ASSERT_TRUE(gamerun::Xdotool("windowfocus --sync " + std::to_string(xWindow)));
+             EXPECT_EQ(::GetActiveWindow(), Back());
              const HWND mini = ::GetDlgItem(Front(), IDC_LOGIN_MINIMIZE);
              const HWND close = ::GetDlgItem(Front(), IDC_LOGIN_CLOSE);
              EXPECT_TRUE(shows(mini, table["login_minibtn_normal"]));
