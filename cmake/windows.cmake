@@ -80,7 +80,7 @@ if(LAUNCHER_TESTS)
   file(GLOB WIN_TESTS CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/win/test_*.cpp)
   file(GLOB WIN_TEST_SUPPORT CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/win/support/*.cpp)
   add_library(win_test_support STATIC ${WIN_TEST_SUPPORT})
-  target_link_libraries(win_test_support PUBLIC launcher_win gtest ws2_32 urlmon)
+  target_link_libraries(win_test_support PUBLIC launcher_win gtest ws2_32 urlmon oleacc)
   target_include_directories(win_test_support PUBLIC ${PROJECT_SOURCE_DIR}/tests/win
     ${PROJECT_SOURCE_DIR}/tests/win/support ${PROJECT_SOURCE_DIR}/src/res)
   # One header set, parsed once, for the support library and every test program.

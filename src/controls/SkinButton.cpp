@@ -28,6 +28,29 @@ void FillFace(HDC dc, const RECT& rc) {
     ::FillRect(dc, &rc, ::GetSysColorBrush(COLOR_BTNFACE));
 }
 
+// Where a button comes in the Tab order: from left to right, then from top to bottom, then as
+// its window lists its children.
+struct TabPlace {
+    LONG left, top;
+    int index;
+    bool operator<(const TabPlace& o) const {
+        if (left != o.left) return left < o.left;
+        return top != o.top ? top < o.top : index < o.index;
+    }
+};
+
+// The skin button `child` (the window's `index`th child) and its place, if it shows and can be
+// used.
+CxSkinButton* ReachableButton(HWND child, int index, TabPlace& place) {
+    auto* button = dynamic_cast<CxSkinButton*>(CWnd::FromHandlePermanent(child));
+    RECT rect{};
+    if (!button || !::IsWindowVisible(child) || !::IsWindowEnabled(child) ||
+        !::GetWindowRect(child, &rect) || ::IsRectEmpty(&rect))
+        return nullptr;
+    place = TabPlace{rect.left, rect.top, index};
+    return button;
+}
+
 HBITMAP LoadFaceImage(const char* path) {
     return skinimage::LoadBitmapFile(path, LR_CREATEDIBSECTION);
 }
@@ -65,6 +88,7 @@ void CxSkinButton::ScaleFaces() {
     m_scaledPressed.Reset(scaled ? controls::ScaleKeyedBitmap(m_pressedImage, m_scale, key)
                                  : nullptr);
     m_scaledHover.Reset(scaled ? controls::ScaleKeyedBitmap(m_hoverImage, m_scale, key) : nullptr);
+    m_scaledFocus.Reset(scaled ? controls::ScaleKeyedBitmap(m_focusImage, m_scale, key) : nullptr);
 }
 
 HBITMAP CxSkinButton::Shown(const winlib::Bitmap& image, const winlib::Bitmap& scaled) const {
@@ -73,12 +97,91 @@ HBITMAP CxSkinButton::Shown(const winlib::Bitmap& image, const winlib::Bitmap& s
 }
 
 void CxSkinButton::SetTipText(CString text) {
+    m_tipText = text;
+    UpdateName();
     if (!m_tip.m_hWnd) {
         if (!m_tip.Create(this, 0)) return;
         if (m_tip.AddTool(this, text)) m_tip.Activate(TRUE);
         return;
     }
     m_tip.UpdateTipText(text, this);
+}
+
+void CxSkinButton::SetSpareName(CString name) {
+    m_spareName = name;
+    UpdateName();
+}
+
+void CxSkinButton::UpdateName() {
+    if (!m_hWnd) return;
+    const CString& name = !m_tipText.IsEmpty() ? m_tipText : m_spareName;
+    if (name.IsEmpty()) {
+        SetWindowText(m_caption);
+        return;
+    }
+    // The system's accessible object takes "&" for the mark of a mnemonic and drops it; "&&"
+    // reads as one "&". No trail byte of a double-byte code page is "&".
+    CString text;
+    for (char c : name.str()) {
+        text += c;
+        if (c == '&') text += '&';
+    }
+    SetWindowText(text);
+}
+
+bool CxSkinButton::LoadFocusImage(const char* path) {
+    m_focusImage.Reset(LoadFaceImage(path));
+    ScaleFaces();
+    return static_cast<bool>(m_focusImage);
+}
+
+bool CxSkinButton::IsTabPress(const MSG& msg, bool& backwards) {
+    if (msg.message != WM_KEYDOWN || msg.wParam != VK_TAB) return false;
+    if (::GetKeyState(VK_CONTROL) < 0 || ::GetKeyState(VK_MENU) < 0) return false;
+    backwards = ::GetKeyState(VK_SHIFT) < 0;
+    return true;
+}
+
+bool CxSkinButton::FocusNext(HWND window, HWND from, bool backwards) {
+    // Where `from` stands in the order, if it is one of the buttons; then the nearest button
+    // beyond it, or round again, the first (backwards: the last) of all.
+    TabPlace at{};
+    bool found = false;
+    int index = 0;
+    for (HWND child = ::GetWindow(window, GW_CHILD); child && !found;
+         child = ::GetWindow(child, GW_HWNDNEXT), ++index)
+        found = child == from && ReachableButton(child, index, at);
+    const auto before = [backwards](const TabPlace& a, const TabPlace& b) {
+        return backwards ? b < a : a < b;
+    };
+    CxSkinButton* next = nullptr;
+    CxSkinButton* round = nullptr;
+    TabPlace nextAt{}, roundAt{};
+    index = 0;
+    for (HWND child = ::GetWindow(window, GW_CHILD); child;
+         child = ::GetWindow(child, GW_HWNDNEXT), ++index) {
+        TabPlace place{};
+        CxSkinButton* button = ReachableButton(child, index, place);
+        if (!button) continue;
+        if ((!found || before(at, place)) && (!next || before(place, nextAt))) {
+            next = button;
+            nextAt = place;
+        }
+        if (!round || before(place, roundAt)) {
+            round = button;
+            roundAt = place;
+        }
+    }
+    CxSkinButton* target = next ? next : round;
+    if (!target) return false;
+    // As the dialog manager does on Tab: where the system hides the focus until the keyboard is
+    // used, it shows from now on.
+    ::SendMessageA(::GetAncestor(window, GA_ROOT), WM_CHANGEUISTATE,
+                   MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS), 0);
+    target->m_keyboardFocus = true;
+    ::SetFocus(target->m_hWnd);
+    target->Invalidate(FALSE);
+    return true;
 }
 
 void CxSkinButton::PreSubclassWindow() {
@@ -91,6 +194,7 @@ void CxSkinButton::PreSubclassWindow() {
     else
         m_buttonKind = 0;
     CButton::PreSubclassWindow();
+    m_caption = GetWindowText();
     // The type is replaced, not or-ed: radio (4) or three-state (5, 6) bits combined with
     // the owner-draw value would make type 15, which the system does not draw through us.
     ModifyStyle(BS_TYPEMASK, BS_OWNERDRAW);
@@ -144,9 +248,10 @@ void CxSkinButton::DrawItem(LPDRAWITEMSTRUCT item) {
         }
     }
 
-    CString caption = GetWindowText();
+    const CString& caption = m_caption;
     RECT text{rc.left + 2, rc.top, rc.right - 2, rc.bottom};
     ::SetBkMode(dc, TRANSPARENT);
+    const bool focus = (item->itemState & ODS_FOCUS) && m_keyboardFocus;
 
     if (item->itemState & ODS_DISABLED) {
         FillFace(dc, rc);
@@ -165,8 +270,12 @@ void CxSkinButton::DrawItem(LPDRAWITEMSTRUCT item) {
             FillFace(dc, rc);
         ::OffsetRect(&text, 1, 1);
     } else if (!m_normalImage) {
-        // Without a normal face the hover face is not used either.
+        // Without a normal face the hover and focus faces are not used either.
         FillFace(dc, rc);
+    } else if (focus && (m_focusImage || m_hoverImage)) {
+        PaintImage(
+            dc, rc,
+            m_focusImage ? Shown(m_focusImage, m_scaledFocus) : Shown(m_hoverImage, m_scaledHover));
     } else {
         PaintImage(dc, rc,
                    m_hoverTracked && m_hoverImage ? Shown(m_hoverImage, m_scaledHover)
@@ -175,6 +284,12 @@ void CxSkinButton::DrawItem(LPDRAWITEMSTRUCT item) {
 
     ::SetTextColor(dc, m_textColor);
     ::DrawTextA(dc, caption, -1, &text, kCaptionFormat);
+    // The system leaves the rectangle out where the player has not asked for keyboard cues.
+    if (focus && !(item->itemState & ODS_NOFOCUSRECT)) {
+        RECT inner = rc;
+        ::InflateRect(&inner, -3, -3);
+        ::DrawFocusRect(dc, &inner);
+    }
 }
 
 BOOL CxSkinButton::OnEraseBkgnd(HDC) {
@@ -248,6 +363,7 @@ void CxSkinButton::OnLButtonDblClk(UINT flags, POINT pt) {
 }
 
 LRESULT CxSkinButton::OnKillFocus(WPARAM, LPARAM) {
+    m_keyboardFocus = false;
     if (::GetCapture() == m_hWnd) {
         ::ReleaseCapture();
         m_buttonDown = false;
@@ -255,9 +371,22 @@ LRESULT CxSkinButton::OnKillFocus(WPARAM, LPARAM) {
     return Default();
 }
 
-LRESULT CxSkinButton::OnKeyDown(WPARAM key, LPARAM) {
+// Enter presses the button as Space does.
+LRESULT CxSkinButton::OnKeyDown(WPARAM key, LPARAM flags) {
+    if (key == VK_RETURN) key = VK_SPACE;
     if (key == VK_SPACE && m_buttonKind != 0) ToggleCheck();
-    return Default();
+    return DefWindowProc(WM_KEYDOWN, key, flags);
+}
+
+LRESULT CxSkinButton::OnKeyUp(WPARAM key, LPARAM flags) {
+    return DefWindowProc(WM_KEYUP, key == VK_RETURN ? VK_SPACE : key, flags);
+}
+
+LRESULT CxSkinButton::OnGetDlgCode(WPARAM, LPARAM lParam) {
+    // A dialog would make Enter its own command; the button takes it.
+    const MSG* msg = reinterpret_cast<const MSG*>(lParam);
+    const bool enter = msg && msg->message == WM_KEYDOWN && msg->wParam == VK_RETURN;
+    return Default() | (enter ? DLGC_WANTMESSAGE : 0);
 }
 
 void CxSkinButton::ToggleCheck() {
@@ -314,6 +443,8 @@ BEGIN_MESSAGE_TABLE(CxSkinButton, CButton)
     On::LButtonDblClk(&CxSkinButton::OnLButtonDblClk),
     On::Message(WM_KILLFOCUS, &CxSkinButton::OnKillFocus),
     On::Message(WM_KEYDOWN, &CxSkinButton::OnKeyDown),
+    On::Message(WM_KEYUP, &CxSkinButton::OnKeyUp),
+    On::Message(WM_GETDLGCODE, &CxSkinButton::OnGetDlgCode),
     On::Message(WM_MOUSELEAVE, &CxSkinButton::OnMouseLeave),
     On::Message(WM_SKINBUTTON_UNCHECK, &CxSkinButton::OnUncheck),
     On::Message(BM_SETCHECK, &CxSkinButton::OnSetCheck),

@@ -1,6 +1,7 @@
 #pragma once
-// A push button drawn from bitmap files: normal, pressed and hover faces, a tool tip, and
-// check-box or radio behaviour taken from the template's button style.
+// A push button drawn from bitmap files: normal, pressed, hover and focus faces, a tool tip, a
+// name for screen readers, and check-box or radio behaviour taken from the template's button
+// style. Space and Enter press it; FocusNext is Tab and Shift+Tab among the buttons of a window.
 #include "winlib/Controls.h"
 #include "winlib/Handles.h"
 #include "winlib/ToolTip.h"
@@ -24,8 +25,22 @@ class CxSkinButton : public CButton {
     // loaded. Applies to faces loaded before and after; the button's own size is its owner's.
     void SetScale(int percent);
     // The first call creates the tip (retried on a later call if that failed); later calls
-    // change the text of the one tool.
+    // change the text of the one tool. The tip is also the button's name, what a screen reader
+    // reads through the system's accessibility interface: its window text, never drawn. While
+    // the tip is empty the name is the spare one, or else the template's caption.
     void SetTipText(CString text);
+    void SetSpareName(CString name);
+    // The face shown while the button has the focus from the keyboard; without one (or with
+    // an unreadable file) the hover face. Says whether the image loaded.
+    bool LoadFocusImage(const char* path);
+
+    // Tab and Shift+Tab among the skin buttons of `window` that show and can be used, from left
+    // to right as they are placed (top to bottom where they share a left edge) and round again:
+    // the focus goes from `from` to the next (`backwards`: previous) one, or to the first (last)
+    // when `from` is none of them, and shows there. False when there is no such button.
+    static bool FocusNext(HWND window, HWND from, bool backwards);
+    // Whether `msg` is a press of Tab without Ctrl or Alt; `backwards` with Shift.
+    static bool IsTabPress(const MSG& msg, bool& backwards);
 
     void PreSubclassWindow() override;
     void DrawItem(LPDRAWITEMSTRUCT item) override;
@@ -33,6 +48,7 @@ class CxSkinButton : public CButton {
     // What tests and callers may observe.
     int ButtonKind() const { return m_buttonKind; }
     bool IsHoverTracked() const { return m_hoverTracked; }
+    bool HasKeyboardFocus() const { return m_keyboardFocus; }
     CToolTipCtrl& Tip() { return m_tip; }
 
     DECLARE_MESSAGE_TABLE()
@@ -45,6 +61,8 @@ class CxSkinButton : public CButton {
     void OnLButtonDblClk(UINT flags, POINT pt);
     LRESULT OnKillFocus(WPARAM, LPARAM);
     LRESULT OnKeyDown(WPARAM, LPARAM);
+    LRESULT OnKeyUp(WPARAM, LPARAM);
+    LRESULT OnGetDlgCode(WPARAM, LPARAM);
     LRESULT OnMouseLeave(WPARAM, LPARAM);
     LRESULT OnUncheck(WPARAM, LPARAM);
     LRESULT OnSetCheck(WPARAM, LPARAM);
@@ -52,6 +70,7 @@ class CxSkinButton : public CButton {
 
     void RelayToTip(UINT message, UINT flags, POINT pt);
     void ToggleCheck();
+    void UpdateName();
     bool IsUnderCursor(POINT screenPoint) const;
     bool IsPushed() const;
     void PaintImage(HDC dc, const RECT& rc, HBITMAP image) const;
@@ -68,10 +87,18 @@ class CxSkinButton : public CButton {
     winlib::Bitmap m_normalImage;
     winlib::Bitmap m_pressedImage;
     winlib::Bitmap m_hoverImage;
+    winlib::Bitmap m_focusImage;
     COLORREF m_textColor;
     int m_scale = 100;
     // The three faces at m_scale, above 100 % only.
     winlib::Bitmap m_scaledNormal;
     winlib::Bitmap m_scaledPressed;
     winlib::Bitmap m_scaledHover;
+    winlib::Bitmap m_scaledFocus;
+    CString m_caption;  // the template's, the only text drawn
+    CString m_tipText;
+    CString m_spareName;
+    // The focus came from FocusNext: only then does the focus show, so that a click leaves the
+    // faces as they were.
+    bool m_keyboardFocus = false;
 };

@@ -2,13 +2,47 @@
 
 #include "res/resource.h"
 
+namespace {
+
+// The background window as the keyboard meets it. The frame's controls are all on the front
+// window: the template's own controls here are never seen, and gone they take neither the
+// focus nor a screen reader's attention; a Tab that reaches this window, the one activated
+// with the frame, is the front window's.
+class FrameBackground : public CTranslucentDialog {
+  public:
+    using CTranslucentDialog::CTranslucentDialog;
+
+    BOOL OnInitDialog() override {
+        const BOOL result = CTranslucentDialog::OnInitDialog();
+        for (HWND child = ::GetWindow(m_hWnd, GW_CHILD); child;) {
+            const HWND next = ::GetWindow(child, GW_HWNDNEXT);
+            ::DestroyWindow(child);
+            child = next;
+        }
+        return result;
+    }
+
+    BOOL PreTranslateMessage(MSG* msg) override {
+        const bool tab = msg->message == WM_KEYDOWN && msg->wParam == VK_TAB;
+        CWnd* front = m_pOwnerWnd;
+        if (tab && front && front->m_hWnd && front->IsWindowVisible()) {
+            MSG aimed = *msg;
+            aimed.hwnd = front->m_hWnd;
+            if (front->PreTranslateMessage(&aimed)) return TRUE;
+        }
+        return CTranslucentDialog::PreTranslateMessage(msg);
+    }
+};
+
+}  // namespace
+
 BEGIN_MESSAGE_TABLE(CImgWnd, CDialog)
     On::CtlColor(&CImgWnd::OnCtlColor), On::Message(WM_DPICHANGED, &CImgWnd::OnDpiChanged),
 END_MESSAGE_TABLE()
 
 CImgWnd::CImgWnd(const wchar_t* backgroundPath, int scalePercent)
     : CDialog(IDD_LOGIN),
-      m_pBackground(std::make_unique<CTranslucentDialog>(backgroundPath, this, scalePercent)),
+      m_pBackground(std::make_unique<FrameBackground>(backgroundPath, this, scalePercent)),
       m_scale(scalePercent),
       m_crKey(RGB(0, 255, 0)),
       m_brKey(::CreateSolidBrush(m_crKey)) {

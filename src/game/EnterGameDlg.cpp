@@ -105,6 +105,7 @@ BOOL CEnterGameDlg::OnInitDialog() {
     CString title;
     CConfigStore::Instance().CopyValue("game_title", title);
     m_stTitle.SetLabelText(title);
+    SetWindowText(title);
     m_stTitle.SetLabelTextColor(RGB(gamewindow::ColourComponent(Number("game_title_r")),
                                     gamewindow::ColourComponent(Number("game_title_g")),
                                     gamewindow::ColourComponent(Number("game_title_b"))));
@@ -182,6 +183,12 @@ void CEnterGameDlg::LoadSkin() {
         const bool faces[] = {loaded.normal, loaded.pressed, loaded.hover};
         for (int i = 0; i < 3; ++i)
             if (!faces[i]) skinimage::LogNotLoaded(keys[i].c_str(), paths[i], kNotBmp);
+        // Optional: without it the focus shows the hover face.
+        const std::string focusKey = ButtonKey(button.role, "focus");
+        const std::string focus = ImagePath(focusKey);
+        if (!Value(focusKey).empty() && !control->LoadFocusImage(focus.c_str()))
+            skinimage::LogNotLoaded(focusKey.c_str(), focus, kNotBmp);
+        control->SetSpareName(Value(ButtonKey(button.role, "name")));
         control->SetTipText(Value(ButtonKey(button.role, "tips")));
     }
 }

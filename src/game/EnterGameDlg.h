@@ -36,7 +36,11 @@ class CEnterGameDlg : public CDialog, public PageHost {
     // control there is no full-screen state: nothing happens and the result is false.
     bool SetFullScreen(bool full);
     // What the game page may ask for: the title's text, and the two halves of SetFullScreen.
-    void SetName(const char* text) override { m_stTitle.SetLabelText(text); }
+    // The title is the window's name too, which the taskbar and screen readers say.
+    void SetName(const char* text) override {
+        m_stTitle.SetLabelText(text);
+        SetWindowText(text);
+    }
     void FullScreen() override { SetFullScreen(true); }
     void SetWindow() override { SetFullScreen(false); }
 
@@ -44,7 +48,8 @@ class CEnterGameDlg : public CDialog, public PageHost {
     void MinimizeToTray();
     // F5 reloads, F4 hides and shows, Esc is swallowed, the right button acts as the left one
     // and keys skip the dialog's keyboard navigation, those aimed at the page going to the
-    // page's engine first; for the window and all its children.
+    // page's engine first; for the window and all its children. Tab and Shift+Tab on the
+    // window or a skinned button go round the skinned buttons.
     BOOL PreTranslateMessage(MSG* msg) override;
 
     // The start page: set before DoModal.

@@ -183,6 +183,14 @@ BOOL CEnterGameDlg::PreTranslateMessage(MSG* msg) {
     // to their target unchanged.
     if (msg->message == WM_KEYDOWN || msg->message == WM_KEYUP) {
         if (SendMessage(kForwardMessage, 0, reinterpret_cast<LPARAM>(msg))) return TRUE;
+        // Outside the page, on the window or one of its skinned buttons, Tab and Shift+Tab go
+        // round those buttons; the page keeps its own.
+        bool backwards = false;
+        const bool onButtons =
+            msg->hwnd == m_hWnd || dynamic_cast<CxSkinButton*>(FromHandlePermanent(msg->hwnd));
+        if (onButtons && CxSkinButton::IsTabPress(*msg, backwards) &&
+            CxSkinButton::FocusNext(m_hWnd, msg->hwnd, backwards))
+            return TRUE;
         return PreTranslateControlKey(msg);
     }
     return CDialog::PreTranslateMessage(msg);

@@ -46,7 +46,7 @@ void PlaceButton(CxSkinButton& button, const std::string& prefix, int percent) {
 
 const char kNotBmp[] = "not a BMP file the system loads";
 
-// Gives one skin button its faces and tip.
+// Gives one skin button its faces, tip and name.
 void SkinButton(CxSkinButton& button, const std::string& prefix, const char* tip) {
     CConfigStore& config = CConfigStore::Instance();
     std::string normal = config.ImagePath(prefix + "_normal");
@@ -57,6 +57,12 @@ void SkinButton(CxSkinButton& button, const std::string& prefix, const char* tip
     if (!loaded.normal) skinimage::LogNotLoaded((prefix + "_normal").c_str(), normal, kNotBmp);
     if (!loaded.pressed) skinimage::LogNotLoaded((prefix + "_down").c_str(), pressed, kNotBmp);
     if (!loaded.hover) skinimage::LogNotLoaded((prefix + "_over").c_str(), hover, kNotBmp);
+    // Optional: without it the focus shows the hover face.
+    const std::string focusKey = prefix + "_focus";
+    const std::string focus = config.ImagePath(focusKey);
+    if (!config.Value(focusKey).empty() && !button.LoadFocusImage(focus.c_str()))
+        skinimage::LogNotLoaded(focusKey.c_str(), focus, kNotBmp);
+    button.SetSpareName(config.Value(prefix + "_name"));
     button.SetTipText(tip);
 }
 
@@ -93,6 +99,10 @@ void CMainDlg::DoDataExchange(CDataExchange* dx) {
 BOOL CMainDlg::OnInitDialog() {
     CImgWnd::OnInitDialog();
     STARTUP_MARK("windows created");
+    // Named as the game window is, by the game's title: the taskbar and screen readers say it.
+    const std::string title = CConfigStore::Instance().Value("game_title");
+    SetWindowText(title.c_str());
+    if (Background()) Background()->SetWindowText(title.c_str());
 
     std::string url = CConfigStore::Instance().Value("login_url");
     // Both windows still stand at the screen's origin, so the screen rectangle the browser
@@ -113,6 +123,19 @@ BOOL CMainDlg::OnInitDialog() {
     SkinButton(m_btnClose, "login_closebtn", "closewindow");
     STARTUP_MARK("buttons set up");
     return TRUE;
+}
+
+BOOL CMainDlg::PreTranslateMessage(MSG* msg) {
+    bool backwards = false;
+    if (CxSkinButton::IsTabPress(*msg, backwards) &&
+        (msg->hwnd == m_hWnd || ::IsChild(m_hWnd, msg->hwnd))) {
+        // The page's engine sees a Tab aimed at it first; one that it leaves, and one outside
+        // the page, goes round the buttons.
+        if (PreTranslateControlKey(msg)) return TRUE;
+        if (CxSkinButton::FocusNext(m_hWnd, msg->hwnd, backwards)) return TRUE;
+        return ::IsDialogMessageA(m_hWnd, msg);
+    }
+    return CImgWnd::PreTranslateMessage(msg);
 }
 
 void CMainDlg::PlaceBrowserControl() {

@@ -15,6 +15,8 @@ class CMainDlg : public CImgWnd, public PageHost {
     BOOL OnInitDialog() override;
     // With the "auto" scale, a monitor of another DPI rescales the whole frame.
     void OnFrameDpiChanged(int dpi, const RECT& suggested) override;
+    // Tab and Shift+Tab go round the two buttons; the page keeps those it takes.
+    BOOL PreTranslateMessage(MSG* msg) override;
 
     // What the login page may ask for. ShowGame hides the login frame and runs the game window
     // on `url` as the application's main window, returning once it has closed; it does nothing

@@ -21,6 +21,7 @@ TEST(SkinKeys, TheLauncherReadsEachKeyOnce) {
     EXPECT_EQ(keys.size(), 116u);
     std::map<std::string, int> count;
     for (const auto& key : keys) ++count[key.name];
+    for (const auto& key : skin::OptionalKeys()) ++count[key.name];
     for (const auto& [name, n] : count) EXPECT_EQ(n, 1) << name;
     EXPECT_EQ(skin::SkinButtons().size(), 12u);
     for (const auto& button : skin::SkinButtons()) {
@@ -31,6 +32,10 @@ TEST(SkinKeys, TheLauncherReadsEachKeyOnce) {
             ASSERT_TRUE(skin::FindKey(image, kind)) << image;
             EXPECT_EQ(kind, ValueKind::Bitmap) << image;
         }
+        ASSERT_TRUE(skin::FindKey(button.focus, kind)) << button.focus;
+        EXPECT_EQ(kind, ValueKind::Bitmap) << button.focus;
+        ASSERT_TRUE(skin::FindKey(button.prefix + "_name", kind)) << button.prefix;
+        EXPECT_EQ(kind, ValueKind::Text) << button.prefix;
     }
 }
 
@@ -299,6 +304,42 @@ TEST(SkinCheck, EachFaultIsReportedOnceWithItsKey) {
         {"bitmap renamed to .ico",
          [](Skin& t) { t.images["main.ico"] = Found(ImageFormat::Bmp, 32, 32); },
          "data\\main.ico:image-format "},
+    };
+    for (const auto& bad : cases) {
+        Skin fixture;
+        bad.spoil(fixture);
+        EXPECT_EQ(Skin::Summary(fixture.Check()), bad.expected) << bad.what;
+    }
+}
+
+// The accessibility keys are optional: a skin without them is clean (ACompleteSkinIsClean), so
+// is one with them, and a focus face given is checked as the button's other faces are.
+TEST(SkinCheck, TheAccessibilityKeysAreOptionalAndAFocusFaceIsChecked) {
+    const auto focus = [](const char* key, skin::ImageProbe probe) {
+        return [key, probe](Skin& t) {
+            t.values[key] = "focus.img";
+            t.images["focus.img"] = probe;
+        };
+    };
+    ImageProbe missing;
+    const BadSkin cases[] = {
+        {"names and focus faces",
+         [](Skin& t) {
+             t.values["game_paybtn_name"] = "Pay";
+             t.values["login_closebtn_name"] = "Close";
+             t.values["login_closebtn_focus"] = "focus.img";
+             t.images["focus.img"] = Found(ImageFormat::Bmp, 30, 24);
+         },
+         ""},
+        {"empty",
+         [](Skin& t) { t.values["game_webbtn_focus"] = t.values["game_webbtn_name"] = ""; }, ""},
+        {"focus face missing", focus("game_webbtn_focus", missing),
+         "game_webbtn_focus:image-missing "},
+        {"focus face a PNG", focus("game_webbtn_focus", Found(ImageFormat::Png, 30, 24)),
+         "game_webbtn_focus:image-format "},
+        {"focus face smaller than its button",
+         focus("login_minibtn_focus", Found(ImageFormat::Bmp, 20, 24)),
+         "login_minibtn_focus:size "},
     };
     for (const auto& bad : cases) {
         Skin fixture;

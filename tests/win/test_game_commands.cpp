@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "Accessible.h"
 #include "GameRun.h"
 #include "ImportHook.h"
 #include "PixelCapture.h"
@@ -24,6 +25,7 @@
 #include "StandIns.h"
 #include "app/ConfigStore.h"
 #include "game/EnterGameDlg.h"
+#include "game/portable/GameLayout.h"
 #include "res/resource.h"
 
 namespace {
@@ -205,6 +207,9 @@ class GameWindow : public ::testing::Test {
     void SetUp() override { ASSERT_TRUE(skin.Ok()); }
 
     HWND Button(int id) const { return game.GetDlgItem(id); }
+    CxSkinButton& SkinButton(int id) const {
+        return *dynamic_cast<CxSkinButton*>(CWnd::FromHandlePermanent(Button(id)));
+    }
 
     TestComApartment com;
     SampleSkin skin;
@@ -331,6 +336,120 @@ TEST_F(GameWindow, RightClickOnAButtonActsAsALeftClick) {
         ASSERT_TRUE(ClickOn(Button(IDC_GAME_MINI), 3));
         EXPECT_TRUE(PumpUntil([&] { return game.IsIconic() != FALSE; }, 2000));
         game.ShowWindow(SW_RESTORE);
+    });
+}
+
+// What a screen reader reads: each button's tool tip as the tip holds it, or the spare name of
+// one whose tip is empty, and the window's title, which follows the page's set_name.
+TEST_F(GameWindow, ButtonsAndWindowAreNamedThroughTheAccessibilityInterface) {
+    skin.Set("game_title", "Star Legend");
+    skin.Set("game_paybtn_tips", "Top up & pay");
+    skin.Set("game_cachebtn_tips", "");
+    skin.Set("game_cachebtn_name", "Clear the cache");
+    skin.Set("game_webbtn_name", "Spare");  // its tip comes first
+    RunModal(game, [&] {
+        EXPECT_EQ(accessible::NameOf(game), L"Star Legend");
+        for (const gamewindow::ButtonRole& role : gamewindow::kSkinOrder) {
+            SCOPED_TRACE(role.role);
+            CxSkinButton& button = SkinButton(role.id);
+            const CString tip = button.Tip().GetText(&button);
+            const std::wstring name = accessible::NameOf(button);
+            if (role.id == IDC_GAME_CACHE) {
+                EXPECT_TRUE(tip.IsEmpty());
+                EXPECT_EQ(name, L"Clear the cache");
+                continue;
+            }
+            EXPECT_FALSE(tip.IsEmpty());
+            EXPECT_EQ(name, accessible::Wide(tip.str()));
+        }
+        EXPECT_EQ(accessible::NameOf(Button(IDC_GAME_PAY)), L"Top up & pay");
+        game.SetName("Chapter 2");
+        EXPECT_EQ(accessible::NameOf(game), L"Chapter 2");
+    });
+}
+
+// The colour of pixel (x, y) of a bitmap file, and of a window on the screen.
+COLORREF ImagePixel(const std::string& path, int x, int y) {
+    HBITMAP image = static_cast<HBITMAP>(::LoadImageA(nullptr, path.c_str(), IMAGE_BITMAP, 0, 0,
+                                                      LR_LOADFROMFILE | LR_CREATEDIBSECTION));
+    if (!image) return CLR_INVALID;
+    HDC dc = ::CreateCompatibleDC(nullptr);
+    HGDIOBJ old = ::SelectObject(dc, image);
+    const COLORREF c = ::GetPixel(dc, x, y);
+    ::SelectObject(dc, old);
+    ::DeleteDC(dc);
+    ::DeleteObject(image);
+    return c;
+}
+bool Shows(HWND button, const std::string& image) {
+    ::UpdateWindow(button);
+    HDC dc = ::GetDC(button);
+    bool same = true;
+    for (POINT p : {POINT{2, 2}, POINT{14, 12}})
+        same = same && ::GetPixel(dc, p.x, p.y) == ImagePixel("data\\" + image, p.x, p.y);
+    ::ReleaseDC(button, dc);
+    return same;
+}
+
+// Real keys. In the page Tab stays the page's. Outside it, Tab and Shift+Tab go round the ten
+// buttons from left to right as the skin places them, each showing its focus face (the hover
+// face, or the one of its key) while it has the focus; Space and Enter press the focused one.
+TEST_F(GameWindow, TabGoesRoundTheButtonsFromLeftToRightAndSpaceAndEnterPressThem) {
+    skin.Set("game_title", "StarLegend");
+    skin.Set("game_closebtn_focus", "game_close_down.bmp");
+    const std::vector<int> leftToRight = {
+        IDC_GAME_PAY,     IDC_GAME_WEB,  IDC_GAME_FORUM, IDC_GAME_SERVICE, IDC_GAME_CACHE,
+        IDC_GAME_REFRESH, IDC_GAME_TRAY, IDC_GAME_MINI,  IDC_GAME_WIN,     IDC_GAME_CLOSE};
+    const auto press = [](const char* key) {
+        const bool sent = gamerun::Xdotool(std::string("key ") + key);
+        Settle(100);
+        return sent;
+    };
+    const auto focused = [] { return ::GetDlgCtrlID(::GetFocus()); };
+    RunModal(game, [&] {
+        // X sends the keys to the window that has its focus; no hover face may show.
+        ASSERT_TRUE(gamerun::Xdotool("mousemove 5 5"));
+        ASSERT_TRUE(
+            gamerun::Xdotool("search --onlyvisible --name ^StarLegend$ windowfocus --sync %1"));
+        Settle(200);
+        HWND page = ::GetDlgItem(game.Browser(), SimpleBrowser::kControlId);
+        ASSERT_NE(page, nullptr);
+        ::SetFocus(page);
+        ASSERT_TRUE(press("Tab"));
+        EXPECT_TRUE(::GetFocus() == page || ::IsChild(page, ::GetFocus())) << "the page's Tab";
+
+        ::SetFocus(game);
+        std::vector<int> met;
+        for (size_t i = 0; i <= leftToRight.size(); ++i) {
+            ASSERT_TRUE(press("Tab"));
+            met.push_back(focused());
+        }
+        std::vector<int> round = leftToRight;
+        round.push_back(leftToRight[0]);
+        EXPECT_EQ(met, round);
+        ASSERT_TRUE(press("shift+Tab"));
+        EXPECT_EQ(focused(), IDC_GAME_CLOSE);
+        EXPECT_TRUE(Shows(Button(IDC_GAME_CLOSE), "game_close_down.bmp")) << "its focus face";
+        ASSERT_TRUE(press("shift+Tab"));
+        EXPECT_EQ(focused(), IDC_GAME_WIN);
+        EXPECT_TRUE(Shows(Button(IDC_GAME_WIN), "game_win_over.bmp")) << "the hover face";
+        EXPECT_TRUE(Shows(Button(IDC_GAME_CLOSE), "game_close_normal.bmp"));
+
+        RefreshSpy reloads(game.Browser().GetBrowser());
+        ASSERT_TRUE(reloads.Watching());
+        for (const char* key : {"shift+Tab", "shift+Tab", "shift+Tab"}) ASSERT_TRUE(press(key));
+        ASSERT_EQ(focused(), IDC_GAME_REFRESH);
+        ASSERT_TRUE(press("Return"));
+        EXPECT_EQ(RefreshSpy::Count(), 1) << "Enter";
+        ASSERT_TRUE(press("space"));
+        EXPECT_EQ(RefreshSpy::Count(), 2) << "Space";
+
+        for (const char* key : {"Tab", "Tab"}) ASSERT_TRUE(press(key));
+        ASSERT_EQ(focused(), IDC_GAME_MINI);
+        ASSERT_TRUE(press("Return"));
+        EXPECT_TRUE(PumpUntil([&] { return game.IsIconic() != FALSE; }, 2000));
+        game.ShowWindow(SW_RESTORE);
+        Settle();
     });
 }
 

@@ -13,6 +13,7 @@
 
 #include "AskedKeys.h"
 #include "DrawnIcons.h"
+#include "GameRun.h"
 #include "GdiCount.h"
 #include "PixelCapture.h"
 #include "WorkingFolder.h"
@@ -643,9 +644,11 @@ struct EnterSteps {
     }
 };
 
-// Run modally, as the page command runs it: Enter does not end it, a close request does.
+// Run modally, as the page command runs it: Enter does not end it, a close request does. On the
+// focused close button Enter presses it, which asks first (and Cancel keeps the window).
 TEST_F(GameWindow, EnterNeverEndsTheModalWindow) {
     CConfigStore::Instance().Reset(CloseButtonOnly());
+    gamerun::BoxAnswers answers({IDCANCEL});
     CEnterGameDlg dlg;
     dlg.SetStartPage("about:blank");
     EnterSteps::dlg = &dlg;
@@ -657,6 +660,8 @@ TEST_F(GameWindow, EnterNeverEndsTheModalWindow) {
     EXPECT_TRUE(EnterSteps::visibleAfterEnter);
     EXPECT_EQ(result, IDCANCEL);
     EXPECT_GE(EnterSteps::step, 4);
+    ASSERT_EQ(answers.Seen().size(), 1u) << "the close button's question, once";
+    EXPECT_TRUE(answers.Seen()[0].hasCancel);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "Accessible.h"
 #include "AskedKeys.h"
 #include "ChildProcess.h"
 #include "DrawnIcons.h"
@@ -356,22 +357,108 @@ TEST_F(LoginWindowTest, MinimiseButtonMinimisesTheFrameAndRestoreBringsBothBack)
          EndWithEscape()});
 }
 
-TEST_F(LoginWindowTest, EnterDoesNothingAndEscapeEndsTheFrame) {
+// Enter on the focused close button presses it, which asks (Cancel keeps the frame); the dialog's
+// own Enter command does nothing; Escape ends the frame.
+TEST_F(LoginWindowTest, EnterPressesTheFocusedButtonButNeverEndsTheFrame) {
+    gamerun::BoxAnswers answers({IDCANCEL});
     DWORD pressed = 0;
-    INT_PTR result =
-        Run(SampleConfiguration(), {WhenShown(), Do([&] {
-                                        ::SetFocus(::GetDlgItem(Front(), IDC_LOGIN_CLOSE));
-                                        PressKey(Front(), VK_RETURN);
-                                        pressed = ::GetTickCount();
-                                    }),
-                                    // Long enough for the key to have been handled.
-                                    [&] { return ::GetTickCount() - pressed > 300; }, Do([&] {
-                                        EXPECT_TRUE(::IsWindowVisible(Front()));
-                                        EXPECT_EQ(FindMessageBox(Front()), nullptr)
-                                            << "Enter on the focused close button asks nothing";
-                                    }),
-                                    EndWithEscape()});
+    INT_PTR result = Run(SampleConfiguration(),
+                         {WhenShown(), Do([&] {
+                              ::SetFocus(::GetDlgItem(Front(), IDC_LOGIN_CLOSE));
+                              PressKey(Front(), VK_RETURN);
+                              ::PostMessageA(Front(), WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+                              pressed = ::GetTickCount();
+                          }),
+                          // Long enough for the key to have been handled.
+                          [&] { return ::GetTickCount() - pressed > 300; }, Do([&] {
+                              EXPECT_TRUE(::IsWindowVisible(Front()));
+                              ASSERT_EQ(answers.Seen().size(), 1u)
+                                  << "Enter on the focused close button asks";
+                              EXPECT_TRUE(answers.Seen()[0].hasCancel);
+                          }),
+                          EndWithEscape()});
     EXPECT_EQ(result, IDCANCEL);
+}
+
+// What a screen reader reads: each button's tool tip, as the tip itself holds it, and both
+// windows of the frame named by the game's title, the background having the focus as the frame
+// opens. A spare name does not replace a tip.
+TEST_F(LoginWindowTest, ButtonsAndWindowsAreNamedThroughTheAccessibilityInterface) {
+    auto table = SampleConfiguration();
+    table["game_title"] = "Star Legend";
+    table["login_minibtn_name"] = "Spare";
+    Run(table,
+        {WhenShown(), Do([&] {
+             EXPECT_EQ(accessible::NameOf(Front()), L"Star Legend");
+             EXPECT_EQ(accessible::NameOf(Back()), L"Star Legend");
+             EXPECT_EQ(accessible::NameOf(::GetFocus()), L"Star Legend")
+                 << "what has the focus as the frame opens: no unseen control";
+             const struct {
+                 int id;
+                 const wchar_t* name;
+             } buttons[] = {{IDC_LOGIN_MINIMIZE, L"MiniWindow"}, {IDC_LOGIN_CLOSE, L"closewindow"}};
+             for (const auto& b : buttons) {
+                 const std::wstring name = accessible::NameOf(::GetDlgItem(Front(), b.id));
+                 EXPECT_EQ(name, b.name);
+                 EXPECT_EQ(name, accessible::Wide(Button(b.id).Tip().GetText(&Button(b.id)).str()));
+             }
+         }),
+         EndWithEscape()});
+}
+
+// Real keys on the frame as it opens: Tab and Shift+Tab go round the two buttons from left to
+// right, each showing its focus face (the hover face, or the one of its key); Space and Enter
+// press them.
+TEST_F(LoginWindowTest, TabReachesBothButtonsAndSpaceAndEnterPressThem) {
+    auto table = SampleConfiguration();
+    table["login_closebtn_focus"] = "login_close_down.bmp";
+    gamerun::BoxAnswers answers({IDCANCEL, IDCANCEL});
+    const auto shows = [](HWND button, const std::string& image) {
+        for (POINT p : {POINT{2, 2}, POINT{15, 12}})
+            if (ShownPixel(button, p.x, p.y) != ImagePixel(("data\\" + image).c_str(), p.x, p.y))
+                return false;
+        return true;
+    };
+    Run(table,
+        {WhenShown(), Do([&] {
+             EXPECT_EQ(::GetActiveWindow(), Back()) << "the frame opens with its background active";
+             // X sends the keys to the window that has its focus: Wine keeps the X window of
+             // each of its windows as a property.
+             const auto xWindow =
+                 reinterpret_cast<UINT_PTR>(::GetPropA(Back(), "__wine_x11_whole_window"));
+             ASSERT_NE(xWindow, 0u);
+             ASSERT_TRUE(gamerun::Xdotool("windowfocus --sync " + std::to_string(xWindow)));
+             EXPECT_EQ(::GetActiveWindow(), Back());
+             const HWND mini = ::GetDlgItem(Front(), IDC_LOGIN_MINIMIZE);
+             const HWND close = ::GetDlgItem(Front(), IDC_LOGIN_CLOSE);
+             EXPECT_TRUE(shows(mini, table["login_minibtn_normal"]));
+             std::vector<HWND> met;
+             for (const char* key : {"Tab", "Tab", "Tab", "shift+Tab", "shift+Tab"}) {
+                 ASSERT_TRUE(gamerun::Xdotool(std::string("key ") + key));
+                 gamerun::Settle(100);
+                 met.push_back(::GetFocus());
+             }
+             EXPECT_EQ(met, (std::vector<HWND>{mini, close, mini, close, mini}));
+             EXPECT_TRUE(shows(mini, table["login_minibtn_over"])) << "the hover face";
+             EXPECT_TRUE(shows(close, table["login_closebtn_normal"]));
+
+             ASSERT_TRUE(gamerun::Xdotool("key Tab"));
+             gamerun::Settle(100);
+             EXPECT_TRUE(shows(close, "login_close_down.bmp")) << "the face of its key";
+             EXPECT_TRUE(shows(mini, table["login_minibtn_normal"]));
+             for (const char* key : {"space", "Return"}) {
+                 ASSERT_TRUE(gamerun::Xdotool(std::string("key ") + key));
+                 gamerun::PumpUntil([&] { return !FindMessageBox(Front()); }, 2000);
+             }
+             EXPECT_EQ(answers.Seen().size(), 2u) << "the close question, for each key";
+
+             ASSERT_TRUE(gamerun::Xdotool("key shift+Tab"));
+             ASSERT_TRUE(gamerun::Xdotool("key Return"));
+             EXPECT_TRUE(gamerun::PumpUntil([&] { return ::IsIconic(Back()) != FALSE; }, 2000))
+                 << "Enter on the minimise button";
+             ::ShowWindow(Back(), SW_RESTORE);
+         }),
+         [&] { return !::IsIconic(Back()) && ::IsWindowVisible(Front()); }, EndWithEscape()});
 }
 
 // Minimised on its own (not with its background), the login window paints the icon of

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "Accessible.h"
+#include "GameRun.h"
 #include "GdiCount.h"
 #include "PixelCapture.h"
 #include "controls/SkinButton.h"
@@ -22,6 +24,7 @@ namespace {
 const COLORREF kNormal = RGB(200, 40, 40);
 const COLORREF kPressed = RGB(240, 200, 10);
 const COLORREF kHover = RGB(40, 60, 210);
+const COLORREF kFocus = RGB(30, 160, 60);
 
 // Where the tests put the dialog and its buttons, in pixels.
 const POINT kDialogAt = {100, 100};
@@ -110,6 +113,7 @@ class SkinButtonTest : public ::testing::Test {
         WriteBitmap(Path("normal"), 60, 40, kNormal);
         WriteBitmap(Path("pressed"), 60, 40, kPressed);
         WriteBitmap(Path("hover"), 60, 40, kHover);
+        WriteBitmap(Path("focus"), 60, 40, kFocus);
         WriteBitmap(Path("tiny"), 20, 10, kNormal);
 
         dlg = new ButtonDialog;
@@ -122,13 +126,14 @@ class SkinButtonTest : public ::testing::Test {
         Place(dlg->groupStatic, kStaticRect);
         Place(dlg->check, kCheckRect);
         Place(dlg->disabled, kDisabledRect);
-        // Tips show for the active window only.
+        // Tips show for the active window only. The title names it to xdotool.
         ::SetForegroundWindow(*dlg);
+        dlg->SetWindowText("skinbuttons");
     }
     static void TearDownTestSuite() {
         delete dlg;
         dlg = nullptr;
-        for (const char* name : {"normal", "pressed", "hover", "tiny"})
+        for (const char* name : {"normal", "pressed", "hover", "focus", "tiny"})
             ::DeleteFileA(Path(name).c_str());
         ::RemoveDirectoryA(dir.c_str());
     }
@@ -141,8 +146,11 @@ class SkinButtonTest : public ::testing::Test {
              {&dlg->push, &dlg->radioA, &dlg->radioB, &dlg->check, &dlg->disabled}) {
             b->LoadSkinImages(Path("normal").c_str(), Path("pressed").c_str(),
                               Path("hover").c_str());
+            b->LoadFocusImage(nullptr);
             b->SetCheck(FALSE);
         }
+        // No button starts with the focus from the keyboard.
+        ::SetFocus(*dlg);
         dlg->small.LoadSkinImages(Path("tiny").c_str(), nullptr, nullptr);
         dlg->Invalidate();
         Pump();
@@ -477,6 +485,204 @@ TEST_F(SkinButtonTest, CreateDrawDestroyCyclesLeaveNoGdiObjectBehind) {
         fresh.DestroyWindow();
     });
     EXPECT_LE(growth, 2) << "GDI objects left by " << kCycles << " buttons";
+}
+
+// ---- the name, the focus from the keyboard, Space and Enter ------------------------------
+
+// What a screen reader reads of the button: the tip; while the tip is empty, the spare name, or
+// else the template's caption. A "&" is read as it is written.
+TEST(SkinButtonName, IsTheTipOrElseTheSpareNameReadBackThroughTheAccessibilityInterface) {
+    ButtonDialog fresh;
+    ASSERT_TRUE(fresh.Create());
+    CxSkinButton& push = fresh.push;
+    struct Step {
+        std::function<void()> change;
+        const wchar_t* name;
+    } steps[] = {
+        {[] {}, L""},
+        {[&] { push.SetSpareName("Close"); }, L"Close"},
+        {[&] { push.SetTipText("Refresh & reload"); }, L"Refresh & reload"},
+        {[&] { push.SetTipText("Pay"); }, L"Pay"},
+        {[&] { push.SetTipText(""); }, L"Close"},
+        {[&] { push.SetSpareName(""); }, L""},
+    };
+    int index = 0;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(index++);
+        step.change();
+        const accessible::Read read = accessible::Of(push);
+        ASSERT_TRUE(read.found);
+        EXPECT_EQ(read.name, step.name);
+    }
+
+    // A button with a caption in its template is named by it until it has a tip.
+    EXPECT_EQ(accessible::NameOf(fresh.disabled), L"Disabled");
+    fresh.disabled.SetTipText("Off");
+    EXPECT_EQ(accessible::NameOf(fresh.disabled), L"Off");
+    fresh.disabled.SetTipText("");
+    EXPECT_EQ(accessible::NameOf(fresh.disabled), L"Disabled");
+
+    // The role the system gives a push button of its own.
+    HWND plain = ::CreateWindowExA(0, "BUTTON", "plain", WS_CHILD | BS_PUSHBUTTON, 0, 0, 20, 20,
+                                   fresh, nullptr, nullptr, nullptr);
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(accessible::Of(push).role, accessible::Of(plain).role);
+}
+
+// The name is the window text of an owner-drawn button: never drawn.
+TEST_F(SkinButtonTest, TheNameIsNeverDrawn) {
+    dlg->push.SetTipText("WWWW WWWW");
+    dlg->push.Invalidate();
+    ::UpdateWindow(dlg->push);
+    const RECT r = dlg->push.GetClientRect();
+    int other = 0;
+    HDC dc = ::GetDC(dlg->push);
+    for (int y = 0; y < r.bottom; ++y)
+        for (int x = 0; x < r.right; ++x)
+            if (::GetPixel(dc, x, y) != kNormal) ++other;
+    ::ReleaseDC(dlg->push, dc);
+    EXPECT_EQ(other, 0) << "pixels of another colour than the normal face";
+}
+
+// Tab's order: left to right as the buttons are placed, top to bottom at one left edge, and
+// round again; a disabled, hidden or empty button is passed over.
+TEST_F(SkinButtonTest, FocusGoesRoundTheButtonsThatShowFromLeftToRight) {
+    const std::vector<HWND> order = {dlg->push, dlg->radioA, dlg->check, dlg->small, dlg->radioB};
+    const auto walk = [&](HWND from, bool backwards, size_t steps) {
+        std::vector<HWND> met;
+        for (size_t i = 0; i < steps; ++i) {
+            if (!CxSkinButton::FocusNext(*dlg, from, backwards)) break;
+            met.push_back(from = ::GetFocus());
+        }
+        return met;
+    };
+    std::vector<HWND> round = order;
+    round.push_back(order[0]);
+    EXPECT_EQ(walk(nullptr, false, round.size()), round) << "from none of them: the first";
+    EXPECT_EQ(walk(*dlg, true, order.size()), std::vector<HWND>(order.rbegin(), order.rend()))
+        << "backwards from the dialog itself: the last";
+
+    dlg->small.ShowWindow(SW_HIDE);
+    dlg->radioB.MoveWindow(kRadioBRect.left, kRadioBRect.top, 0, 0);
+    EXPECT_EQ(walk(dlg->check, false, 2), (std::vector<HWND>{dlg->push, dlg->radioA}));
+    dlg->small.ShowWindow(SW_SHOW);
+    Place(dlg->radioB, kRadioBRect);
+
+    // Where no skin button can take the focus, nothing moves.
+    HWND none = ::CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 50, 50, nullptr, nullptr,
+                                  nullptr, nullptr);
+    ::CreateWindowExA(0, "BUTTON", "plain", WS_CHILD | WS_VISIBLE, 0, 0, 20, 20, none, nullptr,
+                      nullptr, nullptr);
+    const HWND before = ::GetFocus();
+    EXPECT_FALSE(CxSkinButton::FocusNext(none, nullptr, false));
+    EXPECT_EQ(::GetFocus(), before);
+    ::DestroyWindow(none);
+}
+
+// Pixels of the focus rectangle: on the row three pixels in, other colours than the face's.
+int FocusRectanglePixels(HDC dc, const RECT& r, COLORREF face) {
+    int count = 0;
+    for (int x = 3; x < r.right - 3; ++x)
+        if (::GetPixel(dc, x, 3) != face) ++count;
+    return count;
+}
+int FocusRectanglePixels(const CWnd& button, COLORREF face) {
+    ::UpdateWindow(button);
+    HDC dc = ::GetDC(button);
+    const int count = FocusRectanglePixels(dc, button.GetClientRect(), face);
+    ::ReleaseDC(button, dc);
+    return count;
+}
+
+// The button drawn as the system asks for it with `state`, into a bitmap: the face's colour
+// and the focus rectangle's pixels.
+struct Drawn {
+    COLORREF face;
+    int rectangle;
+};
+Drawn DrawnWith(CxSkinButton& button, UINT state, COLORREF face) {
+    const RECT r = button.GetClientRect();
+    HDC screen = ::GetDC(nullptr);
+    HDC dc = ::CreateCompatibleDC(screen);
+    HBITMAP bitmap = ::CreateCompatibleBitmap(screen, r.right, r.bottom);
+    ::ReleaseDC(nullptr, screen);
+    HGDIOBJ old = ::SelectObject(dc, bitmap);
+    DRAWITEMSTRUCT item{};
+    item.CtlType = ODT_BUTTON;
+    item.CtlID = static_cast<UINT>(button.GetDlgCtrlID());
+    item.itemAction = ODA_DRAWENTIRE;
+    item.itemState = state;
+    item.hwndItem = button;
+    item.hDC = dc;
+    item.rcItem = r;
+    button.DrawItem(&item);
+    const Drawn drawn{::GetPixel(dc, 3, r.bottom - 3), FocusRectanglePixels(dc, r, face)};
+    ::SelectObject(dc, old);
+    ::DeleteObject(bitmap);
+    ::DeleteDC(dc);
+    return drawn;
+}
+
+// Reached from the keyboard, a button shows its focus face (the hover face unless it has one of
+// its own) and, unless the system hides keyboard cues, a focus rectangle. A click gives it the
+// focus as before, showing neither.
+TEST_F(SkinButtonTest, KeyboardFocusShowsTheFocusFaceAndARectangleAndAClickShowsNeither) {
+    ASSERT_TRUE(CxSkinButton::FocusNext(*dlg, nullptr, false));
+    ASSERT_EQ(::GetFocus(), dlg->push.m_hWnd);
+    EXPECT_TRUE(dlg->push.HasKeyboardFocus());
+    EXPECT_FACE(dlg->push, kHover);
+    EXPECT_GT(FocusRectanglePixels(dlg->push, kHover), 10);
+
+    // Where the system hides keyboard cues it says so with ODS_NOFOCUSRECT (Wine never hides
+    // them): the face shows, the rectangle does not.
+    const Drawn hidden = DrawnWith(dlg->push, ODS_FOCUS | ODS_NOFOCUSRECT, kHover);
+    EXPECT_EQ(Hex(hidden.face), Hex(kHover));
+    EXPECT_EQ(hidden.rectangle, 0);
+    const Drawn shown = DrawnWith(dlg->push, ODS_FOCUS, kHover);
+    EXPECT_EQ(Hex(shown.face), Hex(kHover));
+    EXPECT_GT(shown.rectangle, 10);
+
+    EXPECT_TRUE(dlg->push.LoadFocusImage(Path("focus").c_str()));
+    dlg->push.Invalidate();
+    EXPECT_FACE(dlg->push, kFocus);
+    EXPECT_GT(FocusRectanglePixels(dlg->push, kFocus), 10);
+
+    ASSERT_TRUE(CxSkinButton::FocusNext(*dlg, dlg->push, false));
+    EXPECT_FACE(dlg->push, kNormal) << "the focus has gone on";
+    EXPECT_FACE(dlg->radioA, kHover);
+
+    // The mouse: the focus, as before, and the faces as before.
+    Click(CentreOf(kPushRect));
+    MoveTo(kAway);
+    EXPECT_EQ(::GetFocus(), dlg->push.m_hWnd);
+    EXPECT_FALSE(dlg->push.HasKeyboardFocus());
+    EXPECT_FACE(dlg->push, kNormal);
+    EXPECT_EQ(FocusRectanglePixels(dlg->push, kNormal), 0);
+    EXPECT_FACE(dlg->radioA, kNormal);
+}
+
+// Real keys: Space and Enter press the focused button; a check box toggles with either.
+TEST_F(SkinButtonTest, SpaceAndEnterPressTheFocusedButton) {
+    // X sends the keys to the window that has its focus.
+    ASSERT_TRUE(
+        gamerun::Xdotool("search --onlyvisible --name ^skinbuttons$ windowfocus --sync %1"));
+    ASSERT_TRUE(CxSkinButton::FocusNext(*dlg, nullptr, false));
+    ASSERT_EQ(::GetFocus(), dlg->push.m_hWnd);
+    ASSERT_TRUE(gamerun::Xdotool("key space"));
+    EXPECT_TRUE(PumpUntil([] { return dlg->clicks[IDC_TEST_PUSH] == 1; }, 1000));
+    ASSERT_TRUE(gamerun::Xdotool("key Return"));
+    EXPECT_TRUE(PumpUntil([] { return dlg->clicks[IDC_TEST_PUSH] == 2; }, 1000));
+    EXPECT_TRUE(dlg->IsWindowVisible()) << "Enter was the button's, not the dialog's";
+    EXPECT_EQ(::GetCapture(), nullptr);
+
+    ASSERT_TRUE(CxSkinButton::FocusNext(*dlg, dlg->radioA, false));
+    ASSERT_EQ(::GetFocus(), dlg->check.m_hWnd);
+    ASSERT_TRUE(gamerun::Xdotool("key Return"));
+    EXPECT_TRUE(PumpUntil([] { return dlg->clicks[IDC_TEST_CHECK] == 1; }, 1000));
+    EXPECT_EQ(dlg->check.GetCheck(), 1);
+    ASSERT_TRUE(gamerun::Xdotool("key space"));
+    EXPECT_TRUE(PumpUntil([] { return dlg->clicks[IDC_TEST_CHECK] == 2; }, 1000));
+    EXPECT_EQ(dlg->check.GetCheck(), 0);
 }
 
 // The behaviour comes from the template's button type; the look is always owner-drawn.

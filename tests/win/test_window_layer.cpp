@@ -176,8 +176,9 @@ TEST(GameWindowEnd, AnObjectEndingFirstStillRemovesTheTrayIcon) {
     EXPECT_EQ(g_trayRemovals[0], window);
 }
 
-// The login window: the page's engine sees the keys aimed at it first; what it leaves goes on
-// to the dialog's navigation; outside the page Enter does nothing and Escape ends the frame.
+// The login window: the page's engine sees the keys aimed at it first; a Tab it leaves goes on to
+// the buttons, and what else it leaves to the dialog; outside the page Enter presses the focused
+// button and Escape ends the frame.
 TEST(LoginWindow, PageKeysReachThePageBeforeTheDialog) {
     TestComApartment com;
     SampleSkin skin;
@@ -186,7 +187,7 @@ TEST(LoginWindow, PageKeysReachThePageBeforeTheDialog) {
     CMainDlg login;
     standin::ActiveObject* active = nullptr;
     std::vector<Key> expected;
-    bool stillThereAfterEnter = false;
+    bool minimisedByEnter = false;
     const gamerun::ModalRun run = RunModal(login, [&] {
         auto* browser = dynamic_cast<SimpleBrowser*>(
             CWnd::FromHandlePermanent(login.GetDlgItem(IDC_LOGIN_BROWSER)));
@@ -205,24 +206,26 @@ TEST(LoginWindow, PageKeysReachThePageBeforeTheDialog) {
         EXPECT_EQ(::GetFocus(), field->Handle()) << "Tab taken by the page moves no dialog focus";
         EXPECT_TRUE(login.IsWindowVisible()) << "Enter in the page does not touch the frame";
 
-        // A Tab the page leaves moves the dialog's focus on, out of the page.
+        // A Tab the page leaves moves the focus on, out of the page, to the first button from the
+        // left.
         active->takes.clear();
         Press(field->Handle(), WM_KEYDOWN, VK_TAB);
         expected.push_back(Key{WM_KEYDOWN, VK_TAB});
         const HWND button = ::GetFocus();
-        EXPECT_NE(button, field->Handle());
-        EXPECT_TRUE(button == login.GetDlgItem(IDC_LOGIN_CLOSE) ||
-                    button == login.GetDlgItem(IDC_LOGIN_MINIMIZE));
+        EXPECT_EQ(button, login.GetDlgItem(IDC_LOGIN_MINIMIZE));
 
-        // Outside the page nothing is offered to it; Enter does nothing, Escape ends the frame.
+        // Outside the page nothing is offered to it; Enter presses the button, which minimises
+        // the frame rather than ending it; Escape ends the frame.
         Press(button, WM_KEYDOWN, VK_RETURN);
         Press(button, WM_KEYUP, VK_RETURN);
-        stillThereAfterEnter = login.IsWindowVisible() != FALSE;
+        minimisedByEnter = login.Background()->IsIconic() != FALSE;
+        login.Background()->ShowWindow(SW_RESTORE);
+        Settle(100);
         field.reset();
         Press(button, WM_KEYDOWN, VK_ESCAPE);
     });
     EXPECT_FALSE(run.closedByTest) << "Escape outside the page ends the frame";
-    EXPECT_TRUE(stillThereAfterEnter);
+    EXPECT_TRUE(minimisedByEnter);
     ASSERT_NE(active, nullptr);
     ExpectOffered(*active, expected);
     active->Release();

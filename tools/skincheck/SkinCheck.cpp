@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <iterator>
 #include <map>
 #include <set>
 
@@ -180,6 +181,7 @@ class Checker {
     void Optional(const KeyInfo& key) {
         const std::string* value = Value(key.name);
         if (!value || Trim(*value).empty()) return;
+        if (key.kind == ValueKind::Bitmap) Image(key.name, key.kind, *value);
         if (key.kind == ValueKind::Scale &&
             scale::ParseSetting(*value).kind == scale::Setting::Kind::Invalid)
             Add(key.name, "scale",
@@ -362,7 +364,9 @@ class Checker {
                     button.height + ")");
             return;
         }
-        for (const std::string& imageKey : button.images) {
+        std::vector<std::string> imageKeys(std::begin(button.images), std::end(button.images));
+        imageKeys.push_back(button.focus);
+        for (const std::string& imageKey : imageKeys) {
             auto probe = m_probes.find(imageKey);
             if (probe == m_probes.end() || !Loads(probe->second) ||
                 probe->second.header.format != ImageFormat::Bmp)

@@ -60,7 +60,8 @@ std::vector<ButtonKeys> BuildButtons() {
         buttons.push_back({prefix,
                            prefix + "_width",
                            prefix + "_height",
-                           {prefix + "_normal", prefix + "_down", prefix + "_over"}});
+                           {prefix + "_normal", prefix + "_down", prefix + "_over"},
+                           prefix + "_focus"});
     };
     add("login_minibtn");
     add("login_closebtn");
@@ -75,10 +76,28 @@ const std::vector<KeyInfo>& KnownKeys() {
     return keys;
 }
 
+namespace {
+
+// Accessibility: each skinned button's face while it has the keyboard's focus, and its name
+// for screen readers while its tool tip is empty.
+void AddAccessibilityKeys(std::vector<KeyInfo>& keys) {
+    for (const ButtonKeys& button : SkinButtons()) {
+        const Reader reader = button.prefix.rfind("login_", 0) == 0 ? Reader::Login : Reader::Game;
+        keys.push_back({button.focus, ValueKind::Bitmap, reader});
+        keys.push_back({button.prefix + "_name", ValueKind::Text, reader});
+    }
+}
+
+}  // namespace
+
 const std::vector<KeyInfo>& OptionalKeys() {
-    static const std::vector<KeyInfo> keys = {{"log_level", ValueKind::Text, Reader::Launcher},
-                                              {"error_page", ValueKind::Page, Reader::Browsers},
-                                              {"scale", ValueKind::Scale, Reader::Launcher}};
+    static const std::vector<KeyInfo> keys = [] {
+        std::vector<KeyInfo> keys = {{"log_level", ValueKind::Text, Reader::Launcher},
+                                     {"error_page", ValueKind::Page, Reader::Browsers},
+                                     {"scale", ValueKind::Scale, Reader::Launcher}};
+        AddAccessibilityKeys(keys);
+        return keys;
+    }();
     return keys;
 }
 

@@ -46,11 +46,12 @@ const std::vector<KeyInfo>& OptionalKeys();
 // The kind of a known or optional key; false for a key the launcher never reads.
 bool FindKey(const std::string& name, ValueKind& kind);
 
-// A skinned button: its rectangle keys and its three image keys.
+// A skinned button: its rectangle keys, its three image keys and its optional focus image key.
 struct ButtonKeys {
     std::string prefix;  // e.g. "login_closebtn", "game_paybtn"
     std::string width, height;
     std::string images[3];  // normal, down, over
+    std::string focus;
 };
 const std::vector<ButtonKeys>& SkinButtons();
 
