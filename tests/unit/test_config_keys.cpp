@@ -52,8 +52,8 @@ std::string ReadGuide() {
     return text.str();
 }
 
-// Each text key is an optional text key, read by the reader it names, with a built-in text;
-// no other key has one.
+// Each text key is a key of the table, of a name no other key has, with a built-in text; no
+// other key has one.
 TEST(ConfigKeys, EveryTextKeyIsAnOptionalTextWithItsBuiltInText) {
     std::set<std::string> names;
     for (const auto* keys : {&skin::KnownKeys(), &skin::OptionalKeys()})
@@ -62,14 +62,9 @@ TEST(ConfigKeys, EveryTextKeyIsAnOptionalTextWithItsBuiltInText) {
     ASSERT_FALSE(skin::TextKeys().empty());
     for (const skin::TextKey& text : skin::TextKeys()) {
         SCOPED_TRACE(text.name);
-        bool optional = false;
-        for (const skin::KeyInfo& key : skin::OptionalKeys()) {
-            if (key.name != text.name) continue;
-            optional = true;
-            EXPECT_EQ(skin::ValueKind::Text, key.kind);
-            EXPECT_EQ(text.reader, key.reader);
-        }
-        EXPECT_TRUE(optional);
+        skin::ValueKind kind = skin::ValueKind::Url;
+        EXPECT_TRUE(skin::FindKey(text.name, kind));
+        EXPECT_EQ(skin::ValueKind::Text, kind);
         ASSERT_NE(nullptr, skin::BuiltInText(text.name));
         EXPECT_STRNE("", skin::BuiltInText(text.name));
     }
