@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <iterator>
 
 namespace skin {
 
@@ -89,7 +90,7 @@ const std::vector<KeyInfo>& OptionalKeys() {
 
 // The launcher's own texts, by window: the key, its reader and the text shown without it.
 const std::vector<TextKey>& TextKeys() {
-    static const std::vector<TextKey> texts = {
+    static const TextKey kTexts[] = {
         // The caption of every question and notice of both windows and of the client notice.
         {"message_caption", Reader::Launcher, "提示"},
         {"login_minibtn_tips", Reader::Login, "MiniWindow"},
@@ -134,6 +135,7 @@ const std::vector<TextKey>& TextKeys() {
         {"error_reason_openedelsewhere", Reader::Browsers,
          "该页面不在受信任的网站之列，已在您的浏览器中打开。"},
     };
+    static const std::vector<TextKey> texts(std::begin(kTexts), std::end(kTexts));
     return texts;
 }
 

@@ -2,7 +2,6 @@
 
 #include <cstring>
 #include <utility>
-#include <vector>
 
 #include "app/portable/ConfigKeys.h"
 #include "winlib/portable/Ascii.h"
@@ -261,19 +260,22 @@ std::string AddressWithFailure(std::string_view pageAddress, Carrier carrier,
 
     std::string address(pageAddress);
     address += carrier == Carrier::Query ? '?' : '#';
-    // The reason goes first when room runs out, then the address (the page can do without
-    // the reason, and with an address that does not fit it could not retry anyway). The page's
-    // own texts go with the reason or not at all: without it, the page would show its built-in
-    // reason among them.
-    std::vector<std::string> candidates;
-    if (!pageTexts.empty())
-        candidates = {url + "&" + code + "&" + reason + pageTexts, code + "&" + reason + pageTexts};
-    for (const std::string& parameters :
-         {url + "&" + code + "&" + reason, url + "&" + code, code + "&" + reason})
-        candidates.push_back(parameters);
-    for (const std::string& parameters : candidates) {
-        if (address.size() + parameters.size() <= kMaxAddress) return address + parameters;
+    const auto fits = [&address](const std::string& parameters, const std::string& more) {
+        return address.size() + parameters.size() + more.size() <= kMaxAddress;
+    };
+    const std::string full = url + "&" + code + "&" + reason;
+    const std::string withoutReason = url + "&" + code;
+    const std::string withoutUrl = code + "&" + reason;
+    // The page's own texts go with the reason or not at all: without it, the page would show
+    // its built-in reason among them.
+    if (!pageTexts.empty()) {
+        for (const std::string* parameters : {&full, &withoutUrl})
+            if (fits(*parameters, pageTexts)) return address + *parameters + pageTexts;
     }
+    // The reason goes first when room runs out, then the address (the page can do without
+    // the reason, and with an address that does not fit it could not retry anyway).
+    for (const std::string* parameters : {&full, &withoutReason, &withoutUrl})
+        if (fits(*parameters, std::string())) return address + *parameters;
     return address + code;
 }
 
