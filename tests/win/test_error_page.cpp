@@ -12,6 +12,7 @@
 
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -159,9 +160,14 @@ void ExpectTheSkinsTextsInTheAddress() {
     entries.push_back({"error_page", L"offline.html"});
     skintexts::Load(entries);
     const std::wstring failed = L"http://h/a?b=1";
+    // A status of each reason, one a network error as an HRESULT.
+    std::set<std::string> reasons;
     for (uint32_t status :
-         {404u, 0x800C0005u, 0x80072EE7u, errorpage::kOpenedInPlayersBrowser, 0x80040154u}) {
+         {0x800C0004u, 0x800C0005u, 408u, 0x800C0008u, 0x800C0007u, 500u, 503u, 404u, 403u, 401u,
+          400u, 0x800C0002u, 0x800C0014u, 0x800C000Eu, 0x800C000Au, 0x80040154u,
+          errorpage::kOpenedInPlayersBrowser, 0x80072EE7u}) {
         SCOPED_TRACE(status);
+        reasons.insert(errorpage::ReasonKey(status));
         const std::wstring reason = MixedText(errorpage::ReasonKey(status));
         std::map<std::string, std::wstring> expected = {
             {"url", failed},
@@ -176,6 +182,10 @@ void ExpectTheSkinsTextsInTheAddress() {
             expected,
             ParametersOf(errorpage::AddressFor(errorpage::Page::BuiltIn, failed, status), L'#'));
     }
+    size_t reasonKeys = 0;
+    for (const skin::TextKey& text : skin::TextKeys())
+        reasonKeys += std::string(text.name).rfind("error_reason_", 0) == 0 ? 1 : 0;
+    EXPECT_EQ(reasonKeys, reasons.size()) << "every reason";
     CConfigStore::Instance().Reset({});
 }
 
