@@ -108,7 +108,8 @@ if(LAUNCHER_TESTS)
   endforeach()
   # Tests named *DoubleByte* need the Chinese ANSI code page (936): they run apart, under it,
   # and fail without it.
-  foreach(name test_label test_config_store test_trust)
+  foreach(name test_label test_config_store test_trust test_game_commands test_login_window
+               test_error_page)
     add_test(NAME win.${name}.cp936 COMMAND ${name} --gtest_brief=1 --gtest_filter=*DoubleByte*
              WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}/tests/win)
     set_tests_properties(win.${name}.cp936 PROPERTIES ENVIRONMENT LC_ALL=zh_CN.UTF-8 TIMEOUT 300

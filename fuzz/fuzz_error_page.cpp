@@ -1,8 +1,8 @@
-// Fuzzes the error page's address over arbitrary failed addresses and status codes, and the
-// tracker over arbitrary sequences of browser events, and checks what they promise: the
-// failed address can never break out of its parameter, comes back intact, and no sequence of
-// events makes the tracker issue more than two error pages between two other navigations or
-// count a navigation's failure twice.
+// Fuzzes the error page's address over arbitrary failed addresses, status codes and skin texts, and
+// the tracker over arbitrary sequences of browser events, and checks what they promise: the failed
+// address can never break out of its parameter, comes back intact, and no sequence of events makes
+// the tracker issue more than two error pages between two other navigations or count a navigation's
+// failure twice.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -37,19 +37,20 @@ void CheckValue(std::string_view value) {
     }
 }
 
-void CheckAddress(std::string_view url, uint32_t status, errorpage::Carrier carrier) {
+void CheckAddress(std::string_view url, uint32_t status, errorpage::Carrier carrier,
+                  const errorpage::PageTexts& texts) {
     const std::string page = carrier == errorpage::Carrier::Query
                                  ? "file:///C:/g/data/e.html"
                                  : "res://C:\\g\\launcher.exe/ERROR.HTML";
     const char mark = carrier == errorpage::Carrier::Query ? '?' : '#';
-    const std::string address = errorpage::AddressWithFailure(page, carrier, url, status);
+    const std::string address = errorpage::AddressWithFailure(page, carrier, url, status, texts);
     Check(address.size() <= errorpage::kMaxAddress);
     Check(address.compare(0, page.size(), page) == 0 && address[page.size()] == mark);
     Check(address.find('#') ==
           (carrier == errorpage::Carrier::Query ? std::string::npos : page.size()));
     const std::string retry =
         errorpage::IsWindowsPath(url) ? errorpage::FileAddress(url) : std::string(url);
-    bool sawStatus = false;
+    bool sawStatus = false, sawReason = false, sawPageText = false;
     std::string_view rest = std::string_view(address).substr(page.size() + 1);
     while (!rest.empty()) {
         const size_t amp = rest.find('&');
@@ -65,11 +66,36 @@ void CheckAddress(std::string_view url, uint32_t status, errorpage::Carrier carr
         } else if (name == "status") {
             Check(decoded == errorpage::StatusText(status));
             sawStatus = true;
+        } else if (name == "reason") {
+            Check(decoded == (texts.reason.empty() ? errorpage::ReasonText(status) : texts.reason));
+            sawReason = true;
         } else {
-            Check(name == "reason" && decoded == errorpage::ReasonText(status));
+            // A page's text only as the skin set it, and never without the reason.
+            const std::string* given = name == "title"   ? &texts.title
+                                       : name == "retry" ? &texts.retry
+                                       : name == "hint"  ? &texts.hint
+                                                         : &texts.errorCode;
+            Check(name == "title" || name == "retry" || name == "hint" || name == "errorcode");
+            Check(!given->empty() && decoded == *given);
+            sawPageText = true;
         }
     }
     Check(sawStatus);
+    Check(!sawPageText || sawReason);
+}
+
+// The skin's texts from the input's parts after the first, split at 0x01 bytes.
+errorpage::PageTexts TextsOf(std::string_view parts) {
+    errorpage::PageTexts texts;
+    std::string* fields[] = {&texts.reason, &texts.title, &texts.retry, &texts.hint,
+                             &texts.errorCode};
+    for (std::string* field : fields) {
+        const size_t split = parts.find('\x01');
+        *field = std::string(parts.substr(0, split));
+        if (split == std::string_view::npos) break;
+        parts.remove_prefix(split + 1);
+    }
+    return texts;
 }
 
 void CheckPaths(std::string_view path) {
@@ -148,8 +174,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     uint32_t status;
     std::memcpy(&status, data, 4);
     const std::string_view text(reinterpret_cast<const char*>(data + 4), size - 4);
-    CheckAddress(text, status, errorpage::Carrier::Query);
-    CheckAddress(text, status, errorpage::Carrier::Fragment);
+    CheckAddress(text, status, errorpage::Carrier::Query, errorpage::PageTexts());
+    CheckAddress(text, status, errorpage::Carrier::Fragment, errorpage::PageTexts());
+    const size_t split = text.find('\x01');
+    if (split != std::string_view::npos) {
+        const errorpage::PageTexts texts = TextsOf(text.substr(split + 1));
+        CheckAddress(text.substr(0, split), status, errorpage::Carrier::Query, texts);
+        CheckAddress(text.substr(0, split), status, errorpage::Carrier::Fragment, texts);
+    }
     Check(errorpage::DecodeComponent(errorpage::EncodeComponent(text)) == text);
     Check(errorpage::ReasonText(status)[0] != '\0');
     CheckPaths(text);

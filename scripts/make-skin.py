@@ -1,10 +1,14 @@
 #!/usr/bin/python3
-"""Generate the bundled sample skin of the launcher.
+"""Generate the bundled sample skins of the launcher.
 
 Writes skin/config.xml (all 116 keys the launcher reads) and every image that
-it names into skin/data/, then checks the result:
+it names into skin/data/, and the same skin in English into skin-en/ (the 116
+keys and every text key of the launcher, so that no built-in Chinese text
+shows; its images that carry no text are the same files as skin/'s), then
+checks both:
 
-  * config.xml is well formed and holds exactly the 116 keys the launcher reads;
+  * config.xml is well formed and holds exactly the 116 keys the launcher reads
+    (skin-en: and the text keys);
   * every image key names an existing file; button bitmaps have exactly the
     size of their configured rectangle and are 24-bit BMPs;
   * the login background has alpha 0 on its outer ring, partly transparent
@@ -33,6 +37,7 @@ import xml.etree.ElementTree as ET
 from PIL import Image, ImageDraw, ImageFilter, ImageFont
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+# The skin being made or checked: select() sets these and the skin's words below.
 SKIN = os.path.join(ROOT, "skin")
 DATA = os.path.join(SKIN, "data")
 
@@ -142,6 +147,98 @@ GAME_URLS = {
 GAME_NAME = "星域传说"
 GAME_NAME_EN = "STAR REALM ONLINE"
 CLOSE_CONFIRM = "确定要退出游戏吗？"
+HEALTH_ADVICE = "抵制不良游戏  拒绝盗版游戏  注意自我保护  谨防受骗上当  适度游戏益脑  沉迷游戏伤身  合理安排时间  享受健康生活"
+CONNECTING = "正在连接游戏服务器…"
+NAME_FONT = None          # set by select(): the header's font for GAME_NAME
+LABEL_FONT = None         # the button labels' font
+TEXTS = {}                # the launcher's text keys the skin sets, in order
+NARROW_GAME_BG = False    # a narrow band-only game_bg (no watermark) in place of the full one
+
+# The English skin: its own words, wider buttons for its labels, and every text key of the
+# launcher (ConfigKeys.cpp's TextKeys), so that nothing of the launcher's own shows in Chinese.
+ENGLISH_BUTTONS = {
+    "closebtn":   (32, 28, None),
+    "winbtn":     (60, 28, None),
+    "minibtn":    (88, 28, None),
+    "traybtn":    (116, 28, None),
+    "refreshbtn": (192, 66, "Refresh"),
+    "cachebtn":   (282, 86, "Clear cache"),
+    "servicebtn": (362, 68, "Support"),
+    "forumbtn":   (426, 60, "Forum"),
+    "webbtn":     (498, 68, "Website"),
+    "paybtn":     (566, 64, "Top up"),
+}
+ENGLISH_TIPS = {
+    "refreshbtn": "Reload the page (F5)",
+    "cachebtn": "Clear the browser cache",
+    "closebtn": "Close",
+    "winbtn": "Maximise / restore",
+    "minibtn": "Minimise",
+    "traybtn": "Hide to the notification area (F4)",
+    "paybtn": "Top up your account",
+    "webbtn": "Open the game's website",
+    "forumbtn": "Player forum",
+    "servicebtn": "Customer support",
+}
+ENGLISH_TEXTS = [
+    ("message_caption", "Notice"),
+    ("login_minibtn_tips", "Minimise"),
+    ("login_closebtn_tips", "Close"),
+    ("login_closebtn_callbacktips", "This closes the game. Continue?"),
+    ("game_cachebtn_callbacktips", "Clear the browser cache?"),
+    ("game_cachebtn_donetips", "The cache has been cleared."),
+    ("game_cachebtn_donecaption", "Done"),
+    ("game_trayicon_tips", "Star Realm Online"),
+    ("game_traymenu_close", "Close"),
+    ("game_traymenu_open", "Open"),
+    ("client_notice", "The game client could not be started."),
+    ("client_notice_program", "Program:"),
+    ("client_notice_reason", "Reason:"),
+    ("client_notice_errorcode", "error code"),
+    ("error_page_title", "This page cannot be opened"),
+    ("error_page_retry", "Try again"),
+    ("error_page_hint", "Press F5 to try again."),
+    ("error_page_errorcode", "Error code:"),
+    ("error_reason_noconnection", "The server cannot be reached. Check your network connection."),
+    ("error_reason_servernotfound", "The server was not found. Check your network connection or try again later."),
+    ("error_reason_timedout", "The server took too long to answer. Try again later."),
+    ("error_reason_connectionlost", "The network connection was lost. Try again."),
+    ("error_reason_nodata", "The server sent no data. Try again later."),
+    ("error_reason_servererror", "The server failed. Try again later."),
+    ("error_reason_serverbusy", "The server is busy. Try again later."),
+    ("error_reason_notfound", "This page does not exist."),
+    ("error_reason_forbidden", "The server refused access."),
+    ("error_reason_authentication", "The server asks you to sign in."),
+    ("error_reason_badrequest", "The server could not handle the request."),
+    ("error_reason_badaddress", "The page's address is not valid."),
+    ("error_reason_redirect", "The page could not be forwarded. Try again later."),
+    ("error_reason_security", "The secure connection failed. Check the system's clock or try again later."),
+    ("error_reason_cannotshow", "The page's content cannot be shown."),
+    ("error_reason_general", "The page cannot be opened. Try again later."),
+    ("error_reason_openedelsewhere", "This page is not one of the trusted sites: it was opened in your browser."),
+]
+
+SKINS = {
+    "skin": dict(GAME_NAME=GAME_NAME, GAME_NAME_EN=GAME_NAME_EN, CLOSE_CONFIRM=CLOSE_CONFIRM,
+                 HEALTH_ADVICE=HEALTH_ADVICE, CONNECTING=CONNECTING, GAME_BUTTONS=GAME_BUTTONS,
+                 GAME_TIPS=GAME_TIPS, NAME_FONT=(FONT_CJK, 22), LABEL_FONT=FONT_CJK, TEXTS={},
+                 NARROW_GAME_BG=False),
+    "skin-en": dict(GAME_NAME="Star Realm", GAME_NAME_EN="ONLINE",
+                    CLOSE_CONFIRM="Quit the game now?",
+                    HEALTH_ADVICE="Play in moderation  \u00b7  Beware of fraud  \u00b7  "
+                                  "Take regular breaks  \u00b7  Enjoy a healthy life",
+                    CONNECTING=None, GAME_BUTTONS=ENGLISH_BUTTONS, GAME_TIPS=ENGLISH_TIPS,
+                    NAME_FONT=(FONT_LATIN_BOLD, 20), LABEL_FONT=FONT_CJK,
+                    TEXTS=dict(ENGLISH_TEXTS), NARROW_GAME_BG=True),
+}
+
+
+def select(name):
+    """Makes the named skin the one that is built and checked."""
+    global SKIN, DATA
+    SKIN = os.path.join(ROOT, name)
+    DATA = os.path.join(SKIN, "data")
+    globals().update(SKINS[name])
 LOGIN_URL = "http://127.0.0.1:8765/login.html"
 # The sample pages, the game's main page and the hand-off address all live on the sample server.
 TRUSTED_HOSTS = "127.0.0.1:8765"
@@ -438,7 +535,7 @@ def make_sys_button(base_rgb, w, h, kind, state, close_red=True):
 
 def make_label_button(base_rgb, w, h, role, label, state):
     base = base_rgb.convert("RGBA")
-    fnt = font(FONT_CJK, 12)
+    fnt = font(LABEL_FONT, 12)
     pay = role == "paybtn"
     cv = Canvas(w, h)
     if pay:
@@ -555,7 +652,7 @@ def make_login_bg():
     # emblem + game name
     em = emblem(34, angle=0, glow=0.6)
     body.alpha_composite(em, (14, (hb - 34) // 2))
-    title_font = font(FONT_CJK, 22)
+    title_font = font(*NAME_FONT)
     tl = Image.new("RGBA", (pw, ph), (0, 0, 0, 0))
     td = ImageDraw.Draw(tl)
     tw, th, tox, toy = text_size(title_font, GAME_NAME)
@@ -587,8 +684,8 @@ def make_login_bg():
     d.rectangle([bx, by, bx + bw - 1, by + bh - 1], fill=PAGE_FILL + (255,))
     # footer: health gaming advice
     ff = font(FONT_CJK, 11)
-    advice = "抵制不良游戏  拒绝盗版游戏  注意自我保护  谨防受骗上当  适度游戏益脑  沉迷游戏伤身  合理安排时间  享受健康生活"
-    body = draw_text_centered(body, (0, by + bh + 2, pw, ph - 1), advice, ff, (128, 138, 178, 255))
+    body = draw_text_centered(body, (0, by + bh + 2, pw, ph - 1), HEALTH_ADVICE, ff,
+                              (128, 138, 178, 255))
 
     # panel outline (inner 1px light edge) then the rounded alpha mask
     ol = Canvas(pw, ph)
@@ -618,6 +715,8 @@ BAND_ROWS = 48   # the band gradient covers rows 0..47 (the image is stretched)
 
 
 def make_game_bg():
+    if NARROW_GAME_BG:
+        return make_narrow_game_bg()
     w, h = GAME_W, GAME_H
     img = vgradient(w, h, [(0.0, (22, 26, 48)), (0.5, (14, 17, 34)), (1.0, (8, 9, 20))]).convert("RGBA")
     img = Image.alpha_composite(img, radial_glow(w, h, w * 0.5, h * 0.55, w * 0.5, (70, 60, 150), 0.30))
@@ -629,7 +728,7 @@ def make_game_bg():
     img.alpha_composite(em, ((w - 96) // 2, h // 2 - 90))
     img = draw_text_centered(img, (0, h // 2 + 14, w, h // 2 + 50), GAME_NAME,
                              font(FONT_CJK, 28), (200, 170, 110, 150))
-    img = draw_text_centered(img, (0, h // 2 + 52, w, h // 2 + 72), "正在连接游戏服务器…",
+    img = draw_text_centered(img, (0, h // 2 + 52, w, h // 2 + 72), CONNECTING,
                              font(FONT_CJK, 13), (150, 160, 200, 140))
     # top band: horizontally uniform, subtle vertical gradient
     band = vgradient(w, BAND_ROWS, BAND_STOPS)
@@ -638,6 +737,20 @@ def make_game_bg():
     d.line([(0, 0), (w, 0)], fill=(96, 108, 160, 255))          # top sheen
     d.line([(0, BAND_ROWS), (w, BAND_ROWS)], fill=(170, 136, 80, 255))
     d.line([(0, BAND_ROWS + 1), (w, BAND_ROWS + 1)], fill=(6, 7, 16, 255))
+    return img.convert("RGB")
+
+
+def make_narrow_game_bg():
+    """The band and the gradient beneath it, 16 px wide: the window stretches it to its width
+    as it does the full image, and the page covers everything below the band, so it looks the
+    same at a fraction of the size (no stars, no watermark)."""
+    w, h = 16, GAME_H
+    img = vgradient(w, h, [(0.0, (22, 26, 48)), (0.5, (14, 17, 34)), (1.0, (8, 9, 20))])
+    img.paste(vgradient(w, BAND_ROWS, BAND_STOPS), (0, 0))
+    d = ImageDraw.Draw(img)
+    d.line([(0, 0), (w, 0)], fill=(96, 108, 160))
+    d.line([(0, BAND_ROWS), (w, BAND_ROWS)], fill=(170, 136, 80))
+    d.line([(0, BAND_ROWS + 1), (w, BAND_ROWS + 1)], fill=(6, 7, 16))
     return img.convert("RGB")
 
 
@@ -837,6 +950,7 @@ def config_values():
         v["game_%s_url" % b] = GAME_URLS[b]
     v["game_closebtn_callbacktips"] = CLOSE_CONFIRM
     v["trusted_hosts"] = TRUSTED_HOSTS
+    v.update(TEXTS)
     return v
 
 
@@ -854,12 +968,19 @@ def write_config(path):
         ("Shortcut addresses and close confirmation", KNOWN_KEYS[110:115]),
         ("The hosts whose pages may drive the launcher", KNOWN_KEYS[115:]),
     ]
+    if TEXTS:
+        groups.append(("The launcher's own texts", list(TEXTS)))
     # Comments stay outside the root element: inside it the configuration
     # store would enter them too (under the DOM's name "#comment").
-    lines = ['<?xml version="1.0" encoding="UTF-8"?>',
-             "<!-- Sample skin of the launcher. Generated by scripts/make-skin.py; edit the script,",
-             "     not this file. Flat: one child element of <config> per key (%d keys), grouped:"
-             % len(KNOWN_KEYS)]
+    if TEXTS:
+        head = ["<!-- Sample skin of the launcher in English. Generated by scripts/make-skin.py;",
+                "     edit the script, not this file. Flat: one child element of <config> per key",
+                "     (%d keys and %d texts), grouped:" % (len(KNOWN_KEYS), len(TEXTS))]
+    else:
+        head = ["<!-- Sample skin of the launcher. Generated by scripts/make-skin.py; edit the script,",
+                "     not this file. Flat: one child element of <config> per key (%d keys), grouped:"
+                % len(KNOWN_KEYS)]
+    lines = ['<?xml version="1.0" encoding="UTF-8"?>'] + head
     lines += ["       %s" % title for title, _ in groups]
     lines += ["     Image values name files in the data folder. -->", "<config>"]
     for title, keys in groups:
@@ -1012,9 +1133,10 @@ def check():
         errors.append("config.xml: comment inside the root element (the store would enter it)")
     root = ET.fromstring(raw)
     keys = [child.tag for child in root]
-    if keys != KNOWN_KEYS:
-        missing = set(KNOWN_KEYS) - set(keys)
-        extra = set(keys) - set(KNOWN_KEYS)
+    wanted = KNOWN_KEYS + list(TEXTS)
+    if keys != wanted:
+        missing = set(wanted) - set(keys)
+        extra = set(keys) - set(wanted)
         errors.append("config.xml keys differ from the known keys: missing %s extra %s count %d"
                       % (sorted(missing), sorted(extra), len(keys)))
     cfg = {child.tag: (child.text or "") for child in root}
@@ -1027,6 +1149,9 @@ def check():
             (child.text or "").encode("gbk")
         except UnicodeEncodeError:
             errors.append("%s is not representable in code page 936" % child.tag)
+        if TEXTS and any("\u2e80" <= c <= "\u9fff" or "\uff00" <= c <= "\uffef"
+                         for c in child.text or ""):
+            errors.append("%s holds Chinese text in the English skin" % child.tag)
     ints = [k for k in KNOWN_KEYS if k.endswith(("_posx", "_posy", "_width", "_height", "_r", "_g", "_b"))]
     for k in ints:
         if not cfg.get(k, "").isdigit():
@@ -1179,7 +1304,7 @@ def contact_sheet(out_path):
     gif = Image.open(os.path.join(DATA, cfg["game_gamepic_normal"]))
     g.paste(gif.convert("RGB"), (int(cfg["game_gamepic_posx"]), int(cfg["game_gamepic_posy"])))
     ImageDraw.Draw(g).text((int(cfg["game_title_posx"]), int(cfg["game_title_posy"]) + 1), cfg["game_title"],
-                           font=font(FONT_CJK, 12),
+                           font=font(LABEL_FONT, 12),
                            fill=tuple(int(cfg["game_title_" + c]) for c in "rgb"))
     for b in BUTTONS_52:
         bi = Image.open(os.path.join(DATA, cfg["game_%s_normal" % b]))
@@ -1225,20 +1350,26 @@ def contact_sheet(out_path):
 
 def main():
     ap = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    ap.add_argument("--check", action="store_true", help="only check the committed skin")
-    ap.add_argument("--sheet", metavar="PNG", help="also write a contact sheet")
+    ap.add_argument("--check", action="store_true", help="only check the committed skins")
+    ap.add_argument("--sheet", metavar="PNG",
+                    help="also write a contact sheet of each skin (skin-en's: PNG's name + -en)")
     args = ap.parse_args()
-    if not args.check:
-        build()
-    errors = check()
-    if args.sheet:
-        contact_sheet(args.sheet)
-    if errors:
+    failed = False
+    for name in SKINS:
+        select(name)
+        if not args.check:
+            build()
+        errors = check()
+        if args.sheet:
+            root, ext = os.path.splitext(args.sheet)
+            contact_sheet(args.sheet if name == "skin" else root + "-en" + ext)
         for e in errors:
-            print("FAIL:", e)
-        return 1
-    print("skin OK: config.xml has the %d known keys; images checked" % len(KNOWN_KEYS))
-    return 0
+            print("FAIL: %s: %s" % (name, e))
+        failed = failed or bool(errors)
+        if not errors:
+            print("%s OK: config.xml has the %d known keys%s; images checked"
+                  % (name, len(KNOWN_KEYS), " and %d texts" % len(TEXTS) if TEXTS else ""))
+    return 1 if failed else 0
 
 
 if __name__ == "__main__":

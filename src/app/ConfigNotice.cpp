@@ -8,7 +8,8 @@
 
 namespace {
 
-// Built-in texts, kept in UTF-16 so that they read right under any ANSI code page.
+// Built-in texts, kept in UTF-16 so that they read right under any ANSI code page. No key of
+// the skin can replace them: they are shown because config.xml could not be read.
 const wchar_t kNoticeCaption[] = L"提示";
 const wchar_t kCannotStart[] = L"配置文件无法使用，程序无法启动。";
 const wchar_t kFile[] = L"文件：";

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "app/portable/ConfigFile.h"
+#include "app/portable/ConfigKeys.h"
 #include "app/portable/Values.h"
 #include "winlib/Handles.h"
 #include "winlib/Text.h"
@@ -191,7 +192,9 @@ void CConfigStore::Load() {
         winlib::Bstr text;
         node->get_nodeName(key.Put());
         node->get_text(text.Put());
-        m_table[ToAnsi(key)] = ToAnsi(text);
+        const std::string name = ToAnsi(key);
+        m_table[name] = ToAnsi(text);
+        m_wide[name].assign(text.Get() ? text.Get() : L"", text.Length());
         ComPtr<IXMLDOMNode> next;
         if (node->get_nextSibling(next.Put()) != S_OK) break;
         node = next;
@@ -200,6 +203,19 @@ void CConfigStore::Load() {
 
 const std::string& CConfigStore::Value(const std::string& key) {
     return m_table[key];
+}
+
+std::wstring CConfigStore::WideValue(const std::string& key) {
+    const std::string& narrow = Value(key);
+    const auto wide = m_wide.find(key);
+    return wide != m_wide.end() ? wide->second : winlib::ToWide(narrow, CP_ACP);
+}
+
+std::wstring CConfigStore::Text(const std::string& key) {
+    std::wstring text = WideValue(key);
+    if (!text.empty()) return text;
+    const char* builtIn = skin::BuiltInText(key);
+    return builtIn ? winlib::ToWide(std::string(builtIn), CP_UTF8) : std::wstring();
 }
 
 int CConfigStore::IntValue(const std::string& key) {

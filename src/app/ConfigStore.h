@@ -22,6 +22,13 @@ class CConfigStore {
     void CopyValue(const std::string& key, CString& out) { out = Value(key).c_str(); }
     int IntValue(const std::string& key);
     std::string ImagePath(const std::string& key);
+    // The value in UTF-16 as config.xml writes it, in the file's own encoding: it keeps the
+    // characters the ANSI code page lacks. Recorded like Value. A table given by Reset has
+    // only its 8-bit values, read in the ANSI code page.
+    std::wstring WideValue(const std::string& key);
+    // One of the launcher's own texts (skin::TextKeys): the key's wide value, or the built-in
+    // text when the key is absent or empty.
+    std::wstring Text(const std::string& key);
 
     // The login background under the program's own folder: <folder>\data\<login_bg>.
     std::string LoginBackgroundPath();
@@ -53,11 +60,15 @@ class CConfigStore {
     const LoadResult& LastLoad() const { return m_lastLoad; }
 
     // Replaces the table (tests and tools that read a configuration another way).
-    void Reset(std::map<std::string, std::string> table) { m_table = std::move(table); }
+    void Reset(std::map<std::string, std::string> table) {
+        m_table = std::move(table);
+        m_wide.clear();
+    }
     const std::map<std::string, std::string>& Table() const { return m_table; }
 
   private:
     CConfigStore() = default;
     std::map<std::string, std::string> m_table;
+    std::map<std::string, std::wstring> m_wide;  // the values as the parser gave them
     LoadResult m_lastLoad;
 };

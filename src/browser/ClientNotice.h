@@ -1,6 +1,7 @@
 #pragma once
-// What the player is told when the game client cannot be started: a built-in Chinese text
-// naming the client's path and the system's reason, in a message box captioned "提示".
+// What the player is told when the game client cannot be started: a text naming the client's
+// path and the system's reason, in a message box with the message caption. The skin's
+// client_notice texts, or the built-in Chinese ones.
 #include <windows.h>
 
 #include <string>

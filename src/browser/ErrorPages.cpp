@@ -67,7 +67,17 @@ std::wstring AddressFor(Page page, const std::wstring& failedUrl, uint32_t statu
     // The resource protocol's addresses have no query: the built-in page reads its part
     // after '#'.
     const Carrier carrier = page == Page::BuiltIn ? Carrier::Fragment : Carrier::Query;
-    return Wide(AddressWithFailure(Utf8(base), carrier, Utf8(failedUrl), status));
+    CConfigStore& config = CConfigStore::Instance();
+    PageTexts texts;
+    texts.reason = Utf8(config.Text(ReasonKey(status)));
+    // The operator's own page has its own texts.
+    if (page == Page::BuiltIn) {
+        texts.title = Utf8(config.WideValue("error_page_title"));
+        texts.retry = Utf8(config.WideValue("error_page_retry"));
+        texts.hint = Utf8(config.WideValue("error_page_hint"));
+        texts.errorCode = Utf8(config.WideValue("error_page_errorcode"));
+    }
+    return Wide(AddressWithFailure(Utf8(base), carrier, Utf8(failedUrl), status, texts));
 }
 
 }  // namespace errorpage

@@ -92,7 +92,7 @@ class CEnterGameDlg : public CDialog, public PageHost {
     bool m_bMaximized;
     bool m_bInitialized;
     bool m_bHiddenByHotKey;
-    NOTIFYICONDATAW m_nid;  // wide, for the tip's built-in text
+    NOTIFYICONDATAW m_nid;  // wide, for the tip's text in any code page
     winlib::Icon m_hIcon;   // "data\main.ico": the window's icon, drawn while minimised
     int m_scale;            // the skin's scale, in percent; set by OnInitDialog
     winlib::Bitmap m_bmpScaledBackground;  // the background at the scale, above 100 % only

@@ -15,14 +15,11 @@
 
 namespace {
 
-// Built-in texts, kept in UTF-16 so that they read right under any ANSI code page.
-const wchar_t kNoticeCaption[] = L"提示";
-const wchar_t kClearCacheQuestion[] = L"确定清空缓存吗?";
-const wchar_t kClearCacheDone[] = L"清空完成";
-const wchar_t kClearCacheDoneCaption[] = L"Done";
-const wchar_t kTrayTip[] = L"Tavilo网络";
-const wchar_t kTrayMenuClose[] = L"关闭";
-const wchar_t kTrayMenuOpen[] = L"打开";
+// The skin's text or the built-in one, in UTF-16 so that it reads right under any ANSI code
+// page.
+std::wstring Text(const char* key) {
+    return CConfigStore::Instance().Text(key);
+}
 
 // Offered to the window itself for every key message; the window leaves it unhandled, so the
 // key goes on to its target.
@@ -61,15 +58,19 @@ void CEnterGameDlg::OnRefreshButton() {
 }
 
 void CEnterGameDlg::OnCacheButton() {
-    if (::MessageBoxW(m_hWnd, kClearCacheQuestion, kNoticeCaption, MB_OKCANCEL) != IDOK) return;
+    if (::MessageBoxW(m_hWnd, Text("game_cachebtn_callbacktips").c_str(),
+                      Text("message_caption").c_str(), MB_OKCANCEL) != IDOK)
+        return;
     PurgeUrlCache();
-    ::MessageBoxW(m_hWnd, kClearCacheDone, kClearCacheDoneCaption, MB_OK);
+    ::MessageBoxW(m_hWnd, Text("game_cachebtn_donetips").c_str(),
+                  Text("game_cachebtn_donecaption").c_str(), MB_OK);
 }
 
 void CEnterGameDlg::OnCloseButton() {
     const std::wstring question =
         Widen(CConfigStore::Instance().Value("game_closebtn_callbacktips"));
-    if (::MessageBoxW(m_hWnd, question.c_str(), kNoticeCaption, MB_OKCANCEL) == IDOK)
+    if (::MessageBoxW(m_hWnd, question.c_str(), Text("message_caption").c_str(), MB_OKCANCEL) ==
+        IDOK)
         SendMessage(WM_SYSCOMMAND, SC_CLOSE, 0);
 }
 
@@ -111,7 +112,7 @@ void CEnterGameDlg::MinimizeToTray() {
     m_nid.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
     m_nid.uCallbackMessage = WM_TRAY_NOTIFY;
     m_nid.hIcon = m_hIcon;
-    ::lstrcpynW(m_nid.szTip, kTrayTip, ARRAYSIZE(m_nid.szTip));
+    ::lstrcpynW(m_nid.szTip, Text("game_trayicon_tips").c_str(), ARRAYSIZE(m_nid.szTip));
     // An icon that is there already refuses the add and takes the modification.
     if (!::Shell_NotifyIconW(NIM_ADD, &m_nid) && !::Shell_NotifyIconW(NIM_MODIFY, &m_nid))
         diag::Error("game", "tray icon not added: %s", diag::SystemError(::GetLastError()).c_str());
@@ -133,8 +134,8 @@ void CEnterGameDlg::ShowTrayMenu() {
     ::GetCursorPos(&cursor);
     PopupMenu menu(::CreatePopupMenu());
     if (!menu) return;
-    ::AppendMenuW(menu, MF_STRING, IDCANCEL, kTrayMenuClose);
-    ::AppendMenuW(menu, MF_STRING, kTrayMenuOpenId, kTrayMenuOpen);
+    ::AppendMenuW(menu, MF_STRING, IDCANCEL, Text("game_traymenu_close").c_str());
+    ::AppendMenuW(menu, MF_STRING, kTrayMenuOpenId, Text("game_traymenu_open").c_str());
     // Without the foreground the menu would not close when the player clicks elsewhere.
     ::SetForegroundWindow(m_hWnd);
     ::TrackPopupMenu(menu, 0, cursor.x, cursor.y, 0, m_hWnd, nullptr);

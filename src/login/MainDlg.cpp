@@ -11,14 +11,16 @@
 #include "game/EnterGameDlg.h"
 #include "winlib/App.h"
 #include "winlib/StartupProfile.h"
+#include "winlib/Text.h"
 #include "res/resource.h"
 
-// Kept in UTF-16 and shown through the wide message box, so they read right under any
-// ANSI code page.
-const wchar_t CMainDlg::kCloseQuestion[] = L"此操作将退去游戏 ，是否继续？";
-const wchar_t CMainDlg::kCloseCaption[] = L"提示";
-
 namespace {
+
+// The skin's text or the built-in one, in UTF-16 so that it reads right under any ANSI code
+// page.
+std::wstring Text(const char* key) {
+    return CConfigStore::Instance().Text(key);
+}
 
 // The login background's full path in UTF-16; empty when there is none. Built from the wide
 // program path, so that the background loads from any install folder.
@@ -46,8 +48,8 @@ void PlaceButton(CxSkinButton& button, const std::string& prefix, int percent) {
 
 const char kNotBmp[] = "not a BMP file the system loads";
 
-// Gives one skin button its faces, tip and name.
-void SkinButton(CxSkinButton& button, const std::string& prefix, const char* tip) {
+// Gives one skin button its faces and its tip, "<prefix>_tips".
+void SkinButton(CxSkinButton& button, const std::string& prefix) {
     CConfigStore& config = CConfigStore::Instance();
     std::string normal = config.ImagePath(prefix + "_normal");
     std::string pressed = config.ImagePath(prefix + "_down");
@@ -63,7 +65,10 @@ void SkinButton(CxSkinButton& button, const std::string& prefix, const char* tip
     if (!config.Value(focusKey).empty() && !button.LoadFocusImage(focus.c_str()))
         skinimage::LogNotLoaded(focusKey.c_str(), focus, kNotBmp);
     button.SetSpareName(config.Value(prefix + "_name"));
-    button.SetTipText(tip);
+    const std::wstring tip = Text((prefix + "_tips").c_str());
+    button.SetTipText(winlib::ToNarrow(tip.data(), tip.size(), CP_ACP).c_str());
+    // Then in UTF-16, which the tip shows whatever the code page lacks.
+    button.Tip().UpdateTipText(tip.c_str(), &button);
 }
 
 BOOL CALLBACK FindGameWindow(HWND hwnd, LPARAM found) {
@@ -118,9 +123,9 @@ BOOL CMainDlg::OnInitDialog() {
     if (m_scale != scale::kUnscaled) PlaceBrowserControl();
 
     PlaceButton(m_btnMinimize, "login_minibtn", m_scale);
-    SkinButton(m_btnMinimize, "login_minibtn", "MiniWindow");
+    SkinButton(m_btnMinimize, "login_minibtn");
     PlaceButton(m_btnClose, "login_closebtn", m_scale);
-    SkinButton(m_btnClose, "login_closebtn", "closewindow");
+    SkinButton(m_btnClose, "login_closebtn");
     STARTUP_MARK("buttons set up");
     return TRUE;
 }
@@ -178,7 +183,9 @@ void CMainDlg::OnPaint() {
 }
 
 void CMainDlg::OnCloseButton() {
-    if (::MessageBoxW(m_hWnd, kCloseQuestion, kCloseCaption, MB_OKCANCEL) != IDOK) return;
+    if (::MessageBoxW(m_hWnd, Text("login_closebtn_callbacktips").c_str(),
+                      Text("message_caption").c_str(), MB_OKCANCEL) != IDOK)
+        return;
     diag::ProcessEnding(1, "the player closed the login window");
     std::exit(1);
 }

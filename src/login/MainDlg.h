@@ -25,10 +25,6 @@ class CMainDlg : public CImgWnd, public PageHost {
     void CloseLogin() override;
     void ShowLogin() override;
 
-    // The confirmation asked before the close button ends the process.
-    static const wchar_t kCloseQuestion[];
-    static const wchar_t kCloseCaption[];
-
     DECLARE_MESSAGE_TABLE()
 
   protected:

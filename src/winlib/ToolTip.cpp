@@ -39,6 +39,20 @@ void CToolTipCtrl::UpdateTipText(const char* text, CWnd* tool, UINT_PTR toolId) 
     SendMessage(TTM_UPDATETIPTEXTA, 0, reinterpret_cast<LPARAM>(&info));
 }
 
+void CToolTipCtrl::UpdateTipText(const wchar_t* text, CWnd* tool, UINT_PTR toolId) {
+    if (!m_hWnd || !tool) return;
+    // The same record in its wide form: the fields the A form fills are laid out alike.
+    const TTTOOLINFOA narrow = ToolInfo(tool, toolId);
+    TTTOOLINFOW info{};
+    info.cbSize = TTTOOLINFOW_V2_SIZE;
+    info.uFlags = narrow.uFlags;
+    info.hwnd = narrow.hwnd;
+    info.uId = narrow.uId;
+    info.hinst = ::GetModuleHandleA(nullptr);
+    info.lpszText = const_cast<wchar_t*>(text ? text : L"");
+    SendMessage(TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&info));
+}
+
 CString CToolTipCtrl::GetText(CWnd* tool, UINT_PTR toolId) const {
     if (!m_hWnd || !tool) return CString();
     // TTM_GETTEXTA has no length; tool texts are short, and 1024 is the control's own limit.

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The launcher's built-in error page (kit/error-page.html, the file compiled into launcher.exe)
 # in headless Chromium: the texts it shows and where its retry link goes, for the parameters
-# as the launcher passes them (after '#') and as an operator would try them (after '?').
-# Needs no Wine ($1 unused).
+# as the launcher passes them (after '#') and as an operator would try them (after '?'), with
+# the skin's texts of the page and without. Needs no Wine ($1, the build folder, only keeps the
+# screenshot of the English skin's page).
 set -uo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 browser="$(command -v chromium || true)"
@@ -59,6 +60,25 @@ print("|".join([p.text.get("reason", "").strip(), p.text.get("code", "").strip()
 EOF
 }
 
+# texts NAME: "document title|heading|retry link's text|hint" read from the document.
+texts() {
+  python3 - "$work/$1.html" <<'EOF'
+import re, sys, html
+dom = open(sys.argv[1], encoding="utf-8").read()
+def text(pattern):
+    m = re.search(pattern, dom, re.S)
+    return html.unescape(re.sub(r"<[^>]*>", "", m.group(1))).strip() if m else "-"
+print("|".join([text(r"<title>(.*?)</title>"), text(r'<h1 id="title">(.*?)</h1>'),
+                text(r'<a id="retry"[^>]*>(.*?)</a>'), text(r'<p id="hint"[^>]*>(.*?)</p>')]))
+EOF
+}
+
+expect_texts() {  # expect_texts NAME WANTED
+  local got
+  got=$(texts "$1")
+  if [ "$got" = "$2" ]; then ok "$1 texts: $got"; else bad "$1 texts: got '$got', wanted '$2'"; fi
+}
+
 expect() {  # expect NAME WANTED
   local got
   got=$(shown "$1")
@@ -100,6 +120,49 @@ expect malformed "页面无法打开，请稍后再试。||http://h/|retry|no hi
 # The query wins over the fragment for a name both have.
 dom both "$page?status=1#status=2&url=http%3A%2F%2Fh%2F"
 expect both "页面无法打开，请稍后再试。|错误代码：1|http://h/|retry|no hint"
+
+# The skin's texts of the page, as the launcher passes them when the skin sets them: the
+# heading is the document's title too, the label before the status takes a space unless it
+# ends in an East Asian or full-width character; without them the page keeps its own.
+expect_texts bare "页面无法打开|页面无法打开|重试|请按 F5 键重试。"
+dom english "$page#url=http%3A%2F%2Fh%2F&status=0x800C0005&reason=Server%20not%20found.&title=Page%20unavailable&retry=Try%20again&hint=Press%20F5.&errorcode=Error%20code%3A"
+expect english "Server not found.|Error code: 0x800C0005|http://h/|retry|no hint"
+expect_texts english "Page unavailable|Page unavailable|Try again|Press F5."
+dom cyrillic "$page#status=404&title=%D0%9F%D0%BE%D0%BC%D0%B8%D0%BB%D0%BA%D0%B0&hint=%D0%9D%D0%B0%D1%82%D0%B8%D1%81%D0%BD%D1%96%D1%82%D1%8C%20F5&errorcode=%D0%9A%D0%BE%D0%B4%3A"
+expect cyrillic "页面无法打开，请稍后再试。|Код: 404|-|no retry|hint"
+expect_texts cyrillic "Помилка|Помилка|重试|Натисніть F5"
+dom fullwidth "$page#status=404&errorcode=%E9%94%99%E8%AF%AF%E7%A0%81%EF%BC%9A"
+expect fullwidth "页面无法打开，请稍后再试。|错误码：404|-|no retry|hint"
+dom ideograph "$page#status=404&errorcode=%E4%BB%A3%E7%A0%81"
+expect ideograph "页面无法打开，请稍后再试。|代码404|-|no retry|hint"
+dom markup-title "$page#title=%3Cb%20id%3Dinjected%3Ex%3C%2Fb%3E"
+grep -q 'id="injected"' "$work/markup-title.html" && bad "markup-title: the title became an element" ||
+  ok "markup-title: no element made"
+
+# The English sample skin's page as the launcher shows it for a server that is not found, kept
+# as e2e-error-page-en.png in the build folder (or the scratch folder) to be looked at.
+fragment=$(python3 - "$root/skin-en/config.xml" <<'PY'
+import sys, urllib.parse, xml.etree.ElementTree as ET
+cfg = {c.tag: (c.text or "").strip() for c in ET.parse(sys.argv[1]).getroot()}
+q = lambda v: urllib.parse.quote(v, safe="-._~!$*(),;:@/?")
+print("&".join(["url=" + q("http://127.0.0.1:8765/login.html"), "status=0x800C0005",
+                "reason=" + q(cfg["error_reason_servernotfound"]),
+                "title=" + q(cfg["error_page_title"]), "retry=" + q(cfg["error_page_retry"]),
+                "hint=" + q(cfg["error_page_hint"]), "errorcode=" + q(cfg["error_page_errorcode"])]))
+PY
+)
+shots="$work"
+[ -n "${1:-}" ] && [ -d "$1" ] && shots="$(cd "$1" && pwd)"
+rm -f "$shots/e2e-error-page-en.png"
+timeout 60 "$browser" --headless --no-sandbox --disable-gpu --disable-background-networking \
+  --disable-component-update --disable-sync --no-first-run --disable-dev-shm-usage \
+  --user-data-dir="$work/profile" --hide-scrollbars --window-size=420,260 --virtual-time-budget=3000 \
+  --screenshot="$shots/e2e-error-page-en.png" "$page#$fragment" >/dev/null 2>>"$work/chromium.log"
+dom english-skin "$page#$fragment"
+expect english-skin "The server was not found. Check your network connection or try again later.|Error code: 0x800C0005|http://127.0.0.1:8765/login.html|retry|no hint"
+expect_texts english-skin "This page cannot be opened|This page cannot be opened|Try again|Press F5 to try again."
+[ -s "$shots/e2e-error-page-en.png" ] && ok "english-skin: screenshot kept: $shots/e2e-error-page-en.png" ||
+  bad "english-skin: no screenshot"
 
 # The kit's example of an operator's own page reads the same parameters from its query.
 dom example "file://$root/kit/examples/error.html?url=http%3A%2F%2Fh%2Fp%3Fa%3D1%26b%3D2&status=404&reason=%E9%A1%B5%E9%9D%A2%E4%B8%8D%E5%AD%98%E5%9C%A8%E3%80%82"

@@ -18,6 +18,12 @@ fresh() {  # fresh NAME: a copy of the sample skin
   cp -r "$root/skin/config.xml" "$root/skin/data" "$work/$1/"
   echo "$work/$1"
 }
+fresh_en() {  # fresh_en NAME: a copy of the English sample skin
+  rm -rf "$work/$1"
+  mkdir -p "$work/$1"
+  cp -r "$root/skin-en/config.xml" "$root/skin-en/data" "$work/$1/"
+  echo "$work/$1"
+}
 set_value() {  # set_value DIR KEY VALUE
   sed -i "s|<$2>[^<]*</$2>|<$2>$3</$2>|" "$1/config.xml"
 }
@@ -59,6 +65,18 @@ out=$("$tool" "$d"); grep -q ": clean$" <<<"$out" && ok "sample: person-readable
 # The page shows 20 px inside the browser rectangle: exactly on the sample's page area.
 page='"login_page": {"x": 28, "y": 76, "width": 804, "height": 436, "layout_width": 1130, "layout_height": 755}'
 grep -qF "$page" <<<"$("$tool" --json "$d")" && ok "sample: the login page's place" || bad "sample: page place: $("$tool" --json "$d")"
+
+# The English sample skin, every text key of the launcher set: as clean. A text key misspelt
+# is unknown; a tray tip the tray cannot hold is said to be cut.
+d=$(fresh_en english)
+expect english 0
+out=$("$tool" "$d"); grep -q ": clean$" <<<"$out" && ok "english: person-readable 'clean'" || bad "english text: $out"
+d=$(fresh_en english-typo); rename_key "$d" game_traymenu_open game_traymenu_opne
+expect english-typo 1 game_traymenu_opne:unknown
+grep -qF '"suggestion": "game_traymenu_open"' <<<"$("$tool" --json "$d")" &&
+  ok "english-typo: the text key meant is suggested" || bad "english-typo: no suggestion"
+d=$(fresh_en english-long-tip); set_value "$d" game_trayicon_tips "$(printf 'x%.0s' $(seq 128))"
+expect english-long-tip 1 game_trayicon_tips:too-long
 
 # A bad option: status 2, and with --json the reason as JSON on standard output.
 out=$("$tool" --json --bogus "$d" 2>/dev/null); status=$?

@@ -7,6 +7,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "app/portable/ConfigKeys.h"
 
@@ -42,6 +43,69 @@ std::set<std::string> GuideKeys(const std::string& guide) {
         }
     }
     return keys;
+}
+
+std::string ReadGuide() {
+    std::ifstream in(LAUNCHER_SOURCE_DIR "/docs/operator-guide.md", std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Each text key is a key of the table, of a name no other key has, with a built-in text; no
+// other key has one.
+TEST(ConfigKeys, EveryTextKeyIsAnOptionalTextWithItsBuiltInText) {
+    std::set<std::string> names;
+    for (const auto* keys : {&skin::KnownKeys(), &skin::OptionalKeys()})
+        for (const skin::KeyInfo& key : *keys)
+            EXPECT_TRUE(names.insert(key.name).second) << key.name;
+    ASSERT_FALSE(skin::TextKeys().empty());
+    for (const skin::TextKey& text : skin::TextKeys()) {
+        SCOPED_TRACE(text.name);
+        skin::ValueKind kind = skin::ValueKind::Url;
+        EXPECT_TRUE(skin::FindKey(text.name, kind));
+        EXPECT_EQ(skin::ValueKind::Text, kind);
+        ASSERT_NE(nullptr, skin::BuiltInText(text.name));
+        EXPECT_STRNE("", skin::BuiltInText(text.name));
+    }
+    for (const skin::KeyInfo& key : skin::KnownKeys())
+        EXPECT_EQ(nullptr, skin::BuiltInText(key.name)) << key.name;
+    for (const char* other : {"log_level", "error_page", "scale", "", "message_captions"})
+        EXPECT_EQ(nullptr, skin::BuiltInText(other)) << other;
+}
+
+// The guide's table of texts gives each key's built-in text as its default: the keys of a row
+// in its first column, their defaults in the same order, separated by ", ", in its last.
+TEST(ConfigKeys, TheGuideGivesEachTextsBuiltInTextAsItsDefault) {
+    const std::string guide = ReadGuide();
+    const size_t from = guide.find("\n### Texts\n");
+    ASSERT_NE(std::string::npos, from);
+    std::istringstream section(guide.substr(from, guide.find("\n## ", from) - from));
+    std::set<std::string> seen;
+    for (std::string line; std::getline(section, line);) {
+        if (line.rfind("| `", 0) != 0) continue;
+        const std::string first = line.substr(1, line.find('|', 1) - 1);
+        std::string last = line.substr(0, line.size() - 1);
+        while (!last.empty() && last.back() == ' ') last.pop_back();
+        last = last.substr(last.rfind('|') + 2);
+        std::vector<std::string> keys, defaults;
+        static const std::regex name("`([a-z_]+)`");
+        for (std::sregex_iterator m(first.begin(), first.end(), name), end; m != end; ++m)
+            keys.push_back((*m)[1].str());
+        for (size_t start = 0;;) {
+            const size_t comma = last.find(", ", start);
+            defaults.push_back(last.substr(start, comma - start));
+            if (comma == std::string::npos) break;
+            start = comma + 2;
+        }
+        ASSERT_EQ(keys.size(), defaults.size()) << line;
+        for (size_t i = 0; i < keys.size(); ++i) {
+            ASSERT_NE(nullptr, skin::BuiltInText(keys[i])) << keys[i];
+            EXPECT_EQ(skin::BuiltInText(keys[i]), defaults[i]) << keys[i];
+            seen.insert(keys[i]);
+        }
+    }
+    EXPECT_EQ(skin::TextKeys().size(), seen.size());
 }
 
 TEST(ConfigKeys, TheGuideNamesEveryKeyOfTheTableAndNoOther) {

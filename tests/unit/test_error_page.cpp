@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <map>
+#include <sstream>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "app/portable/ConfigKeys.h"
 #include "browser/portable/ErrorPage.h"
 #include "browser/portable/ErrorPageTracker.h"
 
@@ -93,7 +96,42 @@ TEST(ErrorPageReason, StatusCodesGiveTheirReason) {
         {0xFFFFFFFF, "页面无法打开，请稍后再试。"},
         {0x00072EE7, "页面无法打开，请稍后再试。"},  // not an HRESULT
     };
-    for (const auto& c : cases) EXPECT_STREQ(c.reason, errorpage::ReasonText(c.status)) << c.status;
+    for (const auto& c : cases) {
+        EXPECT_STREQ(c.reason, errorpage::ReasonText(c.status)) << c.status;
+        // The reason a skin may replace is that of a text key with this built-in text.
+        const char* key = errorpage::ReasonKey(c.status);
+        EXPECT_EQ(0, std::string(key).rfind("error_reason_", 0)) << key;
+        EXPECT_STREQ(c.reason, skin::BuiltInText(key)) << key;
+    }
+    EXPECT_STREQ("error_reason_openedelsewhere",
+                 errorpage::ReasonKey(errorpage::kOpenedInPlayersBrowser));
+}
+
+// The built-in page is a file of its own, which opens with its texts in place: they are the
+// built-in texts of the keys that replace them.
+TEST(ErrorPageReason, TheBuiltInPageShowsTheBuiltInTextsOfItsKeys) {
+    std::ifstream in(LAUNCHER_SOURCE_DIR "/kit/error-page.html", std::ios::binary);
+    std::stringstream read;
+    read << in.rdbuf();
+    const std::string page = read.str();
+    ASSERT_FALSE(page.empty()) << "kit/error-page.html";
+    const std::string title = skin::BuiltInText("error_page_title");
+    const struct {
+        const char* key;
+        std::string markup;
+    } texts[] = {
+        {"error_page_title", "<title>" + title + "</title>"},
+        {"error_page_title", "<h1 id=\"title\">" + title + "</h1>"},
+        {"error_reason_general",
+         "<p id=\"reason\">" + std::string(skin::BuiltInText("error_reason_general")) + "</p>"},
+        {"error_page_retry", "<a id=\"retry\" href=\"#\">" +
+                                 std::string(skin::BuiltInText("error_page_retry")) + "</a>"},
+        {"error_page_hint",
+         "<p id=\"hint\">" + std::string(skin::BuiltInText("error_page_hint")) + "</p>"},
+        {"error_page_errorcode",
+         "'" + std::string(skin::BuiltInText("error_page_errorcode")) + "'"},
+    };
+    for (const auto& t : texts) EXPECT_NE(std::string::npos, page.find(t.markup)) << t.markup;
 }
 
 TEST(ErrorPageReason, StatusTextAndDeliberateStops) {
@@ -225,6 +263,78 @@ TEST(ErrorPageAddress, LongAddressesLoseTheReasonThenTheUrl) {
     EXPECT_EQ("404", p["status"]);
     EXPECT_EQ("页面不存在。", p["reason"]);
     EXPECT_LE(none.size(), errorpage::kMaxAddress);
+}
+
+// The skin's texts: its reason in place of the built-in one, the page's own texts after the
+// failure, and nothing of a text it leaves empty.
+TEST(ErrorPageAddress, TheSkinsTextsTravelWithTheFailure) {
+    const std::string page = "res://C:\\g\\launcher.exe/ERROR.HTML";
+    const std::string failed = "http://h/a?b=1";
+    errorpage::PageTexts texts;
+    texts.reason = "Server not found & 100% \xD0\x92\xD0\xB8\xD0\xB9\xD1\x82\xD0\xB8 #x";
+    texts.title = "Page unavailable";
+    texts.retry = "Try again";
+    texts.hint = "Press F5 = retry";
+    texts.errorCode = "Error code:";
+    std::string address =
+        errorpage::AddressWithFailure(page, Carrier::Fragment, failed, 0x800C0005, texts);
+    EXPECT_EQ(address.find('#'), address.rfind('#'));
+    auto p = Parameters(address, '#');
+    EXPECT_EQ((std::map<std::string, std::string>{{"url", failed},
+                                                  {"status", "0x800C0005"},
+                                                  {"reason", texts.reason},
+                                                  {"title", texts.title},
+                                                  {"retry", texts.retry},
+                                                  {"hint", texts.hint},
+                                                  {"errorcode", texts.errorCode}}),
+              p);
+
+    // Only what the skin sets; without a reason, the built-in one.
+    errorpage::PageTexts some;
+    some.retry = "Retry";
+    p = Parameters(errorpage::AddressWithFailure(page, Carrier::Fragment, failed, 404, some), '#');
+    EXPECT_EQ("Retry", p["retry"]);
+    EXPECT_EQ("页面不存在。", p["reason"]);
+    EXPECT_EQ(0u, p.count("title") + p.count("hint") + p.count("errorcode"));
+    EXPECT_EQ(4u, p.size());
+
+    // No texts at all: the address of the launcher without a skin's texts.
+    EXPECT_EQ(
+        errorpage::AddressWithFailure(page, Carrier::Query, failed, 404),
+        errorpage::AddressWithFailure(page, Carrier::Query, failed, 404, errorpage::PageTexts()));
+}
+
+// Short of room, the page's texts stay with the reason and the address goes; texts that leave
+// no room even for the status and the reason go, and the page shows its own.
+TEST(ErrorPageAddress, LongAddressesKeepThePagesTextsWithTheReason) {
+    const std::string page = "res://l.exe/E";
+    errorpage::PageTexts texts;
+    texts.reason = "Not found";
+    texts.title = "Unavailable";
+    const auto build = [&](size_t length, const errorpage::PageTexts& with) {
+        return errorpage::AddressWithFailure(page, Carrier::Fragment,
+                                             "http://h/" + std::string(length, 'a'), 404, with);
+    };
+    const std::string rest = "&status=404&reason=Not%20found&title=Unavailable";
+    const size_t fixed = page.size() + 1 + std::string("url=http://h/").size();
+
+    std::string full = build(errorpage::kMaxAddress - fixed - rest.size(), texts);
+    EXPECT_EQ(errorpage::kMaxAddress, full.size());
+    EXPECT_EQ(4u, Parameters(full, '#').size());
+
+    auto p = Parameters(build(errorpage::kMaxAddress - fixed - rest.size() + 1, texts), '#');
+    EXPECT_EQ((std::map<std::string, std::string>{
+                  {"status", "404"}, {"reason", "Not found"}, {"title", "Unavailable"}}),
+              p);
+
+    errorpage::PageTexts huge = texts;
+    huge.hint = std::string(errorpage::kMaxAddress, 'h');
+    const std::string without = build(10, huge);
+    EXPECT_LE(without.size(), errorpage::kMaxAddress);
+    p = Parameters(without, '#');
+    EXPECT_EQ(3u, p.size());
+    EXPECT_EQ("Not found", p["reason"]);
+    EXPECT_EQ(0u, p.count("title") + p.count("hint"));
 }
 
 TEST(ErrorPageAddress, KindsOfAddresses) {

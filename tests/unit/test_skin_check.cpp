@@ -386,6 +386,43 @@ TEST(SkinCheck, TheScaleKeyIsOptionalAndItsValueChecked) {
     EXPECT_EQ(Skin::Summary(fixture.Check()), "SCALE:case ");
 }
 
+// The launcher's own texts: known when set, nothing when left out, and never held to the
+// code page (they are shown as the file writes them); only the tray's tip has a length.
+TEST(SkinCheck, TheLaunchersTextsAreOptionalInAnyScript) {
+    Skin fixture;
+    // "€" stands for a character the code page lacks (the fixture's representable).
+    for (const skin::TextKey& text : skin::TextKeys())
+        fixture.extra.push_back({text.name, std::string(text.name) + " \xe2\x82\xac", 90});
+    EXPECT_EQ(Skin::Summary(fixture.Check()), "");
+    fixture.values["game_title"] = "\xe2\x82\xac";
+    EXPECT_EQ(Skin::Summary(fixture.Check()), "game_title:codepage ");
+
+    const std::string emoji = "\xf0\x9f\x8e\xae";  // two UTF-16 units
+    const struct {
+        Entry entry;
+        const char* expected;
+    } cases[] = {
+        {{"game_trayicon_tips", std::string(127, 'x'), 90}, ""},
+        {{"game_trayicon_tips", std::string(125, 'x') + emoji, 90}, ""},
+        {{"game_trayicon_tips", "  " + std::string(127, 'x') + " \n", 90}, ""},  // ends trimmed
+        {{"game_trayicon_tips", std::string(128, 'x'), 90}, "game_trayicon_tips:too-long "},
+        {{"game_trayicon_tips", std::string(126, 'x') + emoji, 90}, "game_trayicon_tips:too-long "},
+        {{"game_trayicon_tip", "Star Realm", 90}, "game_trayicon_tip:unknown "},
+        {{"Message_Caption", "Notice", 90}, "Message_Caption:case "},
+        {{"error_reason_timedout", "", 90}, ""},
+    };
+    for (const auto& c : cases) {
+        Skin one;
+        one.extra.push_back(c.entry);
+        const std::vector<Finding> findings = one.Check();
+        EXPECT_EQ(Skin::Summary(findings), c.expected) << c.entry.name << " " << c.entry.value;
+        if (std::string(c.expected).find("too-long") != std::string::npos)
+            EXPECT_NE(findings[0].message.find("127"), std::string::npos);
+        if (c.entry.name == "game_trayicon_tip")
+            EXPECT_EQ(findings[0].suggestion, "game_trayicon_tips");
+    }
+}
+
 // The operator's error page: a file of the data folder that the browser can show as a page.
 TEST(SkinCheck, TheErrorPageIsAnHtmlFileOfTheDataFolder) {
     const std::string html = "<!DOCTYPE html><html><body>x</body></html>";

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "support/ConfigXmlCases.h"
+#include "app/portable/ConfigKeys.h"
 #include "tools/skincheck/SkinCheck.h"
 #include "tools/skincheck/ConfigReader.h"
 
@@ -116,6 +117,37 @@ TEST(SkinConfigXml, TheLastOfTwoValuesIsTheOneChecked) {
         EXPECT_NE(f.message.find("line 3 (first on line 2)"), std::string::npos) << f.message;
     }
     EXPECT_TRUE(duplicate);
+}
+
+// The sample skins set the launcher's keys in its order: the Chinese one the keys of a
+// complete skin, which leave the launcher's own texts built in; the English one every text key
+// too, so that no built-in text shows, all of them in plain ASCII.
+TEST(SkinConfigXml, TheSampleSkinsSetTheLaunchersKeys) {
+    std::vector<std::string> complete;
+    for (const skin::KeyInfo& key : skin::KnownKeys()) complete.push_back(key.name);
+    std::vector<std::string> english = complete;
+    for (const skin::TextKey& text : skin::TextKeys()) english.push_back(text.name);
+    const struct {
+        const char* folder;
+        std::vector<std::string> keys;
+        bool ascii;
+    } skins[] = {{"skin", complete, false}, {"skin-en", english, true}};
+    for (const auto& s : skins) {
+        SCOPED_TRACE(s.folder);
+        std::ifstream in(std::string(LAUNCHER_SOURCE_DIR "/") + s.folder + "/config.xml",
+                         std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+        const skin::ConfigDocument doc = ReadConfigXml(bytes);
+        ASSERT_TRUE(doc.ok) << doc.error;
+        std::vector<std::string> names;
+        for (const skin::Entry& entry : skin::KeyEntries(doc)) {
+            names.push_back(entry.name);
+            EXPECT_FALSE(entry.value.empty()) << entry.name;
+            if (s.ascii)
+                for (unsigned char c : entry.value) EXPECT_LT(c, 0x80) << entry.name;
+        }
+        EXPECT_EQ(s.keys, names);
+    }
 }
 
 TEST(SkinCodePage, TellsWhatThePlayersCodePageCanShow) {

@@ -95,6 +95,87 @@ TEST_F(ConfigStoreTest, CharactersOutsideTheCodePageBecomeTheDefaultCharacter) {
     }
 }
 
+// The values in UTF-16 as the file writes them, in its own encoding: they keep what the ANSI
+// code page lacks, which the 8-bit values turn into '?'. The launcher's texts fall back to their
+// built-in ones when absent or empty.
+class WideValues : public ConfigStoreTest {
+  protected:
+    void ExpectTheFilesOwn();
+};
+
+void WideValues::ExpectTheFilesOwn() {
+    CConfigStore& store = CConfigStore::Instance();
+    // Chinese, Ukrainian (Ї and є are in no Chinese code page) and Latin.
+    const std::wstring mixed = L"\x661F\x57DF \x0407\x0436\x0430\x043A \x0454 x";
+    const std::string mixedUtf8 = winlib::ToNarrow(mixed.data(), mixed.size(), CP_UTF8);
+    std::string utf16 = "\xFF\xFE";
+    const std::wstring wideXml = L"<c><message_caption>" + mixed + L"</message_caption></c>";
+    for (wchar_t c : wideXml) {
+        utf16 += static_cast<char>(c & 0xFF);
+        utf16 += static_cast<char>(c >> 8);
+    }
+    const struct {
+        const char* what;
+        std::string bytes;
+        std::wstring value;
+    } files[] = {
+        {"UTF-8",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?><c><message_caption>" + mixedUtf8 +
+             "</message_caption></c>",
+         mixed},
+        {"UTF-16 with its byte-order mark", utf16, mixed},
+        // 星域 Ж, all of it in code page 936.
+        {"GBK as declared",
+         "<?xml version=\"1.0\" encoding=\"GBK\"?><c><message_caption>\xD0\xC7\xD3\xF2 "
+         "\xA7\xA8</message_caption></c>",
+         L"\x661F\x57DF \x0416"},
+    };
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.what);
+        Write(f.bytes);
+        store.Reset({});
+        store.Load();
+        EXPECT_EQ(f.value, store.WideValue("message_caption"));
+        EXPECT_EQ(f.value, store.Text("message_caption"));
+        std::string exact;
+        const bool held = winlib::ToNarrowExact(f.value.data(), f.value.size(), CP_ACP, exact);
+        EXPECT_EQ(held ? exact : winlib::ToNarrow(f.value.data(), f.value.size(), CP_ACP),
+                  store.Value("message_caption"));
+        if (f.value == mixed) {
+            EXPECT_FALSE(held) << "a text the code page does not hold";
+        }
+    }
+
+    Write(
+        "<c><game_title>x</game_title><game_traymenu_open>  </game_traymenu_open>"
+        "<error_page_hint/></c>");
+    store.Reset({});
+    store.Load();
+    EXPECT_EQ(L"", store.WideValue("message_caption"));
+    EXPECT_EQ(L"\x63D0\x793A", store.Text("message_caption"));     // absent: 提示
+    EXPECT_EQ(L"\x6253\x5F00", store.Text("game_traymenu_open"));  // blank: 打开
+    EXPECT_EQ(L"\x8BF7\x6309 F5 \x952E\x91CD\x8BD5\x3002", store.Text("error_page_hint"));
+    EXPECT_EQ(L"", store.Text("game_closebtn_callbacktips")) << "not one of the launcher's texts";
+    EXPECT_EQ(L"x", store.Text("game_title"));
+    EXPECT_EQ(1u, store.Table().count("message_caption")) << "asked for, so recorded";
+
+    // A table given another way has 8-bit values only, read in the code page.
+    store.Reset({{"message_caption", "Notice \xE9"}});
+    EXPECT_EQ(winlib::ToWide(std::string("Notice \xE9"), CP_ACP),
+              store.WideValue("message_caption"));
+}
+
+TEST_F(WideValues, AreTheFilesOwnUnderAWesternCodePage) {
+    ASSERT_EQ(1252u, ::GetACP()) << "the Western ANSI code page (LC_ALL=C.UTF-8)";
+    ExpectTheFilesOwn();
+}
+
+// Needs code page 936: the test command runs the double-byte tests under LC_ALL=zh_CN.UTF-8.
+TEST_F(WideValues, AreTheFilesOwnUnderTheDoubleByteCodePage) {
+    ASSERT_EQ(936u, ::GetACP()) << "the Chinese ANSI code page (LC_ALL=zh_CN.UTF-8)";
+    ExpectTheFilesOwn();
+}
+
 struct BadFile {
     const char* name;
     std::string bytes;

@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -20,12 +22,14 @@
 #include "NavigateSpy.h"
 #include "RefreshSpy.h"
 #include "ScriptHost.h"
+#include "SkinTexts.h"
 #include "Variants.h"
 #include "WorkingFolder.h"
 #include "app/ConfigStore.h"
 #include "browser/ErrorPages.h"
 #include "browser/PageCommands.h"
 #include "browser/SimpleBrowser.h"
+#include "browser/portable/ErrorPage.h"
 #include "browser/portable/ErrorPage.h"
 #include "diag/Log.h"
 #include "test_browser_ids.h"
@@ -124,6 +128,76 @@ TEST(OperatorErrorPage, IsAFileOfTheDataFolderWithTheFailureInItsQuery) {
               errorpage::AddressFor(errorpage::Page::BuiltIn, failed, 404));
     EXPECT_EQ(L"", errorpage::AddressFor(errorpage::Page::None, failed, 404));
     CConfigStore::Instance().Reset({});
+}
+
+// The parameters of a page's address after `carrier`, decoded from UTF-8.
+std::map<std::string, std::wstring> ParametersOf(const std::wstring& address, wchar_t carrier) {
+    std::map<std::string, std::wstring> out;
+    const size_t start = address.find(carrier);
+    if (start == std::wstring::npos) return out;
+    const std::string text =
+        winlib::ToNarrow(address.data() + start + 1, address.size() - start - 1, CP_UTF8);
+    for (size_t begin = 0; begin < text.size();) {
+        size_t end = text.find('&', begin);
+        if (end == std::string::npos) end = text.size();
+        const std::string part = text.substr(begin, end - begin);
+        const size_t equals = part.find('=');
+        if (equals != std::string::npos)
+            out[part.substr(0, equals)] =
+                winlib::ToWide(errorpage::DecodeComponent(part.substr(equals + 1)), CP_UTF8);
+        begin = end + 1;
+    }
+    return out;
+}
+
+// The skin's texts in the address: its reason for the status, to either page, and the built-in
+// page's own texts, to that page only; in full, whatever the ANSI code page lacks of them.
+void ExpectTheSkinsTextsInTheAddress() {
+    using skintexts::MixedText;
+    TestComApartment com;
+    testfs::WorkingFolder folder("error-texts");
+    skintexts::Entries entries = skintexts::MixedTexts({skin::Reader::Browsers});
+    entries.push_back({"error_page", L"offline.html"});
+    skintexts::Load(entries);
+    const std::wstring failed = L"http://h/a?b=1";
+    // A status of each reason, one a network error as an HRESULT.
+    std::set<std::string> reasons;
+    for (uint32_t status :
+         {0x800C0004u, 0x800C0005u, 408u, 0x800C0008u, 0x800C0007u, 500u, 503u, 404u, 403u, 401u,
+          400u, 0x800C0002u, 0x800C0014u, 0x800C000Eu, 0x800C000Au, 0x80040154u,
+          errorpage::kOpenedInPlayersBrowser, 0x80072EE7u}) {
+        SCOPED_TRACE(status);
+        reasons.insert(errorpage::ReasonKey(status));
+        const std::wstring reason = MixedText(errorpage::ReasonKey(status));
+        std::map<std::string, std::wstring> expected = {
+            {"url", failed},
+            {"status", winlib::ToWide(errorpage::StatusText(status), CP_UTF8)},
+            {"reason", reason}};
+        EXPECT_EQ(
+            expected,
+            ParametersOf(errorpage::AddressFor(errorpage::Page::Operator, failed, status), L'?'));
+        for (const char* key : {"title", "retry", "hint", "errorcode"})
+            expected[key] = MixedText("error_page_" + std::string(key));
+        EXPECT_EQ(
+            expected,
+            ParametersOf(errorpage::AddressFor(errorpage::Page::BuiltIn, failed, status), L'#'));
+    }
+    size_t reasonKeys = 0;
+    for (const skin::TextKey& text : skin::TextKeys())
+        reasonKeys += std::string(text.name).rfind("error_reason_", 0) == 0 ? 1 : 0;
+    EXPECT_EQ(reasonKeys, reasons.size()) << "every reason";
+    CConfigStore::Instance().Reset({});
+}
+
+TEST(ErrorPageTexts, AreTheSkinsUnderAWesternCodePage) {
+    ASSERT_EQ(1252u, ::GetACP()) << "the Western ANSI code page (LC_ALL=C.UTF-8)";
+    ExpectTheSkinsTextsInTheAddress();
+}
+
+// Needs code page 936: the test command runs the double-byte tests under LC_ALL=zh_CN.UTF-8.
+TEST(ErrorPageTexts, AreTheSkinsUnderTheDoubleByteCodePage) {
+    ASSERT_EQ(936u, ::GetACP()) << "the Chinese ANSI code page (LC_ALL=zh_CN.UTF-8)";
+    ExpectTheSkinsTextsInTheAddress();
 }
 
 // ---- the browser host ------------------------------------------------------------------------

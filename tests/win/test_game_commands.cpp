@@ -22,7 +22,9 @@
 #include "NavigateSpy.h"
 #include "RefreshSpy.h"
 #include "ScriptHost.h"
+#include "SkinTexts.h"
 #include "StandIns.h"
+#include "WorkingFolder.h"
 #include "app/ConfigStore.h"
 #include "game/EnterGameDlg.h"
 #include "game/portable/GameLayout.h"
@@ -775,6 +777,184 @@ TEST_F(GameWindow, SystemCloseAsksNothing) {
     });
     EXPECT_EQ(IDCANCEL, run.result);
     EXPECT_FALSE(run.closedByTest);
+}
+
+// The game window with the sample skin and every text of the game window set, in a folder of
+// the test's own that holds the icon and no other image: the skin's texts in full in place of
+// the built-in ones, whatever the ANSI code page lacks of them. (The close question is a key of
+// every skin, read in the code page.)
+class GameWindowTexts : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        const std::string skin = folder.Previous() + "\\..\\..\\skin\\";
+        ::CreateDirectoryA("data", nullptr);
+        ASSERT_TRUE(::CopyFileA((skin + "data\\main.ico").c_str(), "data\\main.ico", FALSE));
+        skintexts::Load(skintexts::MixedTexts({skin::Reader::Game, skin::Reader::Launcher}),
+                        skin + "config.xml");
+        ASSERT_FALSE(CConfigStore::Instance().Value("game_traybtn_width").empty());
+    }
+    void TearDown() override { CConfigStore::Instance().Reset({}); }
+
+    void ExpectTheSkinsTexts() {
+        using skintexts::MixedText;
+        TrayCalls tray;
+        ASSERT_TRUE(tray.Watching());
+        RunModal(game, [&] {
+            {
+                BoxAnswers answers({IDOK, IDOK});
+                ASSERT_TRUE(ClickOn(game.GetDlgItem(IDC_GAME_CACHE)));
+                PumpUntil([&] { return answers.Seen().size() >= 2; }, 5000);
+                ASSERT_EQ(2u, answers.Seen().size());
+                EXPECT_EQ(MixedText("message_caption"), answers.Seen()[0].caption);
+                EXPECT_EQ(MixedText("game_cachebtn_callbacktips"), answers.Seen()[0].text);
+                EXPECT_EQ(MixedText("game_cachebtn_donecaption"), answers.Seen()[1].caption);
+                EXPECT_EQ(MixedText("game_cachebtn_donetips"), answers.Seen()[1].text);
+            }
+            {
+                BoxAnswers answers({IDCANCEL});
+                ASSERT_TRUE(ClickOn(game.GetDlgItem(IDC_GAME_CLOSE)));
+                PumpUntil([&] { return !answers.Seen().empty(); }, 3000);
+                ASSERT_EQ(1u, answers.Seen().size());
+                EXPECT_EQ(MixedText("message_caption"), answers.Seen()[0].caption);
+            }
+            ASSERT_TRUE(ClickOn(game.GetDlgItem(IDC_GAME_TRAY)));
+            ASSERT_EQ(1u, tray.Of(NIM_ADD).size());
+            EXPECT_EQ(MixedText("game_trayicon_tips"), tray.Of(NIM_ADD)[0].tip);
+            TrayMenu menu(-1);
+            tray.Notify(WM_RBUTTONUP);
+            Settle(500);
+            ASSERT_EQ(2u, menu.items.size());
+            EXPECT_EQ(MixedText("game_traymenu_close"), menu.items[0].text);
+            EXPECT_EQ(MixedText("game_traymenu_open"), menu.items[1].text);
+        });
+    }
+
+    TestComApartment com;
+    testfs::WorkingFolder folder{"game-texts"};
+    CEnterGameDlg game;
+};
+
+TEST_F(GameWindowTexts, AreTheSkinsUnderAWesternCodePage) {
+    ASSERT_EQ(1252u, ::GetACP()) << "the Western ANSI code page (LC_ALL=C.UTF-8)";
+    ExpectTheSkinsTexts();
+}
+
+// Needs code page 936: the test command runs the double-byte tests under LC_ALL=zh_CN.UTF-8.
+TEST_F(GameWindowTexts, AreTheSkinsUnderTheDoubleByteCodePage) {
+    ASSERT_EQ(936u, ::GetACP()) << "the Chinese ANSI code page (LC_ALL=zh_CN.UTF-8)";
+    ExpectTheSkinsTexts();
+}
+
+// A visible message box of this thread.
+BOOL CALLBACK FindShownBox(HWND hwnd, LPARAM found) {
+    char cls[16] = "";
+    ::GetClassNameA(hwnd, cls, sizeof(cls));
+    if (std::string(cls) != "#32770" || !::IsWindowVisible(hwnd)) return TRUE;
+    *reinterpret_cast<HWND*>(found) = hwnd;
+    return FALSE;
+}
+HWND ShownBox() {
+    HWND box = nullptr;
+    ::EnumThreadWindows(::GetCurrentThreadId(), &FindShownBox, reinterpret_cast<LPARAM>(&box));
+    return box;
+}
+
+// A tip shown by another process: the shell's, for a tray icon.
+BOOL CALLBACK FindShellTip(HWND hwnd, LPARAM found) {
+    char cls[32] = "";
+    ::GetClassNameA(hwnd, cls, sizeof(cls));
+    DWORD process = 0;
+    ::GetWindowThreadProcessId(hwnd, &process);
+    if (std::string(cls) != "tooltips_class32" || !::IsWindowVisible(hwnd) ||
+        process == ::GetCurrentProcessId())
+        return TRUE;
+    *reinterpret_cast<bool*>(found) = true;
+    return FALSE;
+}
+bool ShellTipShown() {
+    bool found = false;
+    ::EnumWindows(&FindShellTip, reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
+std::wstring TextOf(HWND hwnd) {
+    wchar_t text[512] = L"";
+    ::GetWindowTextW(hwnd, text, 512);
+    return text;
+}
+
+// The English sample skin's game window on the screen: the cache question, the tray icon's tip
+// and its menu, kept as texts-game-*.png beside this program to be looked at. (Without a window
+// manager, Wine draws no caption: the question's is read from its window.)
+TEST(EnglishGameWindow, ShowsItsTextsOnTheScreen) {
+    TestComApartment com;
+    SampleSkin skin("..\\..\\skin-en");
+    ASSERT_TRUE(skin.Ok());
+    CEnterGameDlg game;
+    TrayCalls tray;
+    RunModal(
+        game,
+        [&] {
+            bool asked = false;
+            gamerun::Later question(
+                [] { return ShownBox() != nullptr; },
+                [&] {
+                    HWND box = ShownBox();
+                    Settle(500);
+                    EXPECT_TRUE(skintexts::Screenshot("texts-game-question"));
+                    EXPECT_EQ(L"Notice", TextOf(box));
+                    EXPECT_EQ(L"Clear the browser cache?", TextOf(::GetDlgItem(box, 0xFFFF)));
+                    asked = true;
+                    ::PostMessageA(box, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+                });
+            ASSERT_TRUE(ClickOn(game.GetDlgItem(IDC_GAME_CACHE)));
+            PumpUntil([&] { return asked && !ShownBox(); }, 8000);
+            EXPECT_TRUE(asked);
+
+            ASSERT_TRUE(ClickOn(game.GetDlgItem(IDC_GAME_TRAY)));
+            ASSERT_EQ(1u, tray.Of(NIM_ADD).size());
+            EXPECT_EQ(L"Star Realm Online", tray.Of(NIM_ADD)[0].tip);
+            // Without a tray of the X desktop, Wine shows the icons in a window of its own, each
+            // a child window: the cursor rests on the first.
+            HWND standalone = nullptr, icon = nullptr;
+            PumpUntil([&] {
+                standalone = ::FindWindowA("__winex11_standalone_tray", nullptr);
+                icon =
+                    standalone ? ::FindWindowExA(standalone, nullptr, nullptr, nullptr) : nullptr;
+                return icon != nullptr;
+            });
+            ASSERT_NE(nullptr, icon) << "no tray icon on the screen";
+            const POINT at = gamerun::CentreOf(icon);
+            gamerun::Xdotool("mousemove " + std::to_string(at.x - 1) + " " + std::to_string(at.y));
+            Settle(200);
+            gamerun::Xdotool("mousemove " + std::to_string(at.x) + " " + std::to_string(at.y));
+            EXPECT_TRUE(PumpUntil([] { return ShellTipShown(); }, 5000)) << "the tray icon's tip";
+            Settle(300);
+            EXPECT_TRUE(skintexts::Screenshot("texts-game-tray-tip"));
+
+            bool shown = false;
+            HWND menu = nullptr;
+            gamerun::Later menuShown(
+                [&] {
+                    return (menu = ::FindWindowA("#32768", nullptr)) && ::IsWindowVisible(menu);
+                },
+                [&] {
+                    Settle(300);
+                    EXPECT_TRUE(skintexts::Screenshot("texts-game-tray-menu"));
+                    HMENU items = reinterpret_cast<HMENU>(::SendMessageA(menu, MN_GETHMENU, 0, 0));
+                    wchar_t text[2][64] = {};
+                    for (UINT i = 0; i < 2; ++i)
+                        ::GetMenuStringW(items, i, text[i], 64, MF_BYPOSITION);
+                    EXPECT_EQ(std::wstring(L"Close"), text[0]);
+                    EXPECT_EQ(std::wstring(L"Open"), text[1]);
+                    shown = true;
+                    ::PostMessageA(menu, WM_KEYDOWN, VK_ESCAPE, 0);
+                });
+            tray.Notify(WM_RBUTTONUP);
+            PumpUntil([&] { return shown; }, 8000);
+            EXPECT_TRUE(shown);
+        },
+        500, 10000);
 }
 
 }  // namespace

@@ -19,6 +19,8 @@
 #include "GameRun.h"
 #include "GdiCount.h"
 #include "PixelCapture.h"
+#include "SkinTexts.h"
+#include "WorkingFolder.h"
 #include "app/ConfigStore.h"
 #include "login/MainDlg.h"
 #include "res/resource.h"
@@ -162,6 +164,10 @@ class LoginWindowTest : public ::testing::Test {
     // Runs the frame with `table` until it ends; the steps drive it meanwhile.
     INT_PTR Run(const std::map<std::string, std::string>& table, std::vector<Script::Step> steps) {
         CConfigStore::Instance().Reset(table);
+        return RunAsLoaded(std::move(steps));
+    }
+    // The same with the configuration the store holds.
+    INT_PTR RunAsLoaded(std::vector<Script::Step> steps) {
         CMainDlg login;
         dlg = &login;
         Script script(std::move(steps));
@@ -332,6 +338,60 @@ TEST_F(LoginWindowTest, CloseButtonAsksAndCancelChangesNothing) {
                                     EXPECT_TRUE(::IsWindowEnabled(Front()));
                                 }),
                                 EndWithEscape()});
+}
+
+// The text of a button's tip as the tip holds it, in UTF-16.
+std::wstring TipText(CxSkinButton& button) {
+    wchar_t text[256] = L"";
+    TTTOOLINFOW info{};
+    info.cbSize = TTTOOLINFOW_V2_SIZE;
+    info.uFlags = TTF_IDISHWND;
+    info.hwnd = ::GetParent(button.m_hWnd);
+    info.uId = reinterpret_cast<UINT_PTR>(button.m_hWnd);
+    info.lpszText = text;
+    ::SendMessageW(button.Tip().m_hWnd, TTM_GETTEXTW, 256, reinterpret_cast<LPARAM>(&info));
+    return text;
+}
+
+// The sample skin with every text of the login window set, read in a folder of the test's own
+// (the buttons have no images there): the tips and the close question in full, whatever the
+// ANSI code page lacks of them.
+class LoginWindowTexts : public LoginWindowTest {
+  protected:
+    void ExpectTheSkinsTexts() {
+        using skintexts::MixedText;
+        testfs::WorkingFolder folder("login-texts");
+        skintexts::Entries entries =
+            skintexts::MixedTexts({skin::Reader::Login, skin::Reader::Launcher});
+        entries.push_back({"login_url", L"about:blank"});
+        skintexts::Load(entries, folder.Previous() + "\\config.xml");
+        ASSERT_FALSE(CConfigStore::Instance().Value("login_closebtn_width").empty());
+        HWND box = nullptr;
+        RunAsLoaded(
+            {WhenShown(), Do([&] {
+                 EXPECT_EQ(MixedText("login_minibtn_tips"), TipText(Button(IDC_LOGIN_MINIMIZE)));
+                 EXPECT_EQ(MixedText("login_closebtn_tips"), TipText(Button(IDC_LOGIN_CLOSE)));
+                 ::PostMessageA(::GetDlgItem(Front(), IDC_LOGIN_CLOSE), BM_CLICK, 0, 0);
+             }),
+             [&] { return (box = FindMessageBox(Front())) != nullptr; }, Do([&] {
+                 EXPECT_EQ(MixedText("message_caption"), WindowTextW(box));
+                 EXPECT_EQ(MixedText("login_closebtn_callbacktips"),
+                           WindowTextW(::GetDlgItem(box, 0xFFFF)));
+                 ::PostMessageA(box, WM_COMMAND, IDCANCEL, 0);
+             }),
+             [&] { return !::IsWindow(box); }, EndWithEscape()});
+    }
+};
+
+TEST_F(LoginWindowTexts, AreTheSkinsUnderAWesternCodePage) {
+    ASSERT_EQ(1252u, ::GetACP()) << "the Western ANSI code page (LC_ALL=C.UTF-8)";
+    ExpectTheSkinsTexts();
+}
+
+// Needs code page 936: the test command runs the double-byte tests under LC_ALL=zh_CN.UTF-8.
+TEST_F(LoginWindowTexts, AreTheSkinsUnderTheDoubleByteCodePage) {
+    ASSERT_EQ(936u, ::GetACP()) << "the Chinese ANSI code page (LC_ALL=zh_CN.UTF-8)";
+    ExpectTheSkinsTexts();
 }
 
 // Wine hides the owned login window on the screen but leaves its WS_VISIBLE set while the

@@ -18,9 +18,11 @@
 #include "LocalHttpServer.h"
 #include "NavigateSpy.h"
 #include "ScriptHost.h"
+#include "SkinTexts.h"
 #include "StandInControl.h"
 #include "StandIns.h"
 #include "Variants.h"
+#include "WorkingFolder.h"
 #include "app/ConfigStore.h"
 #include "browser/ClientNotice.h"
 #include "browser/ErrorPages.h"
@@ -963,6 +965,70 @@ TEST_F(Trust, AClientThatCannotStartIsShownAndTheLauncherStays) {
     }
     ::DeleteFileA(notAProgram.c_str());
     ::RemoveDirectoryA(folder.c_str());
+}
+
+// The skin's notice: its texts in full, whatever the ANSI code page lacks of them, each label
+// running on when it ends in an East Asian or full-width character and taking a space
+// otherwise; in a box with the skin's caption.
+void ExpectTheSkinsNotice() {
+    using skintexts::MixedText;
+    TestComApartment com;
+    testfs::WorkingFolder folder("notice-texts");
+    const char client[] = "C:\\Games\\tarnwebgame.exe";
+    skintexts::Load(skintexts::MixedTexts({skin::Reader::Browsers, skin::Reader::Launcher}));
+    const std::wstring text = ClientStartFailureText(client, ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(
+        0u, text.find(MixedText("client_notice") + L"\n\n" + MixedText("client_notice_program") +
+                      L" C:\\Games\\tarnwebgame.exe\n" + MixedText("client_notice_reason") + L" "))
+        << text;
+    EXPECT_NE(std::wstring::npos, text.find(L" (" + MixedText("client_notice_errorcode") + L" 2)"))
+        << text;
+    {
+        gamerun::BoxAnswers answers({IDOK});
+        ShowClientStartFailure(nullptr, client, ERROR_FILE_NOT_FOUND);
+        ASSERT_EQ(1u, answers.Seen().size());
+        EXPECT_EQ(MixedText("message_caption"), answers.Seen()[0].caption);
+        EXPECT_EQ(text, answers.Seen()[0].text);
+    }
+
+    const struct {
+        const wchar_t* label;
+        const wchar_t* followed;  // by the client's path
+    } labels[] = {
+        {L"Program:", L"Program: C:\\"},
+        {L"\x041F\x0440\x043E\x0433\x0440\x0430\x043C\x0430:",
+         L"\x041F\x0440\x043E\x0433\x0440\x0430\x043C\x0430: C:\\"},
+        {L"\x7A0B\x5E8F\xFF1A",
+         L"\x7A0B\x5E8F\xFF1A"
+         L"C:\\"},  // 程序：
+        {L"\x7A0B\x5E8F",
+         L"\x7A0B\x5E8F"
+         L"C:\\"},  // 程序
+        {L"\x30D7\x30ED\x30B0\x30E9\x30E0",
+         L"\x30D7\x30ED\x30B0\x30E9\x30E0"
+         L"C:\\"},  // プログラム
+        {L"\xD504\xB85C\xADF8\xB7A8",
+         L"\xD504\xB85C\xADF8\xB7A8"
+         L"C:\\"},  // 프로그램
+    };
+    for (const auto& l : labels) {
+        skintexts::Load({{"client_notice_program", l.label}});
+        EXPECT_NE(std::wstring::npos, ClientStartFailureText(client, ERROR_FILE_NOT_FOUND)
+                                          .find(L"\n\n" + std::wstring(l.followed)))
+            << winlib::ToNarrow(l.label, wcslen(l.label), CP_UTF8);
+    }
+    CConfigStore::Instance().Reset({});
+}
+
+TEST(ClientNotice, IsTheSkinsUnderAWesternCodePage) {
+    ASSERT_EQ(1252u, ::GetACP()) << "the Western ANSI code page (LC_ALL=C.UTF-8)";
+    ExpectTheSkinsNotice();
+}
+
+// Needs code page 936: the test command runs the double-byte tests under LC_ALL=zh_CN.UTF-8.
+TEST(ClientNotice, IsTheSkinsUnderTheDoubleByteCodePage) {
+    ASSERT_EQ(936u, ::GetACP()) << "the Chinese ANSI code page (LC_ALL=zh_CN.UTF-8)";
+    ExpectTheSkinsNotice();
 }
 
 TEST(ClientNotice, NamesTheClientAndTheSystemsReason) {

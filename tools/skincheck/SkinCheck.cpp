@@ -56,6 +56,19 @@ const char* Consequence(ValueKind kind) {
     return "";
 }
 
+// The tray keeps a tip of 128 UTF-16 units with its terminating zero.
+constexpr size_t kTrayTipLength = 127;
+
+// The UTF-16 units of a UTF-8 text: one per character, two beyond U+FFFF (lead bytes F0-F7).
+size_t Utf16Length(const std::string& utf8) {
+    size_t units = 0;
+    for (unsigned char c : utf8) {
+        if ((c & 0xC0) != 0x80) ++units;
+        if (c >= 0xF0) ++units;
+    }
+    return units;
+}
+
 std::string Size(int width, int height) {
     return std::to_string(width) + "x" + std::to_string(height);
 }
@@ -177,11 +190,16 @@ class Checker {
         }
     }
 
-    // Absent or empty is what the launcher does without them; only a value is checked.
+    // Absent or empty is what the launcher does without them; only a value is checked. Texts
+    // are shown as the file writes them, so their characters need no check.
     void Optional(const KeyInfo& key) {
         const std::string* value = Value(key.name);
         if (!value || Trim(*value).empty()) return;
         if (key.kind == ValueKind::Bitmap) Image(key.name, key.kind, *value);
+        if (key.name == "game_trayicon_tips" && Utf16Length(Trim(*value)) > kTrayTipLength)
+            Add(key.name, "too-long",
+                "the tray icon shows only the first " + std::to_string(kTrayTipLength) +
+                    " characters of its tip; the rest is cut");
         if (key.kind == ValueKind::Scale &&
             scale::ParseSetting(*value).kind == scale::Setting::Kind::Invalid)
             Add(key.name, "scale",

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <iterator>
 
 namespace skin {
 
@@ -96,9 +97,68 @@ const std::vector<KeyInfo>& OptionalKeys() {
                                      {"error_page", ValueKind::Page, Reader::Browsers},
                                      {"scale", ValueKind::Scale, Reader::Launcher}};
         AddAccessibilityKeys(keys);
+        for (const TextKey& text : TextKeys())
+            keys.push_back({text.name, ValueKind::Text, text.reader});
         return keys;
     }();
     return keys;
+}
+
+// The launcher's own texts, by window: the key, its reader and the text shown without it.
+const std::vector<TextKey>& TextKeys() {
+    static const TextKey kTexts[] = {
+        // The caption of every question and notice of both windows and of the client notice.
+        {"message_caption", Reader::Launcher, "提示"},
+        {"login_minibtn_tips", Reader::Login, "MiniWindow"},
+        {"login_closebtn_tips", Reader::Login, "closewindow"},
+        {"login_closebtn_callbacktips", Reader::Login, "此操作将退去游戏 ，是否继续？"},
+        {"game_cachebtn_callbacktips", Reader::Game, "确定清空缓存吗?"},
+        {"game_cachebtn_donetips", Reader::Game, "清空完成"},
+        {"game_cachebtn_donecaption", Reader::Game, "Done"},
+        {"game_trayicon_tips", Reader::Game, "Tavilo网络"},
+        {"game_traymenu_close", Reader::Game, "关闭"},
+        {"game_traymenu_open", Reader::Game, "打开"},
+        // When the game client cannot be started: the first line, the labels of the program and
+        // of the reason, and the word before the system's error number.
+        {"client_notice", Reader::Browsers, "无法启动游戏客户端。"},
+        {"client_notice_program", Reader::Browsers, "程序："},
+        {"client_notice_reason", Reader::Browsers, "原因："},
+        {"client_notice_errorcode", Reader::Browsers, "错误代码"},
+        // The built-in error page's own texts: its heading (and title), its retry link, the hint
+        // shown in place of the link, and the label before the status.
+        {"error_page_title", Reader::Browsers, "页面无法打开"},
+        {"error_page_retry", Reader::Browsers, "重试"},
+        {"error_page_hint", Reader::Browsers, "请按 F5 键重试。"},
+        {"error_page_errorcode", Reader::Browsers, "错误代码："},
+        // The player's one-line reasons, for either error page (errorpage::ReasonKey).
+        {"error_reason_noconnection", Reader::Browsers, "无法连接到服务器，请检查网络连接。"},
+        {"error_reason_servernotfound", Reader::Browsers,
+         "找不到服务器，请检查网络连接或稍后再试。"},
+        {"error_reason_timedout", Reader::Browsers, "连接服务器超时，请稍后再试。"},
+        {"error_reason_connectionlost", Reader::Browsers, "网络连接中断，请重试。"},
+        {"error_reason_nodata", Reader::Browsers, "服务器没有返回数据，请稍后再试。"},
+        {"error_reason_servererror", Reader::Browsers, "服务器出错，请稍后再试。"},
+        {"error_reason_serverbusy", Reader::Browsers, "服务器繁忙，请稍后再试。"},
+        {"error_reason_notfound", Reader::Browsers, "页面不存在。"},
+        {"error_reason_forbidden", Reader::Browsers, "服务器拒绝了访问。"},
+        {"error_reason_authentication", Reader::Browsers, "服务器要求身份验证。"},
+        {"error_reason_badrequest", Reader::Browsers, "服务器无法处理该请求。"},
+        {"error_reason_badaddress", Reader::Browsers, "页面地址无效。"},
+        {"error_reason_redirect", Reader::Browsers, "页面跳转失败，请稍后再试。"},
+        {"error_reason_security", Reader::Browsers, "安全连接失败，请检查系统时间或稍后再试。"},
+        {"error_reason_cannotshow", Reader::Browsers, "无法显示该页面的内容。"},
+        {"error_reason_general", Reader::Browsers, "页面无法打开，请稍后再试。"},
+        {"error_reason_openedelsewhere", Reader::Browsers,
+         "该页面不在受信任的网站之列，已在您的浏览器中打开。"},
+    };
+    static const std::vector<TextKey> texts(std::begin(kTexts), std::end(kTexts));
+    return texts;
+}
+
+const char* BuiltInText(const std::string& name) {
+    for (const TextKey& text : TextKeys())
+        if (name == text.name) return text.builtIn;
+    return nullptr;
 }
 
 bool FindKey(const std::string& name, ValueKind& kind) {

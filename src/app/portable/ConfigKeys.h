@@ -40,8 +40,21 @@ const std::vector<KeyInfo>& KnownKeys();
 // Keys the launcher reads when they are there; a skin without them is complete:
 // log_level (off, error, info or debug: how much the log records; Text here, its value is not
 // checked), error_page (a page of the operator's shown in place of the built-in error
-// page) and scale (the skin's scale; absent or empty is unscaled).
+// page), scale (the skin's scale; absent or empty is unscaled) and every key of TextKeys.
 const std::vector<KeyInfo>& OptionalKeys();
+
+// The launcher's own texts that a skin may replace, each under a key of its own: absent or
+// empty, the key leaves the built-in text. They are shown in UTF-16 as config.xml writes
+// them, whatever the ANSI code page.
+struct TextKey {
+    const char* name;
+    Reader reader;
+    const char* builtIn;  // UTF-8
+};
+const std::vector<TextKey>& TextKeys();
+
+// The built-in text of a key of TextKeys (UTF-8); nullptr for any other name.
+const char* BuiltInText(const std::string& name);
 
 // The kind of a known or optional key; false for a key the launcher never reads.
 bool FindKey(const std::string& name, ValueKind& kind);

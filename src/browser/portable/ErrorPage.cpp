@@ -1,31 +1,33 @@
 #include "browser/portable/ErrorPage.h"
 
 #include <cstring>
+#include <utility>
 
+#include "app/portable/ConfigKeys.h"
 #include "winlib/portable/Ascii.h"
 
 namespace errorpage {
 
 namespace {
 
-// The player's reasons, one line each.
-const char kNoConnection[] = "无法连接到服务器，请检查网络连接。";
-const char kServerNotFound[] = "找不到服务器，请检查网络连接或稍后再试。";
-const char kTimedOut[] = "连接服务器超时，请稍后再试。";
-const char kConnectionLost[] = "网络连接中断，请重试。";
-const char kNoData[] = "服务器没有返回数据，请稍后再试。";
-const char kServerError[] = "服务器出错，请稍后再试。";
-const char kServerBusy[] = "服务器繁忙，请稍后再试。";
-const char kNotFound[] = "页面不存在。";
-const char kForbidden[] = "服务器拒绝了访问。";
-const char kAuthentication[] = "服务器要求身份验证。";
-const char kBadRequest[] = "服务器无法处理该请求。";
-const char kBadAddress[] = "页面地址无效。";
-const char kRedirect[] = "页面跳转失败，请稍后再试。";
-const char kSecurity[] = "安全连接失败，请检查系统时间或稍后再试。";
-const char kCannotShow[] = "无法显示该页面的内容。";
-const char kGeneral[] = "页面无法打开，请稍后再试。";
-const char kOpenedElsewhere[] = "该页面不在受信任的网站之列，已在您的浏览器中打开。";
+// The keys of the player's reasons (skin::TextKeys holds their built-in texts).
+const char kNoConnection[] = "error_reason_noconnection";
+const char kServerNotFound[] = "error_reason_servernotfound";
+const char kTimedOut[] = "error_reason_timedout";
+const char kConnectionLost[] = "error_reason_connectionlost";
+const char kNoData[] = "error_reason_nodata";
+const char kServerError[] = "error_reason_servererror";
+const char kServerBusy[] = "error_reason_serverbusy";
+const char kNotFound[] = "error_reason_notfound";
+const char kForbidden[] = "error_reason_forbidden";
+const char kAuthentication[] = "error_reason_authentication";
+const char kBadRequest[] = "error_reason_badrequest";
+const char kBadAddress[] = "error_reason_badaddress";
+const char kRedirect[] = "error_reason_redirect";
+const char kSecurity[] = "error_reason_security";
+const char kCannotShow[] = "error_reason_cannotshow";
+const char kGeneral[] = "error_reason_general";
+const char kOpenedElsewhere[] = "error_reason_openedelsewhere";
 
 struct CodeReason {
     uint32_t code;
@@ -156,7 +158,7 @@ Kind KindOf(std::string_view address) {
 
 }  // namespace
 
-const char* ReasonText(uint32_t status) {
+const char* ReasonKey(uint32_t status) {
     if (status == kOpenedInPlayersBrowser) return kOpenedElsewhere;
     if (const char* reason = HttpReason(status)) return reason;
     if (const char* reason = Find(kInternetCodes, status)) return reason;
@@ -165,6 +167,10 @@ const char* ReasonText(uint32_t status) {
         if (const char* reason = Find(kNetworkErrors, status & 0xFFFFu)) return reason;
     }
     return kGeneral;
+}
+
+const char* ReasonText(uint32_t status) {
+    return skin::BuiltInText(ReasonKey(status));
 }
 
 std::string StatusText(uint32_t status) {
@@ -228,21 +234,48 @@ std::string FileAddress(std::string_view fullPath) {
 
 std::string AddressWithFailure(std::string_view pageAddress, Carrier carrier,
                                std::string_view failedUrl, uint32_t status) {
+    return AddressWithFailure(pageAddress, carrier, failedUrl, status, PageTexts());
+}
+
+std::string AddressWithFailure(std::string_view pageAddress, Carrier carrier,
+                               std::string_view failedUrl, uint32_t status,
+                               const PageTexts& texts) {
+    auto parameter = [](const char* name, std::string_view value) {
+        return std::string(name) + "=" + EncodeComponent(value);
+    };
     const std::string retry =
         IsWindowsPath(failedUrl) ? FileAddress(failedUrl) : std::string(failedUrl);
-    const std::string url = std::string(kUrlParameter) + "=" + EncodeComponent(retry);
+    const std::string url = parameter(kUrlParameter, retry);
     const std::string code = std::string(kStatusParameter) + "=" + StatusText(status);
     const std::string reason =
-        std::string(kReasonParameter) + "=" + EncodeComponent(ReasonText(status));
+        parameter(kReasonParameter, texts.reason.empty() ? ReasonText(status) : texts.reason);
+    const std::pair<const char*, const std::string*> pageParameters[] = {
+        {kTitleParameter, &texts.title},
+        {kRetryParameter, &texts.retry},
+        {kHintParameter, &texts.hint},
+        {kErrorCodeParameter, &texts.errorCode}};
+    std::string pageTexts;
+    for (const auto& [name, value] : pageParameters)
+        if (!value->empty()) pageTexts += "&" + parameter(name, *value);
 
     std::string address(pageAddress);
     address += carrier == Carrier::Query ? '?' : '#';
+    const auto fits = [&address](const std::string& parameters, const std::string& more) {
+        return address.size() + parameters.size() + more.size() <= kMaxAddress;
+    };
+    const std::string full = url + "&" + code + "&" + reason;
+    const std::string withoutReason = url + "&" + code;
+    const std::string withoutUrl = code + "&" + reason;
+    // The page's own texts go with the reason or not at all: without it, the page would show
+    // its built-in reason among them.
+    if (!pageTexts.empty()) {
+        for (const std::string* parameters : {&full, &withoutUrl})
+            if (fits(*parameters, pageTexts)) return address + *parameters + pageTexts;
+    }
     // The reason goes first when room runs out, then the address (the page can do without
     // the reason, and with an address that does not fit it could not retry anyway).
-    for (const std::string& parameters :
-         {url + "&" + code + "&" + reason, url + "&" + code, code + "&" + reason}) {
-        if (address.size() + parameters.size() <= kMaxAddress) return address + parameters;
-    }
+    for (const std::string* parameters : {&full, &withoutReason, &withoutUrl})
+        if (fits(*parameters, std::string())) return address + *parameters;
     return address + code;
 }
 

@@ -19,14 +19,30 @@ constexpr char kResourceName[] = "ERROR.HTML";
 constexpr char kUrlParameter[] = "url";
 constexpr char kStatusParameter[] = "status";
 constexpr char kReasonParameter[] = "reason";
+// The built-in page's own texts, which a skin may set: its heading, its retry link, the hint
+// shown in place of the link and the label before the status.
+constexpr char kTitleParameter[] = "title";
+constexpr char kRetryParameter[] = "retry";
+constexpr char kHintParameter[] = "hint";
+constexpr char kErrorCodeParameter[] = "errorcode";
+
+// What the page shows that the skin sets, in UTF-8: the reason (empty: ReasonText), and the
+// page's own texts, each given to the page only when it is not empty.
+struct PageTexts {
+    std::string reason;
+    std::string title, retry, hint, errorCode;
+};
 
 // Longer addresses are not navigated reliably (the engine's limit is 2083 characters): the
 // parameters are left out, the reason first, to stay within it.
 constexpr size_t kMaxAddress = 2048;
 
-// The player's reason, in Chinese, for a NavigateError status: an HTTP status code, an
-// INET_E_* code or a network error of the system (as an HRESULT or as its plain number).
-// Never empty: an unknown code gives a general reason.
+// The key of the player's reason for a NavigateError status (an HTTP status code, an
+// INET_E_* code or a network error of the system, as an HRESULT or as its plain number): one
+// of the error_reason_ keys of skin::TextKeys. An unknown code gives the general reason.
+const char* ReasonKey(uint32_t status);
+
+// The built-in reason, in Chinese, for that status: ReasonKey's built-in text. Never empty.
 const char* ReasonText(uint32_t status);
 
 // The status as the page and the log show it: HTTP statuses and other plain numbers in
@@ -71,6 +87,12 @@ enum class Carrier { Query, Fragment };
 // url does not fit, with the status and the reason only, and the page offers no retry link.
 std::string AddressWithFailure(std::string_view pageAddress, Carrier carrier,
                                std::string_view failedUrl, uint32_t status);
+// The same with the skin's texts: its reason in place of ReasonText, and the page's texts
+// after the failure. With the page's texts the reason always goes along (the url is left out
+// first); the page's texts are left out, and the page shows its own, only when even the
+// status and the reason do not fit with them.
+std::string AddressWithFailure(std::string_view pageAddress, Carrier carrier,
+                               std::string_view failedUrl, uint32_t status, const PageTexts& texts);
 
 // Whether two addresses are of the same kind: both of the resource protocol, or both files
 // (a file address or a Windows path, which is how the control reports some file

@@ -319,14 +319,14 @@ inline std::string SampleBackgroundFromProgramFolder(const std::string& skinFold
 }
 
 // The sample skin's configuration, read in its folder as an operator ships it; the tests'
-// folder is current again afterwards.
+// folder is current again afterwards. `folder` is relative to the tests' folder.
 class SampleSkin {
   public:
-    SampleSkin() {
+    explicit SampleSkin(const char* folder = "..\\..\\skin") {
         char cwd[MAX_PATH] = "";
         ::GetCurrentDirectoryA(MAX_PATH, cwd);
         m_previous = cwd;
-        m_ok = ::SetCurrentDirectoryA("..\\..\\skin") != FALSE;
+        m_ok = ::SetCurrentDirectoryA(folder) != FALSE;
         CConfigStore::Instance().Reset({});
         if (m_ok) CConfigStore::Instance().Load();
         m_ok = m_ok && !CConfigStore::Instance().Value("game_bg").empty();
