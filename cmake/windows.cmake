@@ -19,7 +19,7 @@ set(SIZE_FLAGS)
 if(CMAKE_BUILD_TYPE STREQUAL "Release" OR CMAKE_BUILD_TYPE STREQUAL "MinSizeRel")
   # No scalar-replacement clones: they make a private copy of a library member (a string's
   # _M_create and its constructors) in each object that calls it, 8 KB in all.
-  add_compile_options(-Os -ffunction-sections -fdata-sections -fno-ipa-sra)
+  add_compile_options(-Os -ffunction-sections -fdata-sections -fno-ipa-sra -finline-limit=10)
   set(SIZE_FLAGS -Wl,--gc-sections -s)
 endif()
 # One commit gives the same bytes in any folder at any time: no folder names, no link time.
