@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The login window of the real launcher with the sample skin, as a player sees and uses it:
 # button faces read back from the screen (normal, hover, pressed, dragged off), the close
-# question (Cancel keeps running, OK ends with status 1), Enter, Escape; and a start with an
-# empty config.xml (a notice, then status 2) and one without the data folder. Keeps
+# question (Cancel keeps running, OK ends with status 1), Enter and Tab, Escape; and a start
+# with an empty config.xml (a notice, then status 2) and one without the data folder. Keeps
 # screenshots of the login screen with the question and with a tip in the build folder
 # (e2e-login-*.png).
 # Minimising is checked by the Windows test: with no window manager on this display, Wine
@@ -94,6 +94,22 @@ soon_shows() {
   return 1
 }
 
+# soon_focused mini|close IMAGE: the button, focused from the keyboard, soon shows the image
+# inside its focus rectangle, which (drawn 3 px in, as Wine always shows keyboard cues) makes
+# the whole differ from the image.
+soon_focused() {
+  local attempt x=$((OX + close_x)) y=$((OY + close_y)) w=$close_w h=$close_h
+  [ "$1" = mini ] && { x=$((OX + mini_x)); y=$((OY + mini_y)); w=$mini_w; h=$mini_h; }
+  convert "$data/$2" -crop "$((w - 8))x$((h - 8))+4+4" +repage "$E2E_TMP/inner.png"
+  for attempt in $(seq 1 15); do
+    shot "$E2E_TMP/now.png"
+    region_is "$E2E_TMP/now.png" $((x + 4)) $((y + 4)) $((w - 8)) $((h - 8)) "$E2E_TMP/inner.png" &&
+      ! region_is "$E2E_TMP/now.png" "$x" "$y" "$w" "$h" "$data/$2" && return 0
+    sleep 0.2
+  done
+  return 1
+}
+
 # answer BOX ok|cancel: clicks the answer (the two buttons sit side by side, centred, near
 # the bottom of the box); keys are the fallback, as the X focus is unreliable here.
 answer() {
@@ -165,10 +181,19 @@ kill -0 "$LAUNCHER_PID" 2>/dev/null || die "Cancel should leave the launcher run
 [ "$(visible_windows | wc -l)" -ge 2 ] || die "Cancel should leave both windows shown"
 ok "Cancel keeps the launcher as it was"
 
-send_keys "$FRAME" Return; sleep 1
+# The click left the focus on the close button: Enter presses it, as Space would.
+send_keys "$FRAME" Return
+box=$(wait_title "$question_title" 5) || die "Enter should press the focused close button"
+answer "$box" cancel || die "Cancel should close the question"
+sleep 1
 kill -0 "$LAUNCHER_PID" 2>/dev/null || die "Enter should not end the launcher"
-wait_title "$question_title" 1 >/dev/null && die "Enter should not ask anything"
-ok "Enter does nothing"
+ok "Enter presses the focused close button, which asks"
+
+send_keys "$FRAME" Tab
+soon_focused mini "$(cfg login_minibtn_over)" ||
+  die "Tab should take the focus round to the minimise button, which shows its hover face"
+soon_shows close "$(cfg login_closebtn_normal)" || die "the close button should look normal again"
+ok "Tab goes round to the minimise button, which shows its focus face and rectangle"
 
 keys_until_exit "$FRAME" Escape
 [ "$EXIT_STATUS" = 0 ] || die "Escape should end the launcher with status 0, got $EXIT_STATUS"
