@@ -31,6 +31,7 @@ import math
 import os
 import random
 import struct
+import zlib
 import sys
 import xml.etree.ElementTree as ET
 
@@ -869,6 +870,24 @@ def make_gamepic_frames():
 # --------------------------------------------------------------------------
 # icon file (classic DIB entries: 32-bit BGRA + AND mask; no PNG entries)
 # --------------------------------------------------------------------------
+def png_icon_image(bottom_up_bgra, w, h):
+    rows = []
+    for y in range(h):
+        src = bottom_up_bgra[(h - 1 - y) * w * 4:(h - y) * w * 4]
+        row = bytearray(b"\x00")
+        for x in range(w):
+            b, g, r, a = src[x * 4:x * 4 + 4]
+            row += bytes((r, g, b, a))
+        rows.append(bytes(row))
+
+    def chunk(kind, data):
+        return (struct.pack(">I", len(data)) + kind + data +
+                struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF))
+
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 6, 0, 0, 0)) +
+            chunk(b"IDAT", zlib.compress(b"".join(rows), 9)) + chunk(b"IEND", b""))
+
+
 def write_ico(path, images):
     entries = []
     blobs = []
@@ -892,6 +911,10 @@ def write_ico(path, images):
             andm += bits
         hdr = struct.pack("<IiiHHIIiiII", 40, w, h * 2, 1, 32, 0, len(xor) + len(andm), 0, 0, 0, 0)
         blob = hdr + bytes(xor) + bytes(andm)
+        if w >= 32:
+            # The larger images as PNG (Windows Vista and later read them): a third of the bytes,
+            # which the launcher's own icon resource carries too.
+            blob = png_icon_image(bytes(xor), w, h)
         blobs.append(blob)
         entries.append((w, h))
     out = bytearray(struct.pack("<HHH", 0, 1, len(images)))
