@@ -137,7 +137,8 @@ if(LAUNCHER_TESTS)
       e2e.login 33 win.test_page_commands 32 win.test_log 22 e2e.handoff 19 win.test_trust 18
       win.test_skin_button 13 win.test_window_layer 13 win.test_picture 13 e2e.startup 12
       win.test_crash 11 e2e.skincheck 10 win.test_support 8 e2e.test_login_frame 8
-      e2e.error_page 8 win.test_start_report 3 e2e.installer 42)
+      e2e.error_page 8 win.test_start_report 3 e2e.installer 42 e2e.english_skin 25
+      win.test_game_commands.cp936 12 win.test_login_window.cp936 5 win.test_image_limit 3)
   while(WIN_TEST_SECONDS)
     list(POP_FRONT WIN_TEST_SECONDS test seconds)
     if(TEST ${test})

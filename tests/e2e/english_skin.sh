@@ -17,7 +17,8 @@ decorated() {  # decorated on|off: whether the window manager, not Wine, draws t
   local key='HKCU\Software\Wine\X11 Driver'
   if [ "$1" = off ]; then "$WINELOADER" reg add "$key" /v Decorated /t REG_SZ /d N /f
   else "$WINELOADER" reg delete "$key" /v Decorated /f; fi >/dev/null 2>&1
-  "$(wineserver_bin)" -w 2>/dev/null
+  # No wait for the server to end: in the test command's slots it stays (wine_new_session), and
+  # reg has written the value to it when it returns.
 }
 trap 'decorated on; e2e_cleanup' EXIT
 decorated off
