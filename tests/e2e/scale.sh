@@ -30,7 +30,12 @@ cfg() { sed -n "s:.*<$1>\(.*\)</$1>.*:\1:p" "$E2E_ROOT/skin/config.xml" | head -
 scaled() { echo $(( ($1 * $2 + 50) / 100 )); }  # a non-negative skin value at a percentage
 
 image="$E2E_ROOT/skin/data/login_bg.png"
-read -r sw sh < <(xdpyinfo | awk '/dimensions:/ {split($2, d, "x"); print d[1], d[2]}')
+# The display's size; a busy server may refuse a connection for a moment.
+screen_size() { xdpyinfo 2>/dev/null | awk '/dimensions:/ {split($2, d, "x"); print d[1], d[2]}'; }
+size=""
+for _ in $(seq 1 50); do size="$(screen_size)"; [ -n "$size" ] && break; sleep 0.1; done
+[ -n "$size" ] || die "the display's size could not be read"
+read -r sw sh <<<"$size"
 
 # Starts the sample skin with "scale" set to $1 (no key when empty) and waits for the
 # background window of $2 x $3 pixels; sets X, Y. The screenshot goes to $4.
