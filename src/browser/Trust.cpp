@@ -10,14 +10,19 @@
 #include "diag/Log.h"
 #include "winlib/Text.h"
 
-trust::PublicSuffixTest SystemPublicSuffixes() {
+namespace {
+bool IsPublicSuffix(std::string_view name) {
     HMODULE module = ::GetModuleHandleA(nullptr);
     HRSRC found = ::FindResourceA(module, "PUBLIC_SUFFIXES", MAKEINTRESOURCEA(10));  // RCDATA
     HGLOBAL loaded = found ? ::LoadResource(module, found) : nullptr;
     const char* data = loaded ? static_cast<const char*>(::LockResource(loaded)) : nullptr;
     const std::string_view table(data ? data : "", data ? ::SizeofResource(module, found) : 0);
-    // A module's resources stay mapped while it is loaded: the view outlives every caller.
-    return [table](std::string_view name) { return trust::PublicSuffixes(table).Contains(name); };
+    return trust::PublicSuffixes(table).Contains(name);
+}
+}  // namespace
+
+trust::PublicSuffixTest SystemPublicSuffixes() {
+    return &IsPublicSuffix;
 }
 
 trust::HostList ConfiguredTrustedHosts() {

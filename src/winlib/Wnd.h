@@ -5,16 +5,47 @@
 
 #include <functional>
 #include <initializer_list>
+#include <new>
+#include <type_traits>
 #include <vector>
 
 #include "winlib/String.h"
 
 class CWnd;
 
+// What a message table entry calls: a function that cracks the message, holding at most the
+// member-function pointer it forwards to. Kept as those bytes and one plain function pointer:
+// std::function's copying and type machinery, made once per entry, cost more of the program
+// than the handlers themselves.
+class MessageHandler {
+  public:
+    MessageHandler() = default;
+    template <class F>
+    MessageHandler(F f) : m_call(&Call<F>) {  // NOLINT: made from each entry's lambda
+        static_assert(sizeof(F) <= sizeof(m_data) && alignof(F) <= alignof(void*) &&
+                          std::is_trivially_copyable_v<F>,
+                      "a handler holds a member-function pointer at most");
+        ::new (static_cast<void*>(m_data)) F(f);
+    }
+    LRESULT operator()(CWnd& wnd, UINT message, WPARAM wParam, LPARAM lParam) const {
+        return m_call(m_data, wnd, message, wParam, lParam);
+    }
+    explicit operator bool() const { return m_call != nullptr; }
+
+  private:
+    using Call_t = LRESULT (*)(const void*, CWnd&, UINT, WPARAM, LPARAM);
+    template <class F>
+    static LRESULT Call(const void* data, CWnd& wnd, UINT message, WPARAM wParam, LPARAM lParam) {
+        return (*std::launder(static_cast<const F*>(data)))(wnd, message, wParam, lParam);
+    }
+    Call_t m_call = nullptr;
+    alignas(void*) unsigned char m_data[4 * sizeof(void*)] = {};
+};
+
 // The handlers one window class adds to those of its base class.
 class MessageTable {
   public:
-    using Handler = std::function<LRESULT(CWnd&, UINT, WPARAM, LPARAM)>;
+    using Handler = MessageHandler;
     // Where a WM_COMMAND comes from: a control names itself in lParam; a menu item sends
     // code 0 and an accelerator code 1, both without a control.
     enum class CommandSource { Control, Menu, Accelerator };

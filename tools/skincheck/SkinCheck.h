@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/portable/ImageHeader.h"
+#include "browser/portable/TrustedHosts.h"
 #include "tools/skincheck/LoginPage.h"
 
 namespace skin {
@@ -48,8 +49,8 @@ struct CheckEnvironment {
     std::function<ImageProbe(const std::string& name)> probeImage;
     // Looks at data/<name> for a page.
     std::function<PageProbe(const std::string& name)> probePage;
-    // The public suffix list, where the checker has one (trust::PublicSuffixTest).
-    std::function<bool(std::string_view name)> isPublicSuffix;
+    // The public suffix list, where the checker has one.
+    trust::PublicSuffixTest isPublicSuffix = nullptr;
 };
 
 struct Entry {

@@ -40,7 +40,7 @@ struct BadEntry {
 // Whether a name is a public suffix, under which anyone may register a site ("com",
 // "co.uk", "github.io"): the public suffix list's answer (the launcher's PublicSuffixes, the
 // Linux skin checker's libpsl).
-using PublicSuffixTest = std::function<bool(std::string_view name)>;
+using PublicSuffixTest = bool (*)(std::string_view name);
 
 // Entries are separated by commas, semicolons or white space; empty ones do not count. A
 // "*." entry over a public suffix would trust sites of anyone: it trusts nothing. A name of
@@ -72,7 +72,7 @@ Address ReadAddress(std::string_view url);
 
 // Converts a host of characters outside ASCII to its ASCII (IDNA) form; false when it has
 // none. On Windows the system's converter, with the rules the browser uses for names.
-using IdnaConverter = std::function<bool(std::u16string_view host, std::string& ascii)>;
+using IdnaConverter = bool (*)(std::u16string_view host, std::string& ascii);
 
 // The address as the browser control reports it (UTF-16), in the ASCII form that trust is
 // read from: a web address's host of other characters in its IDNA form, and every other

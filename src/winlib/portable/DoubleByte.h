@@ -3,14 +3,13 @@
 // character may equal an ASCII character such as '\' or '/'. Kept free of windows.h so that it
 // is tested and fuzzed natively.
 #include <cstddef>
-#include <functional>
 #include <string_view>
 
 namespace dbcs {
 
-// True for a byte that starts a double-byte character in the code page. An empty test stands
-// for a single-byte code page.
-using LeadByteTest = std::function<bool(unsigned char byte)>;
+// True for a byte that starts a double-byte character in the code page. A null test stands
+// for a single-byte code page. A plain function: the code page is the process's state.
+using LeadByteTest = bool (*)(unsigned char byte);
 
 // Length in bytes of the character that starts at `pos`: 2 for a lead byte with a byte after
 // it, else 1 (a lead byte at the very end of the text stands alone).
