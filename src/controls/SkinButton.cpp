@@ -96,15 +96,21 @@ HBITMAP CxSkinButton::Shown(const winlib::Bitmap& image, const winlib::Bitmap& s
     return m_scale != 100 && scaled ? scaled.Get() : image.Get();
 }
 
-void CxSkinButton::SetTipText(CString text) {
+void CxSkinButton::SetTipText(CString text, std::wstring wide) {
     m_tipText = text;
+    m_tipTextWide = std::move(wide);
+    m_tipWanted = true;
     UpdateName();
-    if (!m_tip.m_hWnd) {
-        if (!m_tip.Create(this, 0)) return;
-        if (m_tip.AddTool(this, text)) m_tip.Activate(TRUE);
-        return;
-    }
-    m_tip.UpdateTipText(text, this);
+    if (!m_tip.m_hWnd) return;
+    m_tip.UpdateTipText(m_tipText, this);
+    if (!m_tipTextWide.empty()) m_tip.UpdateTipText(m_tipTextWide.c_str(), this);
+}
+
+void CxSkinButton::MakeTip() {
+    if (m_tip.m_hWnd || !m_tipWanted || !m_hWnd) return;
+    if (!m_tip.Create(this, 0)) return;
+    if (m_tip.AddTool(this, m_tipText)) m_tip.Activate(TRUE);
+    if (!m_tipTextWide.empty()) m_tip.UpdateTipText(m_tipTextWide.c_str(), this);
 }
 
 void CxSkinButton::SetSpareName(CString name) {
@@ -298,6 +304,7 @@ BOOL CxSkinButton::OnEraseBkgnd(HDC) {
 }
 
 void CxSkinButton::RelayToTip(UINT message, UINT flags, POINT pt) {
+    MakeTip();
     if (!m_tip.m_hWnd) return;
     MSG msg{};
     msg.hwnd = m_hWnd;

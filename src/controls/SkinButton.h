@@ -2,6 +2,8 @@
 // A push button drawn from bitmap files: normal, pressed, hover and focus faces, a tool tip, a
 // name for screen readers, and check-box or radio behaviour taken from the template's button
 // style. Space and Enter press it; FocusNext is Tab and Shift+Tab among the buttons of a window.
+#include <string>
+
 #include "winlib/Controls.h"
 #include "winlib/Handles.h"
 #include "winlib/ToolTip.h"
@@ -24,11 +26,14 @@ class CxSkinButton : public CButton {
     // green, the login window's colour key, stays exactly pure green); 100 shows them as
     // loaded. Applies to faces loaded before and after; the button's own size is its owner's.
     void SetScale(int percent);
-    // The first call creates the tip (retried on a later call if that failed); later calls
-    // change the text of the one tool. The tip is also the button's name, what a screen reader
-    // reads through the system's accessibility interface: its window text, never drawn. While
-    // the tip is empty the name is the spare one, or else the template's caption.
-    void SetTipText(CString text);
+    // Gives the button a tip of one tool with this text (in the ANSI code page; `wide`, when
+    // given, is what the tip shows instead, whatever the code page lacks). The tip's window is
+    // made when the pointer first comes over the button, or when Tip() is asked for: each
+    // costs milliseconds that a starting frame should not spend on a tip nobody has seen yet.
+    // The text is also the button's name, what a screen reader reads through the system's
+    // accessibility interface: its window text, never drawn. While the tip is empty the name
+    // is the spare one, or else the template's caption.
+    void SetTipText(CString text, std::wstring wide = std::wstring());
     void SetSpareName(CString name);
     // The face shown while the button has the focus from the keyboard; without one (or with
     // an unreadable file) the hover face. Says whether the image loaded.
@@ -49,7 +54,12 @@ class CxSkinButton : public CButton {
     int ButtonKind() const { return m_buttonKind; }
     bool IsHoverTracked() const { return m_hoverTracked; }
     bool HasKeyboardFocus() const { return m_keyboardFocus; }
-    CToolTipCtrl& Tip() { return m_tip; }
+    // The tip, made now if the button has been given one (a failure is retried at the next
+    // ask).
+    CToolTipCtrl& Tip() {
+        MakeTip();
+        return m_tip;
+    }
 
     DECLARE_MESSAGE_TABLE()
 
@@ -69,6 +79,7 @@ class CxSkinButton : public CButton {
     LRESULT OnGetCheck(WPARAM, LPARAM);
 
     void RelayToTip(UINT message, UINT flags, POINT pt);
+    void MakeTip();
     void ToggleCheck();
     void UpdateName();
     bool IsUnderCursor(POINT screenPoint) const;
@@ -97,6 +108,8 @@ class CxSkinButton : public CButton {
     winlib::Bitmap m_scaledFocus;
     CString m_caption;  // the template's, the only text drawn
     CString m_tipText;
+    std::wstring m_tipTextWide;  // shown instead when not empty
+    bool m_tipWanted = false;    // SetTipText was called: MakeTip makes the tip
     CString m_spareName;
     // The focus came from FocusNext: only then does the focus show, so that a click leaves the
     // faces as they were.

@@ -450,6 +450,41 @@ TEST_F(SkinButtonTest, TipAppearsWhileTheCursorRestsOnTheButton) {
     EXPECT_TRUE(PumpUntil([&] { return dlg->push.Tip().IsWindowVisible() != FALSE; }, 4000));
 }
 
+BOOL CALLBACK CountTipWindow(HWND hwnd, LPARAM count) {
+    char name[64] = "";
+    ::GetClassNameA(hwnd, name, sizeof(name));
+    if (std::string(name) == TOOLTIPS_CLASSA) ++*reinterpret_cast<int*>(count);
+    return TRUE;
+}
+int TipWindows() {
+    int count = 0;
+    ::EnumThreadWindows(::GetCurrentThreadId(), &CountTipWindow, reinterpret_cast<LPARAM>(&count));
+    return count;
+}
+
+// A tip's window costs a starting frame milliseconds: it is made when the pointer first comes
+// over the button, with the text (the UTF-16 one where given) set before.
+TEST_F(SkinButtonTest, TipWindowIsMadeWhenThePointerFirstComes) {
+    // The check box: no other test gives it a tip.
+    const int before = TipWindows();
+    dlg->check.SetTipText("?", L"\x5173\x95ED");
+    EXPECT_EQ(TipWindows(), before) << "the text alone makes no window";
+    EXPECT_EQ(dlg->check.GetWindowText(), CString("?")) << "the name is there at once";
+    MoveTo(CentreOf(kCheckRect));
+    ASSERT_TRUE(PumpUntil([&] { return TipWindows() == before + 1; }, 4000));
+    wchar_t text[64] = L"";
+    TTTOOLINFOW info{};
+    info.cbSize = TTTOOLINFOW_V2_SIZE;
+    info.uFlags = TTF_IDISHWND;
+    info.hwnd = ::GetParent(dlg->check.m_hWnd);
+    info.uId = reinterpret_cast<UINT_PTR>(dlg->check.m_hWnd);
+    info.lpszText = text;
+    // Made by the pointer's coming, so asking for it makes no second one.
+    ::SendMessageW(dlg->check.Tip().m_hWnd, TTM_GETTEXTW, 64, reinterpret_cast<LPARAM>(&info));
+    EXPECT_EQ(TipWindows(), before + 1);
+    EXPECT_EQ(std::wstring(text), L"\x5173\x95ED");
+}
+
 TEST_F(SkinButtonTest, LosingTheFocusWhileHeldReleasesTheMouse) {
     MoveTo(CentreOf(kPushRect));
     Press();
