@@ -30,6 +30,8 @@ LocalTime Now();
 
 // A line whose message is UTF-8 already.
 void LogUtf8(Level level, const char* area, const std::string& message);
+// A line of UTF-8 `text` and then `path` as LoggedPath shows it, masked when it is written.
+void LogWithPath(Level level, const char* area, const std::string& text, const std::wstring& path);
 
 // Opens the log for Start; false when it was open already or has no folder.
 bool OpenLog();

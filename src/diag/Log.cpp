@@ -179,7 +179,12 @@ class LogFiles {
     }
 
     std::string Format(const GateLine& line) const {
-        return FormatLine(line.time, m_processId, line.level, line.area, line.message);
+        if (line.pathFrom >= line.message.size())
+            return FormatLine(line.time, m_processId, line.level, line.area, line.message);
+        const std::string_view message(line.message);
+        return FormatLine(line.time, m_processId, line.level, line.area,
+                          std::string(message.substr(0, line.pathFrom)) +
+                              LoggedUtf8PathAtOnce(message.substr(line.pathFrom)));
     }
 
     // One line on its own handle, when the log's own state cannot be trusted.
@@ -452,10 +457,13 @@ class Log {
     }
 
     // `ending`: the line that says how the process ends, kept like the start lines.
-    void Emit(Level level, const char* area, const std::string& message, bool ending = false) {
+    // `pathFrom`: see GateLine.
+    void Emit(Level level, const char* area, const std::string& message, bool ending = false,
+              size_t pathFrom = std::string::npos) {
         if (!Wants(level)) return;
         GateLine line = MakeLine(level, area, message);
         if (ending) line.run = line.exempt = true;
+        line.pathFrom = pathFrom;
         {
             Lock queue(m_queueLock);
             if (!m_open) return;
@@ -490,6 +498,7 @@ class Log {
     // Every pending count is written too: the process may end before another line comes.
     void Flush() {
         if (!m_open) return;
+        AwaitPlayerFolders();  // for the lines that show a path
         {
             Lock queue(m_queueLock);
             if (m_threshold < 0) TakeLevel(Level::Info);
@@ -608,6 +617,7 @@ class Log {
     }
 
     void Drain() {
+        AwaitPlayerFolders();  // for the lines that show a path
         Lock files(m_fileLock);
         // Lines queued from here on are in this batch or wake another request.
         m_drainScheduled = false;
@@ -860,6 +870,10 @@ LocalTime Now() {
 
 void LogUtf8(Level level, const char* area, const std::string& message) {
     Log::Instance().Emit(level, area, message);
+}
+
+void LogWithPath(Level level, const char* area, const std::string& text, const std::wstring& path) {
+    Log::Instance().Emit(level, area, text + ToUtf8(path), false, text.size());
 }
 
 bool OpenLog() {

@@ -67,12 +67,20 @@ class Gatherer {
 class KeptPlayer {
   public:
     static KeptPlayer& Instance() {
-        static KeptPlayer kept;
-        return kept;
+        // Never destroyed: the thread pool may still be reading the folders as the process ends.
+        static KeptPlayer* kept = new KeptPlayer();
+        return *kept;
     }
     std::shared_ptr<const PlayerFolders> Get() {
         ::AcquireSRWLockExclusive(&m_lock);
         if (!m_folders) m_folders = std::make_shared<const PlayerFolders>(ThisPlayer());
+        std::shared_ptr<const PlayerFolders> folders = m_folders;
+        ::ReleaseSRWLockExclusive(&m_lock);
+        return folders;
+    }
+    // What Get would give, where it can be had without waiting; null otherwise.
+    std::shared_ptr<const PlayerFolders> Peek() {
+        if (!::TryAcquireSRWLockExclusive(&m_lock)) return nullptr;
         std::shared_ptr<const PlayerFolders> folders = m_folders;
         ::ReleaseSRWLockExclusive(&m_lock);
         return folders;
@@ -118,7 +126,32 @@ void ForgetPlayerFolders() {
 }
 
 std::string LoggedPath(const std::wstring& path) {
-    return MaskFolders(detail::ToUtf8(path), *KeptPlayer::Instance().Get());
+    return LoggedUtf8Path(detail::ToUtf8(path));
+}
+
+std::string LoggedUtf8Path(std::string_view path) {
+    return MaskFolders(path, *KeptPlayer::Instance().Get());
+}
+
+std::string LoggedUtf8PathAtOnce(std::string_view path) {
+    const std::shared_ptr<const PlayerFolders> folders = KeptPlayer::Instance().Peek();
+    return folders ? MaskFolders(path, *folders) : std::string("(a folder not shown)");
+}
+
+void AwaitPlayerFolders() {
+    KeptPlayer::Instance().Get();
+}
+
+namespace {
+DWORD WINAPI ReadPlayerFolders(void*) {
+    KeptPlayer::Instance().Get();
+    return 0;
+}
+}  // namespace
+
+void ReadPlayerFoldersSoon() {
+    // The shell's answers take milliseconds that the start of the launcher need not wait for.
+    ::QueueUserWorkItem(&ReadPlayerFolders, nullptr, WT_EXECUTEDEFAULT);
 }
 
 std::string LoggedLocalAddress(const std::string& address) {

@@ -92,6 +92,7 @@ std::wstring ProgramFolder() {
 void Start() {
     if (!detail::OpenLog()) return;
     ForgetPlayerFolders();
+    ReadPlayerFoldersSoon();
     Info("start", "launcher %s (%s build) starts, process %lu", LAUNCHER_VERSION, LAUNCHER_ARCH,
          ::GetCurrentProcessId());
     detail::LogUtf8(Level::Info, "start",
@@ -99,8 +100,8 @@ void Start() {
                         std::to_string(::GetACP()) + ", UI language " + UiLanguage() +
                         ", local time " + UtcOffset());
     // Folders by their names and without the account's name: a log is passed around.
-    detail::LogUtf8(Level::Info, "start", "current directory " + LoggedPath(CurrentDirectory()));
-    detail::LogUtf8(Level::Info, "start", "program folder " + LoggedPath(ProgramFolder()));
+    detail::LogWithPath(Level::Info, "start", "current directory ", CurrentDirectory());
+    detail::LogWithPath(Level::Info, "start", "program folder ", ProgramFolder());
     ReportPreviousCrash();
 }
 

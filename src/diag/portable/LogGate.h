@@ -20,6 +20,9 @@ struct GateLine {
     uint64_t tick = 0;    // the same moment on a clock that only grows, in milliseconds
     bool exempt = false;  // never folded, never dropped: start, crash and ending lines
     bool run = false;     // also kept in the file of the runs (exempt too)
+    // Where the message goes on with a folder or file path, which is shown with the player's
+    // folders masked; the masking waits until the line is written, away from the caller.
+    size_t pathFrom = std::string::npos;
 };
 
 // The areas whose lines tell of a run as a whole: kept whatever else the run writes.
