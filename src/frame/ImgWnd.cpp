@@ -5,22 +5,11 @@
 namespace {
 
 // The background window as the keyboard meets it. The frame's controls are all on the front
-// window: the template's own controls here are never seen, and gone they take neither the
-// focus nor a screen reader's attention; a Tab that reaches this window, the one activated
-// with the frame, is the front window's.
+// window (this one has none to take the focus or a screen reader's attention); a Tab that
+// reaches this window, the one activated with the frame, is the front window's.
 class FrameBackground : public CTranslucentDialog {
   public:
     using CTranslucentDialog::CTranslucentDialog;
-
-    BOOL OnInitDialog() override {
-        const BOOL result = CTranslucentDialog::OnInitDialog();
-        for (HWND child = ::GetWindow(m_hWnd, GW_CHILD); child;) {
-            const HWND next = ::GetWindow(child, GW_HWNDNEXT);
-            ::DestroyWindow(child);
-            child = next;
-        }
-        return result;
-    }
 
     BOOL PreTranslateMessage(MSG* msg) override {
         const bool tab = msg->message == WM_KEYDOWN && msg->wParam == VK_TAB;

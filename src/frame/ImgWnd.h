@@ -31,6 +31,9 @@ class CImgWnd : public CDialog {
     // the system's rectangle for it there. A frame with a scale that follows the monitor
     // rescales itself; by default nothing changes.
     virtual void OnFrameDpiChanged(int dpi, const RECT& suggested);
+    // The background's picture, decoded, turned out to be missing (not loaded, or too large to
+    // enlarge to the scale): said once, when the picture is first looked at. Nothing by default.
+    virtual void OnBackgroundMissing() {}
 
     DECLARE_MESSAGE_TABLE()
 

@@ -15,13 +15,6 @@ namespace {
 using UpdateLayeredWindowFn = BOOL(WINAPI*)(HWND, HDC, POINT*, SIZE*, HDC, POINT*, COLORREF,
                                             BLENDFUNCTION*, DWORD);
 
-std::unique_ptr<Gdiplus::Bitmap> LoadImageFile(const wchar_t* path) {
-    if (!path || !skinimage::Refusal(path).empty()) return nullptr;
-    std::unique_ptr<Gdiplus::Bitmap> image(Gdiplus::Bitmap::FromFile(path));
-    if (image && image->GetLastStatus() != Gdiplus::Ok) image.reset();
-    return image;
-}
-
 // Writes the image into a bottom-up 32-bit DIB as premultiplied ARGB. GDI+ is asked for
 // straight ARGB and the multiplication is done here, so the alpha channel reaches the DIB
 // whatever GDI+ would do when drawing through a device context.
@@ -37,33 +30,6 @@ bool CopyPremultiplied(Gdiplus::Bitmap& image, int width, int height, void* bits
     return true;
 }
 
-// The image's straight-alpha pixels, enlarged to `percent`; empty when that cannot be done.
-scale::Image Enlarged(Gdiplus::Bitmap& image, int percent) {
-    scale::Image source;
-    source.width = static_cast<int>(image.GetWidth());
-    source.height = static_cast<int>(image.GetHeight());
-    Gdiplus::Rect all(0, 0, source.width, source.height);
-    Gdiplus::BitmapData data{};
-    if (source.Empty() || image.LockBits(&all, Gdiplus::ImageLockModeRead, PixelFormat32bppARGB,
-                                         &data) != Gdiplus::Ok)
-        return scale::Image();
-    try {
-        source.pixels.resize(static_cast<size_t>(source.width) * source.height);
-        for (int y = 0; y < source.height; ++y) {
-            const auto* row = static_cast<const std::uint8_t*>(data.Scan0) +
-                              static_cast<std::ptrdiff_t>(y) * data.Stride;
-            std::memcpy(&source.pixels[static_cast<size_t>(y) * source.width], row,
-                        static_cast<size_t>(source.width) * 4);
-        }
-        image.UnlockBits(&data);
-        return scale::Resample(source, scale::Apply(source.width, percent),
-                               scale::Apply(source.height, percent));
-    } catch (const std::bad_alloc&) {
-        image.UnlockBits(&data);
-        return scale::Image();
-    }
-}
-
 }  // namespace
 
 BEGIN_MESSAGE_TABLE(CTranslucentDialog, CDialog)
@@ -76,20 +42,35 @@ END_MESSAGE_TABLE()
 
 CTranslucentDialog::CTranslucentDialog(const wchar_t* imagePath, CImgWnd* ownerWnd,
                                        int scalePercent)
-    : CDialog(IDD_LOGIN, nullptr),
+    : CDialog(IDD_FRAME, nullptr),
       m_hIcon(skinimage::LoadProgramIcon()),
-      m_pImage(LoadImageFile(imagePath)),
+      m_decode(imagePath, scalePercent),
       m_pOwnerWnd(ownerWnd),
-      m_scale(scalePercent) {
-    ScaleImage();
-}
+      m_scale(scalePercent) {}
 
 CTranslucentDialog::~CTranslucentDialog() {
     // The window uses the icon: it goes first.
     if (m_hWnd) DestroyWindow();
 }
 
+void CTranslucentDialog::TakePicture() const {
+    if (m_pictureTaken) return;
+    m_pictureTaken = true;
+    FramePicture::Decoded decoded = m_decode.Take();
+    m_pImage = std::move(decoded.image);
+    m_scaled = std::move(decoded.scaled);
+    // An image too large to enlarge cannot be shown at this scale: as if it had not loaded.
+    if (m_scale != scale::kUnscaled && m_scaled.Empty()) m_pImage.reset();
+    if (!m_pImage && m_pOwnerWnd) m_pOwnerWnd->OnBackgroundMissing();
+}
+
+Gdiplus::Bitmap* CTranslucentDialog::Image() const {
+    TakePicture();
+    return m_pImage.get();
+}
+
 SIZE CTranslucentDialog::ImageSize() const {
+    TakePicture();
     if (!m_pImage) return SIZE{0, 0};
     if (m_scale != scale::kUnscaled) return SIZE{m_scaled.width, m_scaled.height};
     return SIZE{static_cast<LONG>(m_pImage->GetWidth()), static_cast<LONG>(m_pImage->GetHeight())};
@@ -98,13 +79,14 @@ SIZE CTranslucentDialog::ImageSize() const {
 void CTranslucentDialog::ScaleImage() {
     m_scaled = scale::Image();
     if (!m_pImage || m_scale == scale::kUnscaled) return;
-    m_scaled = Enlarged(*m_pImage, m_scale);
+    m_scaled = FramePicture::Enlarged(*m_pImage, m_scale);
     // An image too large to enlarge cannot be shown at this scale: as if it had not loaded.
     if (m_scaled.Empty()) DropImage();
 }
 
 void CTranslucentDialog::SetScale(int percent) {
     if (percent == m_scale) return;
+    TakePicture();
     m_scale = percent;
     if (!m_pImage) return;
     ScaleImage();
@@ -114,20 +96,16 @@ void CTranslucentDialog::SetScale(int percent) {
 int CTranslucentDialog::OnCreate(LPCREATESTRUCTA) {
     ::SetWindowLongPtrA(m_hWnd, GWL_EXSTYLE, WS_EX_LAYERED);
     if (Default() == -1) return -1;
-    if (m_pOwnerWnd) {
-        // Owned by this window, so it stays above it and goes with it.
-        if (m_pOwnerWnd->Create()) {
-            m_pOwnerWnd->ShowWindow(SW_SHOW);
-            STARTUP_MARK("front window shown");
-        } else {
-            DropImage();  // an image with nothing over it: shown as if it had not loaded
-        }
-    }
+    // Owned by this window, so it stays above it and goes with it; shown with it once the
+    // picture is presented.
+    if (m_pOwnerWnd && !m_pOwnerWnd->Create())
+        DropImage();  // an image with nothing over it: shown as if it had not loaded
     ModifyStyle(WS_CAPTION, WS_POPUP);
     return 0;
 }
 
 void CTranslucentDialog::DropImage() {
+    TakePicture();
     m_pImage.reset();
     m_scaled = scale::Image();
 }
@@ -145,12 +123,31 @@ BOOL CTranslucentDialog::OnInitDialog() {
     return TRUE;
 }
 
+LRESULT CTranslucentDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    const LRESULT result = CDialog::WindowProc(message, wParam, lParam);
+    // Initialised and placed (centred) by now.
+    if (message == WM_INITDIALOG && m_hWnd) ShowFrame();
+    return result;
+}
+
+void CTranslucentDialog::ShowFrame() {
+    // The picture first, then the page and the buttons over it, painted at once: the player
+    // never sees the front window over nothing or a frame without its faces. Shown here
+    // rather than when the modal loop first idles, which would wait for the browser's messages.
+    ShowWindow(SW_SHOWNORMAL);
+    if (m_pOwnerWnd && m_pOwnerWnd->m_hWnd) {
+        m_pOwnerWnd->ShowWindow(SW_SHOWNA);
+        m_pOwnerWnd->UpdateWindow();
+    }
+    STARTUP_MARK("frame shown");
+}
+
 void CTranslucentDialog::OnRenderRequest(void*) {
     PaintLayered();
 }
 
 void CTranslucentDialog::PaintLayered() {
-    SIZE size = ImageSize();
+    SIZE size = ImageSize();  // waits for the picture
     if (!(GetExStyle() & WS_EX_LAYERED)) ModifyStyleEx(0, WS_EX_LAYERED);
 
     winlib::WindowDC windowDC(m_hWnd);

@@ -9,6 +9,7 @@
 
 #include "app/portable/Resample.h"
 #include "app/portable/Scale.h"
+#include "frame/FramePicture.h"
 #include "frame/RenderListener.h"
 #include "winlib/Dialog.h"
 #include "winlib/Handles.h"
@@ -17,14 +18,16 @@ class CImgWnd;
 
 class CTranslucentDialog : public CDialog, public IRenderListener {
   public:
-    // Loads the icon "data\main.ico" and the image at once; GDI+ must be running.
-    // `imagePath` may be null: the window then shows nothing. Above 100 %, the image is
-    // enlarged to `scalePercent` here, once, and shown at that size.
+    // Loads the icon "data\main.ico" and starts decoding the image (FramePicture); GDI+ must
+    // be running. `imagePath` may be null: the window then shows nothing. Above 100 %, the
+    // image is enlarged to `scalePercent` with it, once, and shown at that size. Whatever asks
+    // for the image waits for the decoding.
     CTranslucentDialog(const wchar_t* imagePath, CImgWnd* ownerWnd,
                        int scalePercent = scale::kUnscaled);
     ~CTranslucentDialog() override;
 
     BOOL OnInitDialog() override;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
     void OnRenderRequest(void* context) override;
 
@@ -38,8 +41,10 @@ class CTranslucentDialog : public CDialog, public IRenderListener {
     // presents it if the window exists.
     void SetScale(int percent);
     int Scale() const { return m_scale; }
+    // The program's icon, which the frame's windows share.
+    HICON Icon() const { return m_hIcon.Get(); }
     // The loaded image, or null; for tests.
-    Gdiplus::Bitmap* Image() const { return m_pImage.get(); }
+    Gdiplus::Bitmap* Image() const;
 
     DECLARE_MESSAGE_TABLE()
 
@@ -57,12 +62,20 @@ class CTranslucentDialog : public CDialog, public IRenderListener {
     void DropImage();
     // Enlarges the image to m_scale into m_scaled; drops the image when that cannot be done.
     void ScaleImage();
+    // Shows this window with its presented picture, then the front window over it.
+    void ShowFrame();
+    // Takes the decoded picture, waiting for it the first time.
+    void TakePicture() const;
 
     winlib::Icon m_hIcon;
-    std::unique_ptr<Gdiplus::Bitmap> m_pImage;
+    // The picture arrives from its decoding when first needed: the members it fills are set
+    // by that first (logically const) look.
+    mutable FramePicture m_decode;
+    mutable bool m_pictureTaken = false;
+    mutable std::unique_ptr<Gdiplus::Bitmap> m_pImage;
     BLENDFUNCTION m_blend{};
     bool m_bDragMove = true;
     CImgWnd* m_pOwnerWnd;  // the front window object; not owned
     int m_scale;
-    scale::Image m_scaled;  // the image at m_scale, above 100 % only
+    mutable scale::Image m_scaled;  // the image at m_scale, above 100 % only
 };

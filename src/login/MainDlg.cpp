@@ -66,9 +66,7 @@ void SkinButton(CxSkinButton& button, const std::string& prefix) {
         skinimage::LogNotLoaded(focusKey.c_str(), focus, kNotBmp);
     button.SetSpareName(config.Value(prefix + "_name"));
     const std::wstring tip = Text((prefix + "_tips").c_str());
-    button.SetTipText(winlib::ToNarrow(tip.data(), tip.size(), CP_ACP).c_str());
-    // Then in UTF-16, which the tip shows whatever the code page lacks.
-    button.Tip().UpdateTipText(tip.c_str(), &button);
+    button.SetTipText(winlib::ToNarrow(tip.data(), tip.size(), CP_ACP).c_str(), tip);
 }
 
 BOOL CALLBACK FindGameWindow(HWND hwnd, LPARAM found) {
@@ -83,13 +81,7 @@ bool GameWindowOpen() {
 }
 }  // namespace
 
-CMainDlg::CMainDlg()
-    : CImgWnd(OrNull(LoginBackgroundPathW()), skinscale::PercentOnPrimary()),
-      m_hIcon(skinimage::LoadProgramIcon()) {
-    if (m_pBackground->ImageSize().cx == 0)
-        skinimage::LogNotLoaded("login_bg", LoginBackgroundPathW(),
-                                "not an image the system reads");
-}
+CMainDlg::CMainDlg() : CImgWnd(OrNull(LoginBackgroundPathW()), skinscale::PercentOnPrimary()) {}
 
 // Members go in reverse order: the browser, the close button, the minimise button; then
 // the frame, which deletes the background window object.
@@ -178,8 +170,12 @@ void CMainDlg::OnFrameDpiChanged(int dpi, const RECT& suggested) {
     PlaceButton(m_btnClose, "login_closebtn", percent);
 }
 
+void CMainDlg::OnBackgroundMissing() {
+    skinimage::LogNotLoaded("login_bg", LoginBackgroundPathW(), "not an image the system reads");
+}
+
 void CMainDlg::OnPaint() {
-    if (!PaintIconWhileMinimized(m_hIcon)) Default();
+    if (!PaintIconWhileMinimized(m_pBackground->Icon())) Default();
 }
 
 void CMainDlg::OnCloseButton() {

@@ -13,6 +13,7 @@ class CMainDlg : public CImgWnd, public PageHost {
     ~CMainDlg() override;
 
     BOOL OnInitDialog() override;
+    void OnBackgroundMissing() override;
     // With the "auto" scale, a monitor of another DPI rescales the whole frame.
     void OnFrameDpiChanged(int dpi, const RECT& suggested) override;
     // Tab and Shift+Tab go round the two buttons; the page keeps those it takes.
@@ -39,8 +40,6 @@ class CMainDlg : public CImgWnd, public PageHost {
     CxSkinButton m_btnMinimize;
     CxSkinButton m_btnClose;
     SimpleBrowser m_browser;
-    // Drawn only while this window is minimised on its own.
-    winlib::Icon m_hIcon;
     // The login window when the browser was created: its rectangle, which the browser's
     // control is measured against, and its client origin, which the browser's was taken from.
     RECT m_createdRect{};

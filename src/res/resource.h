@@ -5,6 +5,7 @@
 // Dialog templates and their controls.
 #define IDD_GAME 100
 #define IDD_LOGIN 129
+#define IDD_FRAME 130
 
 // Login window (template 129).
 #define IDC_LOGIN_CLOSE 1000

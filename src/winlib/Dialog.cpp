@@ -5,7 +5,6 @@
 #include "winlib/App.h"
 #include "winlib/ControlSite.h"
 #include "winlib/Handles.h"
-#include "winlib/StartupProfile.h"
 #include "winlib/portable/IconPlace.h"
 
 namespace {
@@ -145,10 +144,8 @@ INT_PTR CDialog::RunModalLoop() {
         // The dialog is shown the first time the queue runs empty.
         while (idle && !::PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
             if (showOnIdle && m_hWnd) {
-                STARTUP_MARK("modal loop idle");
                 ShowWindow(SW_SHOWNORMAL);
                 UpdateWindow();
-                STARTUP_MARK("shown by the modal loop");
                 showOnIdle = false;
             }
             idle = false;

@@ -10,12 +10,14 @@
 #include "GdiplusEnvironment.h"
 #include "WorkingFolder.h"
 
+#include <atomic>
 #include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "frame/FramePicture.h"
 #include "frame/ImgWnd.h"
 #include "frame/TranslucentDialog.h"
 #include "res/resource.h"
@@ -286,6 +288,92 @@ TEST_F(Frame, BothWindowsTakeTheImageSizeCentredOnTheWorkArea) {
         EXPECT_EQ(flags, static_cast<DWORD>(LWA_COLORKEY));
     });
     EXPECT_EQ(frame.initDialogCalls, 1);
+}
+
+// Watches, from a thread of its own, when a window of `thread` first becomes visible.
+class FirstShowWatch {
+  public:
+    explicit FirstShowWatch(DWORD thread) : m_thread(thread) {
+        ::QueryPerformanceCounter(&m_start);
+        m_watcher = ::CreateThread(nullptr, 0, &FirstShowWatch::Watch, this, 0, nullptr);
+    }
+    ~FirstShowWatch() {
+        m_stop = true;
+        ::WaitForSingleObject(m_watcher, INFINITE);
+        ::CloseHandle(m_watcher);
+    }
+    // Milliseconds from the watch's start; -1 while nothing has shown.
+    double FirstShownMs() const { return m_firstShownMs; }
+
+  private:
+    static BOOL CALLBACK Visible(HWND hwnd, LPARAM found) {
+        if (!::IsWindowVisible(hwnd)) return TRUE;
+        *reinterpret_cast<bool*>(found) = true;
+        return FALSE;
+    }
+    static DWORD WINAPI Watch(void* self) {
+        auto* watch = static_cast<FirstShowWatch*>(self);
+        while (!watch->m_stop && watch->m_firstShownMs < 0) {
+            bool found = false;
+            ::EnumThreadWindows(watch->m_thread, &Visible, reinterpret_cast<LPARAM>(&found));
+            LARGE_INTEGER now, frequency;
+            ::QueryPerformanceCounter(&now);
+            ::QueryPerformanceFrequency(&frequency);
+            if (found)
+                watch->m_firstShownMs =
+                    1000.0 * static_cast<double>(now.QuadPart - watch->m_start.QuadPart) /
+                    static_cast<double>(frequency.QuadPart);
+            ::Sleep(1);
+        }
+        return 0;
+    }
+
+    DWORD m_thread;
+    LARGE_INTEGER m_start{};
+    HANDLE m_watcher = nullptr;
+    std::atomic<bool> m_stop{false};
+    std::atomic<double> m_firstShownMs{-1};
+};
+
+// Records the background window's state at the moment the front window is shown.
+class ShowWatchingFrame : public TestFrame {
+  public:
+    using TestFrame::TestFrame;
+    bool frontShown = false;
+    bool backgroundVisibleThen = false;
+    RECT backgroundThen{};
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        if (message == WM_SHOWWINDOW && wParam && !frontShown) {
+            frontShown = true;
+            backgroundVisibleThen = Background()->IsWindowVisible() != FALSE;
+            backgroundThen = RectOf(*Background());
+        }
+        return TestFrame::WindowProc(message, wParam, lParam);
+    }
+};
+
+// The picture decodes on a thread of its own while the windows are made; however long that
+// takes, nothing of the frame shows before it is presented, and the page and the buttons come
+// over the picture, never before it.
+TEST_F(Frame, NothingShowsBeforeThePictureIsDecodedAndPresented) {
+    const DWORD decodeMs = 600;
+    FramePicture::SetDelayForTests(decodeMs);
+    struct Undelay {
+        ~Undelay() { FramePicture::SetDelayForTests(0); }
+    } undelay;
+    FirstShowWatch watch(::GetCurrentThreadId());
+    ShowWatchingFrame frame(ImagePath().c_str());
+    RunFrame(frame, [&] {
+        EXPECT_TRUE(frame.Background()->IsWindowVisible());
+        EXPECT_TRUE(frame.IsWindowVisible());
+    });
+    ASSERT_GE(watch.FirstShownMs(), 0) << "the frame never showed";
+    EXPECT_GE(watch.FirstShownMs(), decodeMs) << "a window showed while the picture decoded";
+    EXPECT_TRUE(frame.frontShown);
+    EXPECT_TRUE(frame.backgroundVisibleThen) << "the front window showed over nothing";
+    EXPECT_EQ(frame.backgroundThen.right - frame.backgroundThen.left, image.width)
+        << "the front window showed before the picture was presented";
+    EXPECT_EQ(frame.backgroundThen.bottom - frame.backgroundThen.top, image.height);
 }
 
 TEST_F(Frame, ImageLargerThanTheWorkAreaIsAlignedToItsTopLeft) {
