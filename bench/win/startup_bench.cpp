@@ -25,6 +25,7 @@
 namespace {
 
 const char kNavigationBegunProperty[] = "SimpleBrowser.NavigationBegun";
+const DWORD kSettleMs = 300;
 
 struct Search {
     DWORD processId;
@@ -72,11 +73,14 @@ bool Start(const std::string& exe, const std::string& arguments, PROCESS_INFORMA
                             folder.c_str(), &si, &pi) != FALSE;
 }
 
+// Ends the program and lets the system finish with its windows, which the window system
+// tears down after the process is gone: the next program must not pay for them.
 void End(PROCESS_INFORMATION& pi) {
     ::TerminateProcess(pi.hProcess, 0);
     ::WaitForSingleObject(pi.hProcess, 5000);
     ::CloseHandle(pi.hThread);
     ::CloseHandle(pi.hProcess);
+    ::Sleep(kSettleMs);
 }
 
 // Watches until both points are reached (or only the first window, when the program has no
@@ -150,7 +154,7 @@ int Profile(const std::string& exe, const std::string& profileFile) {
     PROCESS_INFORMATION pi{};
     LARGE_INTEGER start;
     if (!Start(exe, "", pi, start)) return 1;
-    // The last mark comes when the modal loop shows the background window.
+    // The last mark comes when the frame has been shown.
     for (int i = 0; i < 300; ++i) {
         ::Sleep(100);
         FILE* f = std::fopen(profileFile.c_str(), "rb");
@@ -159,7 +163,7 @@ int Profile(const std::string& exe, const std::string& profileFile) {
         const size_t n = std::fread(text, 1, sizeof(text) - 1, f);
         std::fclose(f);
         text[n] = '\0';
-        if (std::strstr(text, "shown by the modal loop")) break;
+        if (std::strstr(text, "frame shown")) break;
     }
     ::Sleep(200);
     End(pi);
