@@ -531,8 +531,8 @@ TEST_F(Trust, ADocumentLeftByARedirectDoesNotStay) {
     Before(L"http://127.0.0.1:8765/g/start.html#chosen-by-evil");
     EXPECT_TRUE(browser.launches.empty());
 
-    Settle(100);
-    ASSERT_FALSE(NavigateSpy::Calls().empty());
+    // The launcher's page comes by a posted request: on a busy machine after more than 100 ms.
+    ASSERT_TRUE(PumpUntil([] { return !NavigateSpy::Calls().empty(); }, 5000));
     const std::wstring shown = NavigateSpy::Calls().back().url;
     EXPECT_EQ(0u, shown.find(errorpage::BuiltInPage()))
         << winlib::ToNarrow(shown.data(), shown.size(), CP_ACP);
