@@ -162,6 +162,13 @@ if(LAUNCHER_TESTS)
   endforeach()
   if(TARGET floor_browser)
     target_link_libraries(floor_browser PRIVATE ole32 oleaut32 uuid)
+    # Its start-up marks, in a profile build only, so that the report sets its steps beside
+    # the launcher's.
+    target_include_directories(floor_browser PRIVATE ${PROJECT_SOURCE_DIR}/src)
+    if(LAUNCHER_STARTUP_PROFILE)
+      target_sources(floor_browser PRIVATE ${PROJECT_SOURCE_DIR}/src/winlib/StartupProfile.cpp
+                                           ${PROJECT_SOURCE_DIR}/src/winlib/portable/Format.cpp)
+    endif()
   endif()
   # Plays the picture control in process to measure its CPU share.
   if(TARGET bench_picture_cpu)

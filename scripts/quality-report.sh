@@ -84,8 +84,8 @@ if cmake -S . -B "$prefix-win$bits" -G Ninja -DCMAKE_TOOLCHAIN_FILE="cmake/toolc
    cmake --build "$prefix-win$bits" -j "$jobs" --target launcher floor_window floor_browser startup_bench \
      bench_picture_cpu skincheck >/dev/null &&
    cmake -S . -B "$prefix-profile$bits" -G Ninja -DCMAKE_TOOLCHAIN_FILE="cmake/toolchain-$measured.cmake" \
-     -DCMAKE_BUILD_TYPE=Release -DLAUNCHER_TESTS=OFF -DLAUNCHER_STARTUP_PROFILE=ON >/dev/null &&
-   cmake --build "$prefix-profile$bits" -j "$jobs" --target launcher >/dev/null; then
+     -DCMAKE_BUILD_TYPE=Release -DLAUNCHER_TESTS=ON -DLAUNCHER_STARTUP_PROFILE=ON >/dev/null &&
+   cmake --build "$prefix-profile$bits" -j "$jobs" --target launcher floor_browser >/dev/null; then
   note "exe.$measured.bytes" "$(stat -c %s "$prefix-win$bits/launcher.exe")"
   # What those bytes are made of: the same link again, unstripped and with its map.
   bash scripts/size-report.sh "$prefix-win$bits" 20 >"$work/size.md" 2>"$work/size.err" ||
@@ -108,6 +108,10 @@ if cmake -S . -B "$prefix-win$bits" -G Ninja -DCMAKE_TOOLCHAIN_FILE="cmake/toolc
     "$(win "$run/floor/floor_browser.exe")" 2>/dev/null | tr -d '\r' | grep '=' >>"$results"
   "$WINELOADER" "$prefix-win$bits/startup_bench.exe" profile "$(win "$run/profile/launcher.exe")" \
     "$(win "$work/profile.txt")" 2>/dev/null | tr -d '\r' | grep '=' >>"$results"
+  # The browser floor's own steps, from its profile build, to set beside the launcher's.
+  "$WINELOADER" "$prefix-win$bits/startup_bench.exe" profile \
+    "$(win "$prefix-profile$bits/floor_browser.exe")" "$(win "$work/floor-profile.txt")" \
+    "$BENCH_URL" 2>/dev/null | tr -d '\r' | grep '=' | sed 's/^profile\./floorprofile./' >>"$results"
   # Memory and idle CPU are read from the Linux side: under Wine the process that runs the
   # program is the one started here, and its private pages and CPU ticks are all of its cost.
   # Both are taken once the start-up is over: SETTLE_SECONDS after the end point (the window
@@ -130,6 +134,11 @@ if cmake -S . -B "$prefix-win$bits" -G Ninja -DCMAKE_TOOLCHAIN_FILE="cmake/toolc
       sleep "$settle_seconds"
       note "$program.private_kib" "$(awk '/^Private_(Clean|Dirty):/ {s += $2} END {print s}' "/proc/$pid/smaps_rollup")"
       note "$program.rss_kib" "$(awk '/^Rss:/ {print $2}' "/proc/$pid/smaps_rollup")"
+      # The same private pages by what they belong to: a DLL or program file, or anonymous.
+      awk '/^[0-9a-f]+-[0-9a-f]+ / { name = NF >= 6 ? $NF : "[anonymous]"; sub(/.*\//, "", name) }
+           /^Private_(Clean|Dirty):/ { kib[name] += $2 }
+           END { for (name in kib) print name, kib[name] }' "/proc/$pid/smaps" |
+        while read -r name kib; do note "memory.$program.$name" "$kib"; done
       ticks_before=$(awk '{print $14 + $15}' "/proc/$pid/stat")
       sleep "$idle_seconds"
       ticks_after=$(awk '{print $14 + $15}' "/proc/$pid/stat")
@@ -340,6 +349,85 @@ if profile:
     w("")
 else:
     w("(not run)")
+    w("")
+
+# Part by part against the browser floor's own steps (its profile build, one run): the same
+# parts in both programs, each from the mark before it, up to the frame shown.
+def steps_of(prefix):
+    found = []
+    for k in sorted(k for k in r if k.startswith(prefix)):
+        ms, _, step = r[k].partition(" ")
+        try:
+            found.append((float(ms), step))
+        except ValueError:
+            pass
+    return found
+part_of = {"WinMain entered": "process creation to WinMain (the program and the DLLs it imports)",
+           "log started": "COM, configuration, log and images", "common controls": "COM, configuration, log and images",
+           "COM": "COM, configuration, log and images", "configuration loaded": "COM, configuration, log and images",
+           "configuration logged": "COM, configuration, log and images", "GDI+ started": "COM, configuration, log and images",
+           "images decoded": "COM, configuration, log and images",
+           "windows created": "windows", "window created": "windows",
+           "browser created": "browser and first navigation", "BeforeNavigate2": "browser and first navigation",
+           "navigate returned": "browser and first navigation",
+           "buttons set up": "skin buttons", "background presented": "presenting the picture",
+           "frame shown": "showing (the launcher's step also paints the front window after its show)"}
+def parts_of(steps):
+    sums, last = {}, 0.0
+    for ms, step in steps:
+        part = part_of.get(step, step)
+        sums[part] = sums.get(part, 0.0) + ms - last
+        last = ms
+        if step == "frame shown":
+            break
+    return sums
+launcher_parts, floor_parts = parts_of(profile), parts_of(steps_of("floorprofile."))
+if launcher_parts and floor_parts:
+    w("### Part by part against the browser floor")
+    w("")
+    w("The browser floor's profile build marks its own steps the same way (one run, "
+      "`bench/win/floor_browser.cpp`); each part runs from the mark before it. The runs are not the "
+      "compared ones above, so the sums differ from the medians there; the differences are the "
+      "measured reason of the ratio.")
+    w("")
+    w("| Part | Launcher | Browser floor | Difference |")
+    w("|---|---:|---:|---:|")
+    order = list(dict.fromkeys(part_of.values()))
+    for part in order:
+        a, b = launcher_parts.get(part), floor_parts.get(part)
+        if a is None and b is None:
+            continue
+        w(f"| {part} | {fmt(a, ' ms')} | {fmt(b, ' ms') if b is not None else '(none)'} | "
+          f"{(a or 0.0) - (b or 0.0):+,.1f} ms |")
+    w(f"| **to the frame shown** | **{sum(launcher_parts.values()):,.1f} ms** | "
+      f"**{sum(floor_parts.values()):,.1f} ms** | "
+      f"**{sum(launcher_parts.values()) - sum(floor_parts.values()):+,.1f} ms** |")
+    w("")
+
+# Private memory by what it belongs to, the largest differences first.
+def memory_of(program):
+    found = {}
+    for k, v in r.items():
+        if k.startswith(f"memory.{program}."):
+            try:
+                found[k[len(f"memory.{program}."):]] = float(v) / 1024
+            except ValueError:
+                pass
+    return found
+lm, fm = memory_of("launcher"), memory_of("floor_browser")
+if lm and fm:
+    w("### Private memory part by part")
+    w("")
+    w("The private pages of the launcher and of the browser floor at the moment of the memory figure "
+      "above, by the file they belong to (a DLL's pages that the loader wrote, its data) or anonymous "
+      "(heaps, bitmaps, window surfaces, stacks); the fifteen largest differences.")
+    w("")
+    w("| Part | Launcher | Browser floor | Difference |")
+    w("|---|---:|---:|---:|")
+    names = sorted(set(lm) | set(fm), key=lambda n: -abs(lm.get(n, 0.0) - fm.get(n, 0.0)))
+    for name in names[:15]:
+        a, b = lm.get(name, 0.0), fm.get(name, 0.0)
+        w(f"| `{name}` | {a:,.2f} MiB | {b:,.2f} MiB | {a - b:+,.2f} MiB |")
     w("")
 
 w("## Size and CPU")

@@ -10,6 +10,8 @@
 
 #include <cstdlib>
 
+#include "winlib/StartupProfile.h"
+
 namespace {
 
 const char kNavigationBegunProperty[] = "SimpleBrowser.NavigationBegun";
@@ -116,6 +118,7 @@ Container g_container;
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+    STARTUP_MARK("WinMain entered");
     int width = 860, height = 560;
     if (__argc >= 8) {
         width = std::atoi(__argv[2]);
@@ -128,6 +131,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     if (__argc >= 2) ::MultiByteToWideChar(CP_ACP, 0, __argv[1], -1, url, 2048);
 
     ::CoInitialize(nullptr);
+    STARTUP_MARK("COM");
     WNDCLASSA wc{};
     wc.lpfnWndProc = ::DefWindowProcA;
     wc.hInstance = instance;
@@ -136,6 +140,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     g_window = ::CreateWindowExA(WS_EX_LAYERED, "floor", "", WS_POPUP, 0, 0, width, height, nullptr,
                                  nullptr, instance, nullptr);
     ::SetLayeredWindowAttributes(g_window, RGB(0, 255, 0), 0, LWA_COLORKEY);
+    STARTUP_MARK("window created");
 
     IOleObject* object = nullptr;
     IWebBrowser2* browser = nullptr;
@@ -151,6 +156,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
                                              reinterpret_cast<void**>(&points))) &&
             SUCCEEDED(points->FindConnectionPoint(DIID_DWebBrowserEvents2, &point)))
             point->Advise(static_cast<IDispatch*>(&g_container), &cookie);
+        STARTUP_MARK("browser created");
         if (SUCCEEDED(
                 object->QueryInterface(IID_IWebBrowser2, reinterpret_cast<void**>(&browser)))) {
             BSTR address = ::SysAllocString(url);
@@ -160,7 +166,9 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
             ::SysFreeString(address);
         }
     }
+    STARTUP_MARK("navigate returned");
     ::ShowWindow(g_window, SW_SHOW);
+    STARTUP_MARK("frame shown");
     MSG msg;
     while (::GetMessageA(&msg, nullptr, 0, 0) > 0) {
         ::TranslateMessage(&msg);

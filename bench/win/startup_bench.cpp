@@ -1,7 +1,7 @@
 // Start-up time of the launcher against two floor programs, measured from outside in one run.
 //
 //   startup_bench compare RUNS URL LAUNCHER.EXE FLOOR_WINDOW.EXE FLOOR_BROWSER.EXE
-//   startup_bench profile PROFILE_LAUNCHER.EXE PROFILE_FILE
+//   startup_bench profile PROFILE_PROGRAM.EXE PROFILE_FILE [URL]
 //
 // compare: the three programs start in turn, the order rotating from run to run so that all
 // see the same state of the system. Two points are timed from process creation: the first
@@ -11,8 +11,8 @@
 // program starts in its own folder; the browser floor gets URL. Prints key=value lines with
 // the medians and every sample.
 //
-// profile: one run of a launcher built with LAUNCHER_STARTUP_PROFILE=ON; prints its start-up
-// marks as milliseconds from process creation.
+// profile: one run of a launcher (or, given URL, the browser floor) built with
+// LAUNCHER_STARTUP_PROFILE=ON; prints its start-up marks as milliseconds from process creation.
 #include <windows.h>
 
 #include <algorithm>
@@ -148,12 +148,12 @@ int Compare(int runs, const std::string& url, const std::string& launcher,
 }
 
 // The marks the profile build wrote, as milliseconds from process creation.
-int Profile(const std::string& exe, const std::string& profileFile) {
+int Profile(const std::string& exe, const std::string& profileFile, const std::string& arguments) {
     ::DeleteFileA(profileFile.c_str());
     ::SetEnvironmentVariableA("LAUNCHER_STARTUP_PROFILE", profileFile.c_str());
     PROCESS_INFORMATION pi{};
     LARGE_INTEGER start;
-    if (!Start(exe, "", pi, start)) return 1;
+    if (!Start(exe, arguments, pi, start)) return 1;
     // The last mark comes when the frame has been shown.
     for (int i = 0; i < 300; ++i) {
         ::Sleep(100);
@@ -194,9 +194,10 @@ int main(int argc, char** argv) {
     const std::string mode = argc > 1 ? argv[1] : "";
     if (mode == "compare" && argc == 7)
         return Compare(std::max(1, std::atoi(argv[2])), argv[3], argv[4], argv[5], argv[6]);
-    if (mode == "profile" && argc == 4) return Profile(argv[2], argv[3]);
+    if (mode == "profile" && (argc == 4 || argc == 5))
+        return Profile(argv[2], argv[3], argc == 5 ? "\"" + std::string(argv[4]) + "\"" : "");
     std::printf(
         "usage: startup_bench compare RUNS URL LAUNCHER.EXE FLOOR_WINDOW.EXE FLOOR_BROWSER.EXE\n"
-        "       startup_bench profile PROFILE_LAUNCHER.EXE PROFILE_FILE\n");
+        "       startup_bench profile PROFILE_PROGRAM.EXE PROFILE_FILE [URL]\n");
     return 2;
 }
