@@ -13,6 +13,16 @@ namespace {
 
 std::atomic<DWORD> g_delayForTests{0};
 
+// Copies `height` rows of `width` 32-bit pixels from locked bitmap data to `to`.
+void CopyRows(const Gdiplus::BitmapData& from, void* to, std::ptrdiff_t toStride, int width,
+              int height) {
+    for (int y = 0; y < height; ++y)
+        std::memcpy(static_cast<std::uint8_t*>(to) + y * toStride,
+                    static_cast<const std::uint8_t*>(from.Scan0) +
+                        static_cast<std::ptrdiff_t>(y) * from.Stride,
+                    static_cast<size_t>(width) * 4);
+}
+
 // The file's picture as 32-bit straight-alpha pixels in a bitmap of its own. A bitmap read from
 // a file may decode only when its pixels are first asked for, holds the file open and keeps
 // its codec's objects, which belong to the decoding thread's apartment: the copy has none of
@@ -34,12 +44,7 @@ std::unique_ptr<Gdiplus::Bitmap> LoadImageFile(const wchar_t* path) {
     const bool writable =
         copy->LockBits(&all, Gdiplus::ImageLockModeWrite, PixelFormat32bppARGB, &to) == Gdiplus::Ok;
     if (writable) {
-        for (int y = 0; y < height; ++y)
-            std::memcpy(
-                static_cast<std::uint8_t*>(to.Scan0) + static_cast<std::ptrdiff_t>(y) * to.Stride,
-                static_cast<const std::uint8_t*>(from.Scan0) +
-                    static_cast<std::ptrdiff_t>(y) * from.Stride,
-                static_cast<size_t>(width) * 4);
+        CopyRows(from, to.Scan0, to.Stride, width, height);
         copy->UnlockBits(&to);
     }
     file->UnlockBits(&from);
@@ -59,12 +64,8 @@ scale::Image FramePicture::Enlarged(Gdiplus::Bitmap& image, int percent) {
         return scale::Image();
     try {
         source.pixels.resize(static_cast<size_t>(source.width) * source.height);
-        for (int y = 0; y < source.height; ++y) {
-            const auto* row = static_cast<const std::uint8_t*>(data.Scan0) +
-                              static_cast<std::ptrdiff_t>(y) * data.Stride;
-            std::memcpy(&source.pixels[static_cast<size_t>(y) * source.width], row,
-                        static_cast<size_t>(source.width) * 4);
-        }
+        CopyRows(data, source.pixels.data(), static_cast<std::ptrdiff_t>(source.width) * 4,
+                 source.width, source.height);
         image.UnlockBits(&data);
         return scale::Resample(source, scale::Apply(source.width, percent),
                                scale::Apply(source.height, percent));

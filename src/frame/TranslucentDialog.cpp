@@ -1,7 +1,6 @@
 #include "frame/TranslucentDialog.h"
 
 #include <cstring>
-#include <new>
 
 #include "winlib/StartupProfile.h"
 #include "app/SkinImage.h"
